@@ -1,0 +1,46 @@
+# The everyday commands. `make run` and `make test` install what is missing first.
+.PHONY: run test bench screenshots deps build-release build-dev format format-check asan clean
+
+CMAKE ?= cmake
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+
+deps:
+	@scripts/install-deps.sh
+
+build-release: deps
+	@$(CMAKE) --preset release >/dev/null
+	@$(CMAKE) --build --preset release
+
+run: build-release
+	./build/release/src/app/zuvalo-stepgen
+
+build-dev: deps
+	@$(CMAKE) --preset dev >/dev/null
+	@$(CMAKE) --build --preset dev
+
+format-check:
+	@clang-format --dry-run --Werror $(FORMAT_FILES)
+	@echo "clang-format: clean"
+
+format:
+	@clang-format -i $(FORMAT_FILES)
+
+test: build-dev format-check
+	@scripts/test-env.sh ctest --preset dev
+
+asan: deps
+	@$(CMAKE) --preset asan >/dev/null
+	@$(CMAKE) --build --preset asan
+	@scripts/test-env.sh ctest --preset asan
+
+bench:
+	@scripts/install-deps.sh --bench
+	@$(CMAKE) --preset bench >/dev/null
+	@$(CMAKE) --build --preset bench
+	@scripts/test-env.sh scripts/run-bench.sh build/bench
+
+screenshots: build-dev
+	@scripts/test-env.sh scripts/screenshots.sh build/dev
+
+clean:
+	rm -rf build

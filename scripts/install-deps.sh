@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the benchmarks need.
+# Only missing packages are installed; sudo is used when not running as root.
+# Usage: scripts/install-deps.sh [--bench]
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ clang clang-format pkg-config make python3
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsndfile1-dev libmpg123-dev libfluidsynth-dev libsdl2-dev timgm6mb-soundfont
+  pulseaudio pulseaudio-utils xvfb xauth x11-utils
+  fonts-liberation fonts-dejavu-core
+  sox libsox-fmt-all lame
+)
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(libsdl2-mixer-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs every benchmark program of a build, then merges their figures into results.json and
+# prints them beside their goals (bench/goals.tsv).
+# Usage: scripts/run-bench.sh BUILD_DIR
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build/bench}
+figures="$build/figures"
+rm -rf "$figures" && mkdir -p "$figures"
+export ZUVALO_BENCH_DIR="$figures"
+
+status=0
+for program in "$build"/bench-bin/bench_*; do
+  [[ -x "$program" ]] || continue
+  echo "== $(basename "$program")"
+  "$program" || { echo "!! $(basename "$program") failed"; status=1; }
+done
+
+python3 "$root/scripts/bench-report.py" "$figures" "$root/bench/goals.tsv" "$build/results.json"
+exit $status

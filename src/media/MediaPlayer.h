@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zuvalo {
+
+// The music player each window owns and never shows. Everything is called on the UI thread;
+// playback itself runs on its own once asked to play.
+class MediaPlayer {
+public:
+    virtual ~MediaPlayer() = default;
+
+    // The file that open() opens.
+    virtual void setFileName(const std::string& fileName) = 0;
+    virtual std::string fileName() const = 0;
+
+    // Closes whatever is open, then opens the file (device chosen from its extension) and
+    // returns positioned at 0. Throws Error with the reason; no file stays open after a failure.
+    virtual void open() = 0;
+
+    // Starts playback from the current position (from 0 when the position equals the length)
+    // and returns at once. Throws Error("No MCI device open") when no file is open.
+    virtual void play() = 0;
+
+    // Stops and returns once stopped, keeping the file open at that position.
+    // Throws Error("No MCI device open") when no file is open.
+    virtual void stop() = 0;
+
+    // Stops and releases the open file; does nothing when none is open. Never fails.
+    virtual void close() noexcept = 0;
+
+    // True while a file is open.
+    virtual bool isOpen() const noexcept = 0;
+
+    // The current position in whole milliseconds. Needs no open file (then 0) and never fails.
+    virtual std::int32_t position() const noexcept = 0;
+
+    // The length of the open file in milliseconds. Throws Error("No MCI device open").
+    virtual std::int32_t length() const = 0;
+};
+
+// The message of the errors raised when an operation needs an open file and none is.
+inline constexpr const char* kNoDeviceOpen = "No MCI device open";
+
+} // namespace zuvalo
