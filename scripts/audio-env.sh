@@ -20,8 +20,17 @@ start_null_audio() {
   done
   [[ $ok == 1 ]] || return 1
   pactl set-default-sink zuvalo_null >/dev/null 2>&1
-  pacat --playback --rate=48000 --channels=2 --format=s16le --volume=0 /dev/zero >/dev/null 2>&1 &
+  pacat --playback --rate=48000 --channels=2 --format=s16le --volume=0 --latency-msec=20 /dev/zero >/dev/null 2>&1 &
   pids+=($!)
+  # The sink's first cycle after start-up uses its longest latency (about two seconds) whatever
+  # the streams ask for; suspending and resuming it once the keep-alive plays restarts it with
+  # the streams' short latency, so the first real stream does not stall.
+  for _ in $(seq 1 100); do
+    [[ -n $(pactl list short sink-inputs 2>/dev/null) ]] && break
+    sleep 0.05
+  done
+  pactl suspend-sink zuvalo_null 1 >/dev/null 2>&1
+  pactl suspend-sink zuvalo_null 0 >/dev/null 2>&1
   export SDL_AUDIODRIVER=pulseaudio ZUVALO_NULL_SINK=1
   return 0
 }
