@@ -9,7 +9,8 @@ namespace zuvalo {
 // stands by the application's error box, which adds the closing full stop where one is due.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& message) : std::runtime_error(message) {}
+    explicit Error(const std::string& message)
+        : std::runtime_error(message) {}
 };
 
 } // namespace zuvalo

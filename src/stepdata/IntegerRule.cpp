@@ -16,7 +16,9 @@ int hexValue(char c) {
     return -1;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Length of the hexadecimal prefix at the start of `rest`, or 0 when there is none.
 std::size_t hexPrefixLength(std::string_view rest) {

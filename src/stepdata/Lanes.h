@@ -20,14 +20,14 @@ inline constexpr int Z = 90;
 // One of the six buttons of the console: its PC key in the recorder, its step letter, and the
 // picture and column that each window uses for its notes.
 struct Lane {
-    int keyCode;                     // virtual-key code, matched alone (modifiers ignored)
-    std::string_view keyLabel;       // caption under the recorder indicator
-    int indicator;                   // 1..6: Image1..Image6 / ImageList1..ImageList6
-    char letter;                     // step letter: A B X Y L R
+    int keyCode;               // virtual-key code, matched alone (modifiers ignored)
+    std::string_view keyLabel; // caption under the recorder indicator
+    int indicator;             // 1..6: Image1..Image6 / ImageList1..ImageList6
+    char letter;               // step letter: A B X Y L R
     std::string_view recorderPicture;
-    int recorderX;                   // pixels from the strip's left edge
+    int recorderX; // pixels from the strip's left edge
     std::string_view previewerPicture;
-    int previewerX;                  // pixels from the previewer surface's left edge
+    int previewerX; // pixels from the previewer surface's left edge
 };
 
 // The lanes in on-screen order, left to right (the same in both windows).

@@ -15,8 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 [[noreturn]] void throwCannotCreate(const std::string& fileName, int errorCode) {
-    throw Error("Cannot create file \"" + FullPath(fileName) + "\". " +
-                SystemErrorText(errorCode));
+    throw Error("Cannot create file \"" + FullPath(fileName) + "\". " + SystemErrorText(errorCode));
 }
 
 [[noreturn]] void throwCannotOpen(const std::string& fileName, int errorCode) {
@@ -39,7 +38,9 @@ fs::path saveTarget(const std::string& fileName) {
 // Closes a descriptor and removes a temporary file unless released.
 class TempFile {
 public:
-    TempFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    TempFile(int fd, std::string path)
+        : m_fd(fd)
+        , m_path(std::move(path)) {}
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {

@@ -29,9 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{"$1F", 31}, Accepted{"$1f", 31}, Accepted{"x10", 16},
                     Accepted{"X10", 16}, Accepted{"0x10", 16}, Accepted{"0XfF", 255},
                     Accepted{"$FFFFFFFF", -1}, Accepted{"$80000000", INT_MIN},
-                    Accepted{"$7FFFFFFF", INT_MAX}, Accepted{"-$1", -1},
-                    Accepted{"-$FFFFFFFF", 1}, Accepted{"$00000000000001", 1},
-                    Accepted{"+$10", 16}, Accepted{" -0x10", -16}));
+                    Accepted{"$7FFFFFFF", INT_MAX}, Accepted{"-$1", -1}, Accepted{"-$FFFFFFFF", 1},
+                    Accepted{"$00000000000001", 1}, Accepted{"+$10", 16}, Accepted{" -0x10", -16}));
 
 class IntegerRuleRejects : public testing::TestWithParam<const char*> {};
 
@@ -40,11 +39,11 @@ TEST_P(IntegerRuleRejects, Text) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IntegerRuleRejects,
-                         testing::Values("", " ", "   ", "+", "-", "$", "x", "0x", "-$",
-                                         "42 ", "1520 ", "\t42", "4 2", "--4", "+-4", "-+4",
-                                         "2147483648", "-2147483649", "99999999999999999999",
-                                         "$100000000", "$FFFFFFFFF", "$G", "0x1G", "1.5",
-                                         "1e3", "12a", "$ 1", "- 1", "0b1", "$1F "));
+                         testing::Values("", " ", "   ", "+", "-", "$", "x", "0x", "-$", "42 ",
+                                         "1520 ", "\t42", "4 2", "--4", "+-4", "-+4", "2147483648",
+                                         "-2147483649", "99999999999999999999", "$100000000",
+                                         "$FFFFFFFFF", "$G", "0x1G", "1.5", "1e3", "12a", "$ 1",
+                                         "- 1", "0b1", "$1F "));
 
 } // namespace
 } // namespace zuvalo

@@ -16,9 +16,9 @@ struct LaneCase {
 
 TEST(Lanes, KeysMapToLettersPicturesAndColumns) {
     const LaneCase cases[] = {
-        {vk::Z, 'L', "il", 0, "il", 20},         {vk::Left, 'A', "ia", 70, "ia", 90},
-        {vk::Down, 'X', "id", 141, "iu", 161},   {vk::Up, 'Y', "iu", 212, "id", 232},
-        {vk::Right, 'B', "ir", 288, "ir", 308},  {vk::X, 'R', "rb", 352, "rb", 382},
+        {vk::Z, 'L', "il", 0, "il", 20},        {vk::Left, 'A', "ia", 70, "ia", 90},
+        {vk::Down, 'X', "id", 141, "iu", 161},  {vk::Up, 'Y', "iu", 212, "id", 232},
+        {vk::Right, 'B', "ir", 288, "ir", 308}, {vk::X, 'R', "rb", 352, "rb", 382},
     };
     for (const LaneCase& c : cases) {
         SCOPED_TRACE(c.letter);

@@ -110,8 +110,8 @@ TEST_F(StepFileTest, RelativeNamesAreShownAsFullPaths) {
     fs::current_path(m_dir);
     const std::string message = messageOf([] { SaveStepFile({}, "sub/../nope/x.zvl"); });
     fs::current_path(previous);
-    EXPECT_EQ(message, "Cannot create file \"" + path("nope/x.zvl") +
-                           "\". No such file or directory");
+    EXPECT_EQ(message,
+              "Cannot create file \"" + path("nope/x.zvl") + "\". No such file or directory");
 }
 
 // A disk that fills up after `limit` bytes: later writes fail with ENOSPC.
@@ -146,7 +146,9 @@ TEST_F(StepFileTest, AFailedWriteLeavesTheEarlierChartByteForByte) {
 }
 
 TEST_F(StepFileTest, AFailedWriteOfANewFileLeavesNoFile) {
-    EXPECT_EQ(messageOf([&] { SaveStepFile({"A 1", "B 2"}, path("new.zvl"), diskFullAfter(3)); }),
+    EXPECT_EQ(messageOf([&] {
+                  SaveStepFile({"A 1", "B 2"}, path("new.zvl"), diskFullAfter(3));
+              }),
               "Stream write error");
     EXPECT_EQ(entriesInFolder(), 0u);
 }

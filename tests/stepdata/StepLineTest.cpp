@@ -15,8 +15,12 @@ TEST(FormatStepLine, LetterSpaceSignedDecimal) {
         std::int32_t time;
         const char* line;
     } cases[] = {
-        {'L', 1520, "L 1520"}, {'A', 0, "A 0"},     {'R', -15, "R -15"},
-        {'B', INT_MAX, "B 2147483647"}, {'X', INT_MIN, "X -2147483648"}, {'Y', 7, "Y 7"},
+        {'L', 1520, "L 1520"},
+        {'A', 0, "A 0"},
+        {'R', -15, "R -15"},
+        {'B', INT_MAX, "B 2147483647"},
+        {'X', INT_MIN, "X -2147483648"},
+        {'Y', 7, "Y 7"},
     };
     for (const auto& c : cases) {
         const Lane* lane = LaneForLetter(std::string(1, c.letter));

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace zuvalo::gui {
+
+// The modal dialogs a window asks the user through. The application passes the real ones; tests
+// pass a fake that answers by itself. Filters are in the "Description|*.a;*.b" form.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A file-open dialog; the chosen file need not exist. Nothing when cancelled.
+    virtual std::optional<QString> openFile(QWidget* parent, const QString& filter) = 0;
+
+    // A file-save dialog that does not ask before an existing file is chosen.
+    virtual std::optional<QString> saveFile(QWidget* parent, const QString& filter) = 0;
+
+    // The message box: application title, no icon, one OK.
+    virtual void message(QWidget* parent, const QString& text) = 0;
+};
+
+// The toolkit's own dialogs.
+class QtDialogs final : public Dialogs {
+public:
+    std::optional<QString> openFile(QWidget* parent, const QString& filter) override;
+    std::optional<QString> saveFile(QWidget* parent, const QString& filter) override;
+    void message(QWidget* parent, const QString& text) override;
+};
+
+// "All Music Files|*.wav;*.mp3;" as the toolkit writes it: "All Music Files (*.wav *.WAV ...)".
+// Each pattern is offered in lower and upper case, since file names here are case-sensitive.
+QString ToolkitFilter(const QString& filter);
+
+} // namespace zuvalo::gui

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace zuvalo::gui {
+
+// The caption of the message box and of the error box, and the program's name on the taskbar.
+inline constexpr const char* kApplicationTitle = "KELDA Beta 0.0.2.1";
+
+// Shows one failure to the user. The application installs the modal box; tests install a fake.
+class ErrorBox {
+public:
+    virtual ~ErrorBox() = default;
+    virtual void showError(const QString& message) = 0;
+};
+
+// The text the error box shows: the message, with a full stop appended when its last character
+// sorts after the full stop.
+QString ErrorBoxText(const QString& message);
+
+// Makes `box` the application's error box (nullptr: the built-in modal box). Not owned.
+void InstallErrorBox(ErrorBox* box);
+
+// The application's default handler for an error that ended a handler: shows it in the error
+// box and returns, so the event loop and timers go on. Errors raised while a box is open are
+// shown one after another once it closes (the same message is not queued twice), so a failing
+// timer cannot pile up boxes. UI thread only.
+void ReportError(const std::exception& error);
+void ReportError(const QString& message);
+
+// Runs `handler`; an error it raises ends it there and goes to ReportError.
+template <typename Handler> void Guarded(Handler&& handler) {
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& error) {
+        ReportError(error);
+    } catch (...) {
+        ReportError(QStringLiteral("Unknown error"));
+    }
+}
+
+// Wraps a handler that takes no arguments for use as a slot: every call runs it through Guarded.
+// (A slot may take fewer arguments than its signal; the signal's arguments are not passed.)
+template <typename Handler> auto GuardedSlot(Handler handler) {
+    return [handler = std::move(handler)]() {
+        Guarded(handler);
+    };
+}
+
+} // namespace zuvalo::gui

@@ -1,0 +1,254 @@
+#include "gui/recorder/TForm1.h"
+
+#include "gui/base/Dialogs.h"
+#include "gui/base/ErrorBox.h"
+#include "gui/base/Look.h"
+#include "gui/controls/TFlatEdit.h"
+#include "gui/controls/TFlatSpeedButton.h"
+#include "stepdata/Lanes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace zuvalo::gui {
+namespace {
+
+// Indicator and key label places, by lane (the order of the lane table).
+struct IndicatorPlace {
+    QPoint image;
+    QSize size;
+    QPoint label;
+};
+constexpr std::array<IndicatorPlace, 6> kIndicators{{
+    {{61, 228}, {58, 55}, {70, 284}},
+    {{137, 228}, {52, 56}, {134, 284}},
+    {{205, 228}, {56, 55}, {200, 284}},
+    {{277, 228}, {56, 55}, {282, 284}},
+    {{349, 228}, {53, 57}, {346, 284}},
+    {{417, 228}, {59, 55}, {430, 284}},
+}};
+
+QLabel* makeLabel(QWidget* parent, const QString& text, QPoint at, const QColor& colour) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(WindowFont());
+    QPalette look = label->palette();
+    look.setColor(QPalette::WindowText, colour);
+    label->setPalette(look);
+    label->move(at);
+    label->adjustSize();
+    return label;
+}
+
+TFlatSpeedButton* makeButton(QWidget* parent, const char* caption, QRect at) {
+    auto* button = new TFlatSpeedButton(QString::fromLatin1(caption), parent);
+    button->setGeometry(at);
+    return button;
+}
+
+} // namespace
+
+TForm1::TForm1(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , MediaPlayer1(std::move(player))
+    , m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Marvento (GP2X) - BETA 0.0.2.2"));
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(WindowFont());
+    QPalette look = palette();
+    look.setColor(QPalette::Window, colours::Black);
+    setPalette(look);
+    setAutoFillBackground(true);
+
+    buildLayout();
+    connectHandlers();
+    Guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+    if (MediaPlayer1) {
+        MediaPlayer1->close();
+    }
+}
+
+void TForm1::buildLayout() {
+    // Hidden: the step list, outside the client area.
+    ListBox1 = new QListWidget(this);
+    ListBox1->setGeometry(388, 464, 121, 45);
+    ListBox1->hide();
+
+    Label2 = makeLabel(this, QStringLiteral("Music File:"), {8, 12}, colours::Lime);
+    Edit1 = new TFlatEdit(this);
+    Edit1->setGeometry(64, 8, 437, 19);
+    FlatSpeedButton1 = makeButton(this, "...", {504, 8, 25, 19});
+
+    Label3 = makeLabel(this, QStringLiteral("Output File:"), {4, 36}, colours::Lime);
+    Edit2 = new TFlatEdit(this);
+    Edit2->setGeometry(64, 32, 437, 19);
+    FlatSpeedButton2 = makeButton(this, "...", {504, 32, 25, 19});
+
+    Button1 = makeButton(this, "Start Recording", {47, 56, 109, 19});
+    Button1->setEnabled(false);
+    Button2 = makeButton(this, "Save Steps", {159, 56, 109, 19});
+    FlatSpeedButton3 = makeButton(this, "Step Previewer", {271, 56, 109, 19});
+    FlatSpeedButton4 = makeButton(this, "Pack Manager", {383, 56, 109, 19});
+    FlatSpeedButton4->setEnabled(false);
+
+    DXDraw1 = new QWidget(this);
+    DXDraw1->setGeometry(64, 76, 413, 153);
+    DXDraw1->setFocusPolicy(Qt::NoFocus);
+    DXDraw1->hide();
+
+    Label10 = new QLabel(QStringLiteral("5"), this);
+    Label10->setGeometry(246, 92, 61, 42);
+    Label10->setFont(CountdownFont());
+    Label10->setAlignment(Qt::AlignCenter);
+    QPalette countdownLook = Label10->palette();
+    countdownLook.setColor(QPalette::WindowText, colours::Blue);
+    Label10->setPalette(countdownLook);
+    Label10->hide();
+
+    for (std::size_t i = 0; i < kLanes.size(); ++i) {
+        const Lane& lane = kLanes[i];
+        const IndicatorPlace& place = kIndicators[i];
+        const QString n = QString::number(lane.indicator);
+        ImageLists[i] =
+            std::make_unique<TImageList>(QStringLiteral(":/assets/strips/ImageList%1.bmp").arg(n),
+                                         place.size.width(), place.size.height());
+        Images[i] = new TImage(this);
+        Images[i]->setObjectName(QStringLiteral("Image") + n);
+        Images[i]->move(place.image);
+        Images[i]->setPicture(
+            KeyedPixmap(QStringLiteral(":/assets/indicators/Image%1.bmp").arg(n)));
+        keyLabels[i] = makeLabel(
+            this,
+            QString::fromLatin1(lane.keyLabel.data(), static_cast<qsizetype>(lane.keyLabel.size())),
+            place.label, colours::Lime);
+    }
+
+    // The key sink: a borderless black edit box that is practically invisible on the window.
+    Edit3 = new QLineEdit(this);
+    Edit3->setGeometry(494, 240, 19, 21);
+    Edit3->setFrame(false);
+    Edit3->setCursor(Qt::ArrowCursor);
+    QPalette sinkLook = Edit3->palette();
+    sinkLook.setColor(QPalette::Base, colours::Black);
+    sinkLook.setColor(QPalette::Text, colours::Black);
+    Edit3->setPalette(sinkLook);
+
+    Label11 =
+        makeLabel(this,
+                  QStringLiteral("Press ESCAPE to stop recording at any time whilst recording. "
+                                 "Your steps can be saved at the end."),
+                  {38, 304}, colours::Lime);
+    Label1 = makeLabel(this, QString::fromLatin1(kFeedbackText), {63, 328}, colours::Yellow);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setGeometry(0, 358, 538, 19);
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setAutoFillBackground(true);
+    StatusBar1->setPalette(QWidget::style()->standardPalette());
+    StatusBar1->showMessage(QString::fromLatin1(kRightsNotice));
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(1000);
+    Timer2->setTimerType(Qt::PreciseTimer);
+
+    // Tab order: the key sink, then the two file names; nothing else takes the focus.
+    setTabOrder(Edit3, Edit1);
+    setTabOrder(Edit1, Edit2);
+    Edit3->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::connectHandlers() {
+    connect(FlatSpeedButton1, &QAbstractButton::clicked, this,
+            GuardedSlot([this] { FlatSpeedButton1Click(); }));
+    connect(FlatSpeedButton2, &QAbstractButton::clicked, this,
+            GuardedSlot([this] { FlatSpeedButton2Click(); }));
+    connect(Edit1, &QLineEdit::textChanged, this, GuardedSlot([this] { Edit1Change(); }));
+    connect(Button2, &QAbstractButton::clicked, this, GuardedSlot([this] { Button2Click(); }));
+    connect(FlatSpeedButton3, &QAbstractButton::clicked, this,
+            GuardedSlot([this] { FlatSpeedButton3Click(); }));
+    connect(Edit3, &QLineEdit::textChanged, this, GuardedSlot([this] { Edit3Change(); }));
+}
+
+void TForm1::setShowPreviewer(std::function<void()> showPreviewer) {
+    m_showPreviewer = std::move(showPreviewer);
+}
+
+StepList TForm1::stepList() const {
+    StepList list;
+    list.reserve(static_cast<std::size_t>(ListBox1->count()));
+    for (int i = 0; i < ListBox1->count(); ++i) {
+        list.push_back(ListBox1->item(i)->text().toLatin1().toStdString());
+    }
+    return list;
+}
+
+void TForm1::setStepList(const StepList& list) {
+    ListBox1->setUpdatesEnabled(false);
+    ListBox1->clear();
+    for (const std::string& line : list) {
+        ListBox1->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+    }
+    ListBox1->setUpdatesEnabled(true);
+}
+
+void TForm1::FormCreate() {
+    KeyPosition = 0;
+    Countdown = 5;
+    Recording = false;
+}
+
+void TForm1::FlatSpeedButton1Click() {
+    if (const auto chosen = m_dialogs.openFile(this, QString::fromLatin1(kMusicFilter))) {
+        Edit1->setText(*chosen);
+    }
+}
+
+void TForm1::FlatSpeedButton2Click() {
+    if (const auto chosen = m_dialogs.saveFile(this, QString::fromLatin1(kStepFileFilter))) {
+        Edit2->setText(*chosen + QStringLiteral(".zvl"));
+    }
+}
+
+void TForm1::Edit1Change() {
+    const QString name = Edit1->text();
+    Button1->setEnabled(!name.isEmpty() && QFileInfo(name).isFile());
+}
+
+void TForm1::Button2Click() {
+    if (Recording) {
+        return;
+    }
+    const QString name = Edit2->text();
+    if (name.isEmpty()) {
+        return;
+    }
+    SaveStepFile(stepList(), QFile::encodeName(name).toStdString());
+    MediaPlayer1->close();
+    m_dialogs.message(this, QString::fromLatin1(kSavedMessage));
+}
+
+void TForm1::FlatSpeedButton3Click() {
+    if (m_showPreviewer) {
+        m_showPreviewer();
+    }
+}
+
+void TForm1::Edit3Change() {
+    if (!Edit3->text().isEmpty()) {
+        Edit3->clear();
+    }
+}
+
+} // namespace zuvalo::gui

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "gui/controls/TImage.h"
+#include "media/MediaPlayer.h"
+#include "stepdata/StepFile.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QStatusBar;
+class QTimer;
+
+namespace zuvalo::gui {
+
+class Dialogs;
+class TFlatEdit;
+class TFlatSpeedButton;
+
+// The recorder, the program's main window: picks the music and output files, records a chart
+// and saves it as a step file. Handlers are public so that tests can call them as events would.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 538;
+    static constexpr int kClientHeight = 377;
+
+    TForm1(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // What "Step Previewer" does: shows the previewer window. Set once at start-up.
+    void setShowPreviewer(std::function<void()> showPreviewer);
+
+    // The recorder's step list: the items of ListBox1, one step line each.
+    StepList stepList() const;
+    void setStepList(const StepList& list);
+
+    // Handlers.
+    void FormCreate();
+    void FlatSpeedButton1Click();
+    void FlatSpeedButton2Click();
+    void Edit1Change();
+    void Button2Click();
+    void FlatSpeedButton3Click();
+    void Edit3Change();
+
+    // Controls, by their layout names.
+    QListWidget* ListBox1;
+    QLabel* Label2;
+    QLabel* Label3;
+    std::array<QLabel*, 6> keyLabels{}; // Label4 .. Label9, by lane
+    QLabel* Label10;
+    QLabel* Label11;
+    QStatusBar* StatusBar1;
+    QLineEdit* Edit3;
+    std::array<TImage*, 6> Images{};                       // Image1 .. Image6
+    std::array<std::unique_ptr<TImageList>, 6> ImageLists; // ImageList1 .. ImageList6
+    TFlatSpeedButton* FlatSpeedButton1;
+    TFlatEdit* Edit1;
+    TFlatSpeedButton* FlatSpeedButton2;
+    TFlatEdit* Edit2;
+    TFlatSpeedButton* Button1;
+    TFlatSpeedButton* Button2;
+    QWidget* DXDraw1;
+    QLabel* Label1;
+    TFlatSpeedButton* FlatSpeedButton3;
+    TFlatSpeedButton* FlatSpeedButton4;
+    QTimer* Timer1;
+    QTimer* Timer2;
+    std::unique_ptr<MediaPlayer> MediaPlayer1;
+
+    // Recorder state.
+    bool Recording = false;
+    std::int32_t Countdown = 0;
+    std::int32_t KeyPosition = 0;
+
+private:
+    void buildLayout();
+    void connectHandlers();
+
+    Dialogs& m_dialogs;
+    std::function<void()> m_showPreviewer;
+};
+
+// The filters of the two pickers.
+inline constexpr const char* kMusicFilter = "All Music Files|*.wav;*.mp3;*.midi;*.mid;*.ogg;";
+inline constexpr const char* kStepFileFilter = "Zuvalo Step File (zvl)|*.zvl";
+
+// The confirmation after saving.
+inline constexpr const char* kSavedMessage =
+    "Saved! You should now try the \"Step Previewer\" to see if your step file is groovy enough!";
+
+// The feedback line and the rights notice of the status bar.
+inline constexpr const char* kFeedbackText =
+    "Found a bug? Want to send your comments? Send them to stepgen@zuvalo.example.org";
+inline constexpr const char* kRightsNotice =
+    "Zuvalo Step Gen (c) 2026 the Zuvalo Step Gen authors. All rights reserved.";
+
+} // namespace zuvalo::gui

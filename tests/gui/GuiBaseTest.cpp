@@ -1,0 +1,255 @@
+#include "Fakes.h"
+
+#include "base/Error.h"
+#include "gui/base/KeyCodes.h"
+#include "gui/base/Look.h"
+#include "gui/controls/TFlatEdit.h"
+#include "gui/controls/TFlatSpeedButton.h"
+#include "gui/previewer/Tplaybackfrm.h"
+#include "stepdata/Lanes.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace zuvalo;
+using namespace zuvalo::gui;
+using namespace zuvalo::gui::testing;
+
+class GuiBaseTest : public QObject {
+    Q_OBJECT
+
+    static QImage grab(QWidget& w) { return w.grab().toImage(); }
+
+private slots:
+    void errorBoxText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "No MCI device open"
+                                << "No MCI device open.";
+        QTest::newRow("quote") << "'1520 ' is not a valid integer value"
+                               << "'1520 ' is not a valid integer value.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("closing bracket sorts before") << "(x)"
+                                                      << "(x)";
+        QTest::newRow("comma sorts before") << "a,"
+                                            << "a,";
+        QTest::newRow("quote sorts before") << "say \"x\""
+                                            << "say \"x\"";
+        QTest::newRow("digit") << "code 5"
+                               << "code 5.";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void errorBoxText() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ErrorBoxText(message), shown);
+    }
+
+    void aGuardedHandlerEndsWhereItFailedKeepingWhatItDid() {
+        FakeErrorBox errors;
+        int before = 0;
+        int after = 0;
+        Guarded([&] {
+            ++before;
+            throw Error("Stream write error");
+            ++after; // never reached
+        });
+        QCOMPARE(before, 1);
+        QCOMPARE(after, 0);
+        QCOMPARE(errors.shown, QStringList{"Stream write error."});
+    }
+
+    void failingTimersKeepTickingAndDoNotPileUpBoxes() {
+        FakeErrorBox errors;
+        QTimer first;
+        QTimer second;
+        first.setInterval(1);
+        second.setInterval(1);
+        int firstTicks = 0;
+        int secondTicks = 0;
+        QObject::connect(&first, &QTimer::timeout, GuardedSlot([&] {
+            ++firstTicks;
+            throw Error("'' is not a valid integer value");
+        }));
+        QObject::connect(&second, &QTimer::timeout, GuardedSlot([&] {
+            ++secondTicks;
+            throw Error("No MCI device open");
+        }));
+        // The box stays "open" until the second timer has failed several times inside it.
+        errors.onShow = [&] {
+            if (errors.shown.size() == 1) {
+                second.start();
+                QTRY_VERIFY(secondTicks >= 3);
+                second.stop();
+            }
+        };
+        first.start();
+        QTRY_VERIFY(errors.shown.size() >= 2);
+        const int ticksAfterTheBoxes = firstTicks;
+        QTRY_VERIFY(firstTicks > ticksAfterTheBoxes + 2); // the failing timer goes on ticking
+        first.stop();
+        QCOMPARE(errors.shown.at(0), QStringLiteral("'' is not a valid integer value."));
+        QCOMPARE(errors.shown.at(1), QStringLiteral("No MCI device open."));
+        QCOMPARE(errors.shown.count(QStringLiteral("No MCI device open.")), 1);
+    }
+
+    void anErrorEscapingAnEventIsShownNotFatal() {
+        // The application object's safety net: an error that leaves an event handler.
+        class Throwing : public QWidget {
+        protected:
+            void keyPressEvent(QKeyEvent*) override { throw Error("Stream write error"); }
+        };
+        FakeErrorBox errors;
+        Throwing widget;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+        Guarded([&] { QApplication::sendEvent(&widget, &press); });
+        QCOMPARE(errors.shown, QStringList{"Stream write error."});
+    }
+
+    void toolkitFilter() {
+        QCOMPARE(ToolkitFilter("Zuvalo Step File (zvl)|*.zvl"),
+                 QStringLiteral("Zuvalo Step File (zvl) (*.zvl *.ZVL)"));
+        QCOMPARE(ToolkitFilter("All Music Files|*.wav;*.mp3;*.midi;*.mid;*.ogg;"),
+                 QStringLiteral("All Music Files (*.wav *.WAV *.mp3 *.MP3 *.midi *.MIDI *.mid "
+                                "*.MID *.ogg *.OGG)"));
+    }
+
+    void virtualKeyCodes() {
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int code;
+        } cases[] = {
+            {Qt::Key_Z, Qt::NoModifier, vk::Z},
+            {Qt::Key_Z, Qt::ShiftModifier, vk::Z},
+            {Qt::Key_X, Qt::ControlModifier, vk::X},
+            {Qt::Key_Left, Qt::ShiftModifier, vk::Left},
+            {Qt::Key_Up, Qt::NoModifier, vk::Up},
+            {Qt::Key_Down, Qt::AltModifier, vk::Down},
+            {Qt::Key_Right, Qt::NoModifier, vk::Right},
+            {Qt::Key_Escape, Qt::NoModifier, vk::Escape},
+            {Qt::Key_F1, Qt::NoModifier, 0},
+        };
+        for (const auto& c : cases) {
+            const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
+            QCOMPARE(VirtualKeyCode(event), c.code);
+        }
+    }
+
+    void flatButtonLook() {
+        QWidget window;
+        window.resize(200, 100);
+        auto* button = new TFlatSpeedButton("Save Steps", &window);
+        button->setGeometry(10, 10, 109, 19);
+        window.show();
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+
+        QImage rest = grab(*button);
+        QCOMPARE(rest.pixelColor(0, 0), colours::LightGreen);
+        QCOMPARE(rest.pixelColor(108, 18), colours::LightGreen);
+        QCOMPARE(rest.pixelColor(2, 2), colours::Black);
+        QVERIFY2(
+            rest.pixelColor(54, 9) == colours::Lime ||
+                [&] {
+                    for (int x = 1; x < 108; ++x)
+                        for (int y = 1; y < 18; ++y)
+                            if (rest.pixelColor(x, y) == colours::Lime)
+                                return true;
+                    return false;
+                }(),
+            "lime caption");
+
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(button, &enter);
+        QCOMPARE(button->faceColour(), colours::DarkNavy);
+        QCOMPARE(grab(*button).pixelColor(2, 2), colours::DarkNavy);
+        button->setDown(true);
+        QCOMPARE(button->faceColour(), colours::Black);
+        button->setDown(false);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+        QCOMPARE(button->faceColour(), colours::Black);
+
+        button->setEnabled(false);
+        QApplication::sendEvent(button, &enter);
+        QCOMPARE(button->faceColour(), colours::Black);
+        const QImage disabled = grab(*button);
+        bool lime = false;
+        bool highlight = false;
+        bool shadow = false;
+        for (int x = 1; x < 108; ++x) {
+            for (int y = 1; y < 18; ++y) {
+                const QColor c = disabled.pixelColor(x, y);
+                lime |= c == colours::Lime;
+                highlight |= c == button->palette().color(QPalette::Light);
+                shadow |= c == button->palette().color(QPalette::Dark);
+            }
+        }
+        QVERIFY(!lime);
+        QVERIFY(highlight);
+        QVERIFY(shadow);
+    }
+
+    void flatEditLook() {
+        QWidget window;
+        window.resize(500, 100);
+        auto* first = new TFlatEdit(&window);
+        first->setGeometry(10, 10, 200, 19);
+        auto* second = new TFlatEdit(&window);
+        second->setGeometry(10, 40, 200, 19);
+        auto* plain = new QLineEdit(&window);
+        plain->setGeometry(10, 70, 50, 20);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QCOMPARE(TFlatEdit().height(), QFontMetrics(WindowFont(true)).lineSpacing() + 6);
+
+        plain->setFocus();
+        QCOMPARE(first->backgroundColour(), colours::Black);
+        QImage look = grab(*first);
+        QCOMPARE(look.pixelColor(0, 0), colours::LightGreen);
+        QCOMPARE(look.pixelColor(1, 1), colours::Black);
+        QCOMPARE(look.pixelColor(2, 2), colours::Black);
+
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(second, &enter);
+        QCOMPARE(second->backgroundColour(), colours::DarkNavy); // hover, no flat edit focused
+
+        first->setFocus();
+        QCOMPARE(first->backgroundColour(), colours::DarkNavy);
+        QCOMPARE(second->backgroundColour(), colours::Black); // hover loses to a focused flat edit
+        look = grab(*first);
+        QCOMPARE(look.pixelColor(0, 0), colours::LightGreen);
+        QCOMPARE(look.pixelColor(1, 1), colours::DarkNavy);
+    }
+
+    void previewerWindow() {
+        FakeDialogs dialogs;
+        FakePlayer::Calls calls;
+        Tplaybackfrm previewer(std::make_unique<FakePlayer>(calls), dialogs);
+        QCOMPARE(previewer.windowTitle(),
+                 QStringLiteral("ZuvaloPC - Zuvalo Step Gen Previewer Module"));
+        QCOMPARE(previewer.size(), QSize(464, 493));
+        QVERIFY(!previewer.isVisible());
+        QCOMPARE(previewer.DXDraw1->geometry(), QRect(0, 41, 464, 452));
+        QCOMPARE(previewer.Button1->text(), QStringLiteral("Load Step File"));
+        QCOMPARE(previewer.Button2->text(), QStringLiteral("Load Track File"));
+        QCOMPARE(previewer.Button3->text(), QStringLiteral("Play"));
+        QVERIFY(!previewer.Button3->isEnabled());
+
+        previewer.showAndRaise();
+        QVERIFY(previewer.isVisible());
+        previewer.showAndRaise(); // already shown: only brought to the front
+        QVERIFY(previewer.isVisible());
+        previewer.close();
+        QVERIFY(!previewer.isVisible());
+        QVERIFY(!previewer.testAttribute(Qt::WA_DeleteOnClose));
+    }
+};
+
+QTEST_MAIN(GuiBaseTest)
+#include "GuiBaseTest.moc"
