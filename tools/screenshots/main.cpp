@@ -1,0 +1,60 @@
+// Shows the two windows on the current display (Xvfb in `make screenshots`) and saves a picture
+// of each into the folder given as the first argument.
+#include "gui/base/Dialogs.h"
+#include "gui/previewer/Tplaybackfrm.h"
+#include "gui/recorder/TForm1.h"
+#include "media/CreateMediaPlayer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+bool save(QWidget& window, const QString& file) {
+    window.repaint();
+    QApplication::processEvents();
+    const QPixmap shot = window.screen()->grabWindow(window.winId());
+    const QPixmap picture = shot.isNull() || shot.size() != window.size() ? window.grab() : shot;
+    if (!picture.save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("wrote %s (%dx%d)\n", qPrintable(file), picture.width(), picture.height());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace zuvalo;
+    using namespace zuvalo::gui;
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+    QDir().mkpath(folder);
+
+    QtDialogs dialogs;
+    TForm1 recorder(CreateMediaPlayer(), dialogs);
+    Tplaybackfrm previewer(CreateMediaPlayer(), dialogs);
+    recorder.move(20, 20);
+    previewer.move(600, 20);
+    recorder.show();
+    previewer.show();
+    recorder.Edit1->setText(QStringLiteral("/home/author/music/song.ogg"));
+    recorder.Edit2->setText(QStringLiteral("/home/author/charts/song.zvl"));
+
+    int status = 0;
+    QTimer::singleShot(500, [&] {
+        if (!save(recorder, folder + QStringLiteral("/recorder.png")) ||
+            !save(previewer, folder + QStringLiteral("/previewer.png"))) {
+            status = 1;
+        }
+        QApplication::quit();
+    });
+    QApplication::exec();
+    return status;
+}
