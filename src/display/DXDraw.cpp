@@ -1,0 +1,97 @@
+#include "display/DXDraw.h"
+
+#include "base/Error.h"
+
+#include <QPainter>
+#include <QShowEvent>
+#include <QtGlobal>
+
+#include <cstring>
+
+namespace zuvalo::display {
+
+// The widget's side of the surface: its image of the screen area.
+class TDXDraw::Screen final : public SurfaceDevice {
+public:
+    explicit Screen(TDXDraw& widget)
+        : m_widget(widget) {}
+
+    void createSurfaces(int width, int height) override {
+        QImage image(width, height, QImage::Format_RGB32);
+        if (width > 0 && height > 0 && image.isNull()) {
+            throw Error("Cannot make a drawing surface of " + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixels");
+        }
+        m_image = std::move(image);
+    }
+    void releaseSurfaces() override {
+        m_image = QImage();
+        m_widget.update();
+    }
+    void clearScreen() override {
+        m_image.fill(Qt::black);
+        m_widget.update();
+    }
+    void present(const Bitmap& back) override {
+        if (m_image.width() != back.width() || m_image.height() != back.height()) {
+            return;
+        }
+        const auto rowBytes = static_cast<std::size_t>(back.width()) * sizeof(Pixel);
+        for (int y = 0; y < back.height(); ++y) {
+            std::memcpy(m_image.scanLine(y), back.row(y), rowBytes);
+        }
+        m_widget.update();
+    }
+
+    const QImage& image() const { return m_image; }
+
+private:
+    TDXDraw& m_widget;
+    QImage m_image;
+};
+
+TDXDraw::TDXDraw(QWidget* parent)
+    : QWidget(parent)
+    , m_screen(std::make_unique<Screen>(*this)) {
+    setDevice(m_screen.get());
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TDXDraw::~TDXDraw() = default;
+
+const QImage& TDXDraw::screenImage() const {
+    return m_screen->image();
+}
+
+void TDXDraw::paintEvent(QPaintEvent* event) {
+    static_cast<void>(event);
+    QPainter painter(this);
+    const QImage& image = m_screen->image();
+    const QPoint origin((width() - image.width()) / 2, (height() - image.height()) / 2);
+    const QRegion around = QRegion(rect()) - QRegion(QRect(origin, image.size()));
+    for (const QRect& part : around) {
+        painter.fillRect(part, Qt::black);
+    }
+    if (!image.isNull()) {
+        painter.drawImage(origin, image);
+    }
+}
+
+void TDXDraw::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (initializeRequested()) {
+        return;
+    }
+    try {
+        autoInitialize();
+    } catch (const std::exception& error) {
+        // An exception must not cross the event loop.
+        if (onError) {
+            onError(error);
+        } else {
+            qCritical("%s", error.what());
+        }
+    }
+}
+
+} // namespace zuvalo::display

@@ -1,0 +1,53 @@
+#include "display/Sprite.h"
+
+namespace zuvalo::display {
+namespace {
+
+// Steps 1 to 4 shared by notes and receptors: the sprite joins the engine first and is the
+// window's latest even when the picture lookup then fails.
+TMySprite& CreatePictureSprite(const NoteWindow& window, std::string_view pictureName, int x) {
+    TMySprite& sprite = window.DXSpriteEngine1.Add();
+    window.lastSprite = &sprite;
+    const PictureItem& picture = window.DXImageList1.Find(pictureName);
+    sprite.Image = &picture;
+    sprite.Width = picture.Width();
+    sprite.Height = picture.Height();
+    sprite.X = x;
+    return sprite;
+}
+
+} // namespace
+
+void BindNoteWindow(const NoteWindow& window) {
+    window.DXDraw1.bindImageList(&window.DXImageList1);
+    window.DXDraw1.bindSpriteEngine(&window.DXSpriteEngine1);
+}
+
+TMySprite& CreateNoteSprite(const NoteWindow& window, std::string_view pictureName, int x,
+                            StartRow startRow) {
+    TMySprite& sprite = CreatePictureSprite(window, pictureName, x);
+    const int controlHeight = window.DXDraw1.Height();
+    sprite.Y = startRow == RowBelowSurface ? controlHeight + sprite.Height - 50
+                                           : controlHeight - sprite.Height;
+    sprite.SpeedX = 0;
+    sprite.SpeedY = 2;
+    window.DXTimer1.SetEnabled(true);
+    return sprite;
+}
+
+TMySprite& CreateReceptorSprite(const NoteWindow& window, std::string_view pictureName, int x) {
+    TMySprite& sprite = CreatePictureSprite(window, pictureName, x);
+    sprite.Y = 0;
+    sprite.SpeedX = 0;
+    sprite.SpeedY = 0;
+    return sprite;
+}
+
+void FrameTick(const NoteWindow& window) {
+    window.DXImageList1.Item(0).Draw(window.DXDraw1.surface(), 0, 0, 0);
+    window.DXSpriteEngine1.Move(1);
+    window.DXSpriteEngine1.Draw();
+    window.DXDraw1.flip();
+}
+
+} // namespace zuvalo::display
