@@ -1,5 +1,5 @@
 # The everyday commands. `make run` and `make test` install what is missing first.
-.PHONY: run test bench screenshots deps build-release build-dev format format-check asan clean
+.PHONY: run test bench screenshots assets deps build-release build-dev format format-check asan clean
 
 CMAKE ?= cmake
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
@@ -41,6 +41,12 @@ bench:
 
 screenshots: build-dev
 	@scripts/test-env.sh scripts/screenshots.sh build/dev
+
+# Redraws the pictures in assets/ and the contact sheet docs/assets-sheet.png.
+assets: deps
+	@$(CMAKE) --preset dev >/dev/null
+	@$(CMAKE) --build --preset dev --target artgen
+	./build/dev/tools/artgen/artgen assets --sheet docs/assets-sheet.png
 
 clean:
 	rm -rf build

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Where the embedded pictures live among the Qt resources. Linking the zuvalo_assets library
+// embeds them; every picture is a 24-bit BMP.
+namespace zuvalo::assets {
+
+// ":/assets/lanes/<name>.bmp" for a lane picture name ("il" "ia" "ir" "iu" "id" "rb"), keyed on
+// fuchsia.
+QString lanePicturePath(QStringView name);
+
+// ":/assets/indicators/Image<n>.bmp": the start picture of indicator 1..6, keyed on fuchsia.
+QString indicatorPicturePath(int indicator);
+
+// ":/assets/strips/ImageList<n>.bmp": the three pictures of indicator 1..6 side by side.
+QString indicatorStripPath(int indicator);
+
+// The opaque backgrounds: the recorder's one black pixel and the previewer's 464 x 452 stage.
+inline constexpr char kRecorderBackgroundPath[] = ":/assets/backgrounds/recorder.bmp";
+inline constexpr char kPreviewerBackgroundPath[] = ":/assets/backgrounds/previewer.bmp";
+
+} // namespace zuvalo::assets

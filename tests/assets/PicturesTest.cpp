@@ -1,0 +1,309 @@
+// The committed pictures: that the generator reproduces them exactly, that the program embeds
+// them, and that they keep the rules the windows rely on (sizes, 24-bit, fuchsia key, strip order).
+#include "ArtGen.h"
+#include "AssetPaths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace {
+
+using zuvalo::artgen::kKeyColour;
+using zuvalo::artgen::kNavy;
+
+const QString kAssets = QStringLiteral(ZUVALO_ASSETS_DIR);
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}
+
+QImage load(const QString& relative) {
+    return QImage(QDir(kAssets).filePath(relative)).convertToFormat(QImage::Format_RGB32);
+}
+
+std::string str(const QString& s) {
+    return s.toStdString();
+}
+
+int luminance(QRgb c) {
+    return (299 * qRed(c) + 587 * qGreen(c) + 114 * qBlue(c)) / 1000;
+}
+
+// Facts about one keyed picture that the checks below compare.
+struct KeyedStats {
+    int opaque = 0;
+    long long luminanceSum = 0;
+    int edge = 0;      // opaque pixels next to a fuchsia pixel (or the picture's border)
+    int edgeLight = 0; // ... of which near white
+    int edgeDark = 0;  // ... of which near black
+    double meanLuminance() const { return opaque ? double(luminanceSum) / opaque : 0.0; }
+};
+
+KeyedStats statsOf(const QImage& image) {
+    KeyedStats s;
+    const int w = image.width();
+    const int h = image.height();
+    auto keyAt = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= w || y >= h || image.pixel(x, y) == kKeyColour;
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (c == kKeyColour) {
+                continue;
+            }
+            ++s.opaque;
+            s.luminanceSum += luminance(c);
+            if (keyAt(x - 1, y) || keyAt(x + 1, y) || keyAt(x, y - 1) || keyAt(x, y + 1)) {
+                ++s.edge;
+                s.edgeLight += luminance(c) >= 200 ? 1 : 0;
+                s.edgeDark += luminance(c) <= 50 ? 1 : 0;
+            }
+        }
+    }
+    return s;
+}
+
+// The keyed pictures of the set, each as its own image (strips cut into their three pictures).
+struct Keyed {
+    std::string name;
+    QImage image;
+};
+
+std::vector<Keyed> keyedPictures() {
+    std::vector<Keyed> out;
+    for (const char* lane : {"il", "ia", "ir", "iu", "id", "rb"}) {
+        out.push_back({lane, load(QStringLiteral("lanes/%1.bmp").arg(QLatin1String(lane)))});
+    }
+    for (int n = 1; n <= 6; ++n) {
+        out.push_back(
+            {"Image" + std::to_string(n), load(QStringLiteral("indicators/Image%1.bmp").arg(n))});
+        const QImage strip = load(QStringLiteral("strips/ImageList%1.bmp").arg(n));
+        const int w = strip.width() / 3;
+        for (int i = 0; i < 3; ++i) {
+            out.push_back({"ImageList" + std::to_string(n) + "[" + std::to_string(i) + "]",
+                           strip.copy(i * w, 0, w, strip.height())});
+        }
+    }
+    return out;
+}
+
+QImage stripPicture(int indicator, int index) {
+    const QImage strip = load(QStringLiteral("strips/ImageList%1.bmp").arg(indicator));
+    const int w = strip.width() / 3;
+    return strip.copy(index * w, 0, w, strip.height());
+}
+
+TEST(Pictures, GeneratorReproducesTheCommittedFilesByteForByte) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    ASSERT_EQ(zuvalo::artgen::writeAll(temp.path()), QString());
+
+    QStringList written;
+    for (const auto& picture : zuvalo::artgen::allPictures()) {
+        written << picture.path;
+        const QByteArray actual = readAll(QDir(temp.path()).filePath(picture.path));
+        const QByteArray committed = readAll(QDir(kAssets).filePath(picture.path));
+        ASSERT_FALSE(actual.isEmpty()) << str(picture.path);
+        if (actual != committed) {
+            const QString keep = QDir(QStringLiteral(ZUVALO_ACTUAL_DIR)).filePath(picture.path) +
+                                 QStringLiteral(".actual");
+            QDir().mkpath(QFileInfo(keep).absolutePath());
+            QFile out(keep);
+            if (out.open(QIODevice::WriteOnly)) {
+                out.write(actual);
+            }
+            ADD_FAILURE() << str(picture.path) << " differs from what the generator draws; "
+                          << "its output is in " << str(keep) << " (run `make assets`)";
+        }
+    }
+    // No committed picture is left over that the generator no longer makes.
+    QDirIterator it(kAssets, {QStringLiteral("*.bmp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = QDir(kAssets).relativeFilePath(it.next());
+        EXPECT_TRUE(written.contains(relative)) << str(relative) << " is not made by the generator";
+    }
+}
+
+TEST(Pictures, EveryPictureIsEmbeddedAsAResource) {
+    for (const auto& picture : zuvalo::artgen::allPictures()) {
+        const QByteArray embedded = readAll(QStringLiteral(":/assets/") + picture.path);
+        EXPECT_FALSE(embedded.isEmpty()) << str(picture.path);
+        EXPECT_EQ(embedded, readAll(QDir(kAssets).filePath(picture.path))) << str(picture.path);
+    }
+    EXPECT_FALSE(QImage(zuvalo::assets::lanePicturePath(u"rb")).isNull());
+    EXPECT_FALSE(QImage(zuvalo::assets::indicatorPicturePath(6)).isNull());
+    EXPECT_FALSE(QImage(zuvalo::assets::indicatorStripPath(1)).isNull());
+    EXPECT_FALSE(QImage(QString::fromLatin1(zuvalo::assets::kPreviewerBackgroundPath)).isNull());
+    EXPECT_FALSE(QImage(QString::fromLatin1(zuvalo::assets::kRecorderBackgroundPath)).isNull());
+}
+
+struct SizeCase {
+    const char* path;
+    int width;
+    int height;
+};
+
+TEST(Pictures, SizesAndTwentyFourBitDepth) {
+    const std::array<SizeCase, 20> cases{{
+        {"lanes/il.bmp", 58, 55},           {"lanes/ia.bmp", 52, 56},
+        {"lanes/ir.bmp", 53, 57},           {"lanes/iu.bmp", 56, 55},
+        {"lanes/id.bmp", 56, 55},           {"lanes/rb.bmp", 59, 55},
+        {"indicators/Image1.bmp", 58, 55},  {"indicators/Image2.bmp", 52, 56},
+        {"indicators/Image3.bmp", 56, 55},  {"indicators/Image4.bmp", 56, 55},
+        {"indicators/Image5.bmp", 53, 57},  {"indicators/Image6.bmp", 59, 55},
+        {"strips/ImageList1.bmp", 174, 55}, {"strips/ImageList2.bmp", 156, 56},
+        {"strips/ImageList3.bmp", 168, 55}, {"strips/ImageList4.bmp", 168, 55},
+        {"strips/ImageList5.bmp", 159, 57}, {"strips/ImageList6.bmp", 177, 55},
+        {"backgrounds/recorder.bmp", 1, 1}, {"backgrounds/previewer.bmp", 464, 452},
+    }};
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QByteArray bytes = readAll(QDir(kAssets).filePath(QLatin1String(c.path)));
+        ASSERT_GE(bytes.size(), 54);
+        EXPECT_EQ(bytes.left(2), QByteArray("BM"));
+        const int bitsPerPixel =
+            static_cast<unsigned char>(bytes[28]) | (static_cast<unsigned char>(bytes[29]) << 8);
+        EXPECT_EQ(bitsPerPixel, 24);
+        const QImage image = QImage::fromData(bytes, "BMP");
+        EXPECT_EQ(image.size(), QSize(c.width, c.height));
+        EXPECT_FALSE(image.hasAlphaChannel());
+    }
+}
+
+TEST(Pictures, KeyedPicturesHaveFuchsiaCornersAndCleanEdges) {
+    for (const Keyed& k : keyedPictures()) {
+        SCOPED_TRACE(k.name);
+        const QImage& im = k.image;
+        const int r = im.width() - 1;
+        const int b = im.height() - 1;
+        for (const QPoint corner : {QPoint(0, 0), QPoint(r, 0), QPoint(0, b), QPoint(r, b)}) {
+            EXPECT_EQ(im.pixel(corner), kKeyColour) << corner.x() << "," << corner.y();
+        }
+        int nearKey = 0;
+        for (int y = 0; y < im.height(); ++y) {
+            for (int x = 0; x < im.width(); ++x) {
+                const QRgb c = im.pixel(x, y);
+                nearKey += c != kKeyColour && zuvalo::artgen::isNearKey(c) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(nearKey, 0) << "opaque pixels that read as the key colour";
+
+        const KeyedStats s = statsOf(im);
+        EXPECT_GT(s.opaque, im.width() * im.height() / 3) << "the drawing fills the picture";
+        // The edge is the outline itself (black or white), never a blend toward fuchsia.
+        EXPECT_EQ(s.edgeLight + s.edgeDark, s.edge);
+    }
+}
+
+TEST(Pictures, StripPicturesMatchTheStartAndLanePictures) {
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(stripPicture(n, 0), load(QStringLiteral("indicators/Image%1.bmp").arg(n)));
+    }
+    EXPECT_EQ(load(QStringLiteral("lanes/il.bmp")), stripPicture(1, 0));
+    EXPECT_EQ(load(QStringLiteral("lanes/ia.bmp")), stripPicture(2, 2));
+    EXPECT_EQ(load(QStringLiteral("lanes/id.bmp")), stripPicture(3, 0));
+    EXPECT_EQ(load(QStringLiteral("lanes/iu.bmp")), stripPicture(4, 0));
+    EXPECT_EQ(load(QStringLiteral("lanes/ir.bmp")), stripPicture(5, 0));
+    EXPECT_EQ(load(QStringLiteral("lanes/rb.bmp")), stripPicture(6, 0));
+    // The A indicator starts bright; its lane picture is the darkened arrow.
+    EXPECT_NE(load(QStringLiteral("indicators/Image2.bmp")), load(QStringLiteral("lanes/ia.bmp")));
+}
+
+TEST(Pictures, StripOrderOfPaleAndDarkenedPictures) {
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        // The L strip holds the darkened badge first; the others hold the pale one first.
+        const int paleIndex = n == 1 ? 2 : 1;
+        const int darkIndex = n == 1 ? 1 : 2;
+        const KeyedStats rest = statsOf(stripPicture(n, 0));
+        const KeyedStats pale = statsOf(stripPicture(n, paleIndex));
+        const KeyedStats dark = statsOf(stripPicture(n, darkIndex));
+
+        EXPECT_GT(pale.meanLuminance(), rest.meanLuminance());
+        EXPECT_LT(dark.meanLuminance(), rest.meanLuminance());
+        EXPECT_GT(pale.opaque, rest.opaque) << "the pale badge is slightly larger";
+        EXPECT_EQ(pale.edgeLight, pale.edge) << "white outline";
+        EXPECT_EQ(dark.edgeDark, dark.edge) << "black outline";
+        EXPECT_EQ(rest.edgeDark, rest.edge) << "black outline";
+    }
+}
+
+TEST(Pictures, PreviewerBackgroundIsDarkNavy) {
+    const QImage bg = load(QStringLiteral("backgrounds/previewer.bmp"));
+    ASSERT_EQ(bg.size(), QSize(464, 452));
+    const int r = bg.width() - 1;
+    const int b = bg.height() - 1;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(r, 0), QPoint(0, b), QPoint(r, b)}) {
+        EXPECT_EQ(bg.pixel(corner), kNavy) << corner.x() << "," << corner.y();
+    }
+    QHash<QRgb, int> counts;
+    long long sum = 0;
+    for (int y = 0; y < bg.height(); ++y) {
+        for (int x = 0; x < bg.width(); ++x) {
+            ++counts[bg.pixel(x, y)];
+            sum += luminance(bg.pixel(x, y));
+        }
+    }
+    const auto most = std::max_element(counts.cbegin(), counts.cend());
+    EXPECT_EQ(most.key(), kNavy);
+    EXPECT_GT(counts.size(), 50) << "artwork, not a plain fill";
+    EXPECT_LT(double(sum) / (bg.width() * bg.height()), 30.0) << "dark and calm";
+
+    EXPECT_EQ(load(QStringLiteral("backgrounds/recorder.bmp")).pixel(0, 0), qRgb(0, 0, 0));
+}
+
+struct FlattenCase {
+    const char* name;
+    QRgb drawn; // unpremultiplied ARGB
+    QRgb expected;
+};
+
+TEST(Pictures, FlattenKeepsCoveredPixelsAndKeysTheRest) {
+    const std::array<FlattenCase, 6> cases{{
+        {"transparent", qRgba(0, 0, 0, 0), kKeyColour},
+        {"faint edge of a black outline", qRgba(0, 0, 0, 100), kKeyColour},
+        {"mostly covered edge keeps its own colour", qRgba(0, 0, 0, 200), qRgb(0, 0, 0)},
+        {"opaque colour", qRgba(40, 200, 90, 255), qRgb(40, 200, 90)},
+        {"fuchsia drawn opaque is lifted off the key", qRgba(255, 0, 255, 255), qRgb(255, 64, 255)},
+        {"near fuchsia is lifted too", qRgba(230, 20, 240, 255), qRgb(230, 64, 240)},
+    }};
+    for (const FlattenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage drawing(1, 1, QImage::Format_ARGB32);
+        drawing.setPixel(0, 0, c.drawn);
+        const QImage flat = zuvalo::artgen::flattenToKey(
+            drawing.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        EXPECT_EQ(flat.format(), QImage::Format_RGB888);
+        EXPECT_EQ(flat.pixel(0, 0), c.expected);
+    }
+}
+
+TEST(Pictures, GeneratorReportsAFolderItCannotWrite) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    // A file where the generator wants a folder.
+    QFile blocker(QDir(temp.path()).filePath(QStringLiteral("lanes")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString error = zuvalo::artgen::writeAll(temp.path());
+    EXPECT_TRUE(error.contains(QStringLiteral("lanes"))) << str(error);
+}
+
+} // namespace
