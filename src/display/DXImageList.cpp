@@ -58,15 +58,20 @@ void PictureItem::Draw(Bitmap& target, int x, int y, int patternIndex) const {
     // Clip in 64 bits so positions near the ends of the int range cannot overflow.
     const long long left = x;
     const long long top = y;
-    const int firstRow = static_cast<int>(std::max(0LL, -top));
-    const int lastRow = static_cast<int>(std::min<long long>(m_height, target.height() - top));
-    const int firstCol = static_cast<int>(std::max(0LL, -left));
-    const int lastCol = static_cast<int>(std::min<long long>(m_width, target.width() - left));
-    if (firstRow >= lastRow || firstCol >= lastCol) {
+    const long long firstRow64 = std::max(0LL, -top);
+    const long long lastRow64 = std::min<long long>(m_height, target.height() - top);
+    const long long firstCol64 = std::max(0LL, -left);
+    const long long lastCol64 = std::min<long long>(m_width, target.width() - left);
+    if (firstRow64 >= lastRow64 || firstCol64 >= lastCol64) {
         return;
     }
+    // Now all four lie within the picture.
+    const int firstRow = static_cast<int>(firstRow64);
+    const int lastRow = static_cast<int>(lastRow64);
+    const int firstCol = static_cast<int>(firstCol64);
+    const int lastCol = static_cast<int>(lastCol64);
     for (int r = firstRow; r < lastRow; ++r) {
-        Pixel* dst = target.row(static_cast<int>(top + r)) + left;
+        Pixel* dst = target.row(static_cast<int>(top + r));
         const Pixel* src = m_pixels.data() + static_cast<std::ptrdiff_t>(r) * m_width;
         const Run* run = m_runs.data() + m_rowRuns[static_cast<std::size_t>(r)];
         const Run* runEnd = m_runs.data() + m_rowRuns[static_cast<std::size_t>(r) + 1];
@@ -74,7 +79,7 @@ void PictureItem::Draw(Bitmap& target, int x, int y, int patternIndex) const {
             const int begin = std::max(run->begin, firstCol);
             const int end = std::min(run->end, lastCol);
             if (begin < end) {
-                std::memcpy(dst + begin, src + begin,
+                std::memcpy(dst + (left + begin), src + begin,
                             static_cast<std::size_t>(end - begin) * sizeof(Pixel));
             }
         }

@@ -1,0 +1,129 @@
+#include "TestWindows.h"
+
+#include <gtest/gtest.h>
+
+namespace zuvalo::display {
+namespace {
+
+using testing::TestPicture;
+
+TEST(SpriteEngine, DrawOrderIsByDepthWithNewSpritesFirstAmongEquals) {
+    TDXSpriteEngine engine;
+    TMySprite& a = engine.Add(5);
+    TMySprite& b = engine.Add(1);
+    TMySprite& c = engine.Add(3);
+    TMySprite& d = engine.Add(1);
+    TMySprite& e = engine.Add(9);
+    const TMySprite* expected[] = {&d, &b, &c, &a, &e};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(&engine.DrawnAt(i), expected[i]) << i;
+    }
+    // Move order is creation order.
+    EXPECT_EQ(&engine.Sprite(0), &a);
+    EXPECT_EQ(&engine.Sprite(4), &e);
+}
+
+// A 10 x 10 opaque sprite on a 100 x 50 surface: drawn exactly when its truncated rectangle
+// overlaps the surface, with the edges strict.
+TEST(SpriteEngine, CullsByTheStrictRectangleTest) {
+    struct Case {
+        double x, y;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {-10, 0, false},    {-9, 0, true},      {100, 0, false},   {99, 0, true},
+        {0, -10, false},    {0, -9, true},      {0, 50, false},    {0, 49, true},
+        {-9.9, 0, true},    {99.9, 49.9, true}, {-10.5, 0, false}, {1e12, 0, false},
+        {0, -1e300, false},
+    };
+    TDXImageList list;
+    list.Add("box", Bitmap(10, 10, Rgb(1, 2, 3)));
+    list.Load();
+    for (const Case& c : cases) {
+        Bitmap surface(100, 50, kBlack);
+        TDXSpriteEngine engine;
+        engine.setSurface(&surface);
+        TMySprite& sprite = engine.Add();
+        sprite.Image = &list.Item(0);
+        sprite.Width = 10;
+        sprite.Height = 10;
+        sprite.X = c.x;
+        sprite.Y = c.y;
+        engine.Draw();
+        EXPECT_EQ(engine.drawnCount(), c.drawn ? 1u : 0u) << c.x << "," << c.y;
+        bool anyPixel = false;
+        for (int y = 0; y < 50; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                anyPixel = anyPixel || surface.pixel(x, y) != kBlack;
+            }
+        }
+        EXPECT_EQ(anyPixel, c.drawn) << c.x << "," << c.y;
+    }
+}
+
+TEST(SpriteEngine, DrawsNothingWithoutTargetInvisibleOrWithoutPicture) {
+    TDXImageList list;
+    list.Add("box", Bitmap(10, 10, Rgb(1, 2, 3)));
+    list.Load();
+    Bitmap surface(100, 50, kBlack);
+    TDXSpriteEngine engine;
+    TMySprite& hidden = engine.Add();
+    hidden.Image = &list.Item(0);
+    hidden.Width = hidden.Height = 10;
+    hidden.Visible = false;
+    TMySprite& bare = engine.Add();
+    bare.Width = bare.Height = 10;
+    TMySprite& shown = engine.Add();
+    shown.Image = &list.Item(0);
+    shown.Width = shown.Height = 10;
+
+    engine.Draw();
+    EXPECT_EQ(engine.drawnCount(), 0u) << "no target: surface not initialised";
+    engine.setSurface(&surface);
+    engine.Draw();
+    EXPECT_EQ(engine.drawnCount(), 1u);
+    EXPECT_EQ(surface.pixel(0, 0), Rgb(1, 2, 3));
+}
+
+TEST(SpriteEngine, FailedPictureLookupLeavesAnEmptySpriteAndTheTimerAlone) {
+    testing::TestWindow window(testing::TestWindow::Kind::Recorder);
+    window.DXTimer1.SetEnabled(false);
+    EXPECT_THROW(CreateNoteSprite(window.view(), "zz", 70, RowBelowSurface), Error);
+    EXPECT_THROW(CreateReceptorSprite(window.view(), "", 70), Error);
+    ASSERT_EQ(window.DXSpriteEngine1.Count(), 2u);
+    EXPECT_EQ(window.lastSprite, &window.DXSpriteEngine1.Sprite(1));
+    EXPECT_FALSE(window.DXTimer1.Enabled());
+    for (std::size_t i = 0; i < 2; ++i) {
+        TMySprite& sprite = window.DXSpriteEngine1.Sprite(i);
+        EXPECT_EQ(sprite.Image, nullptr);
+        EXPECT_EQ(sprite.Width, 0);
+        EXPECT_EQ(sprite.Height, 0);
+        EXPECT_EQ(sprite.X, 0);
+        EXPECT_EQ(sprite.Y, 0);
+        EXPECT_EQ(sprite.SpeedX, 0);
+        EXPECT_EQ(sprite.SpeedY, 0);
+    }
+    window.DXDraw1.initialize();
+    window.DXSpriteEngine1.Move(1);
+    window.DXSpriteEngine1.Draw();
+    EXPECT_EQ(window.DXSpriteEngine1.drawnCount(), 0u);
+    EXPECT_EQ(window.DXSpriteEngine1.Sprite(0).Y, 0);
+}
+
+TEST(SpriteEngine, CreationSetsTheLatestSpriteAndNotesEnableTheTimer) {
+    testing::TestWindow window(testing::TestWindow::Kind::Previewer);
+    window.DXTimer1.SetEnabled(false);
+    TMySprite& receptor = CreateReceptorSprite(window.view(), "IR", 308);
+    EXPECT_EQ(window.lastSprite, &receptor);
+    EXPECT_FALSE(window.DXTimer1.Enabled()) << "receptors leave the timer alone";
+    EXPECT_EQ(receptor.Width, 53);
+    EXPECT_EQ(receptor.Height, 57);
+    TMySprite& note = CreateNoteSprite(window.view(), "rb", 382, RowAtBottom);
+    EXPECT_EQ(window.lastSprite, &note);
+    EXPECT_TRUE(window.DXTimer1.Enabled());
+    EXPECT_EQ(note.Y, 452 - 55);
+    EXPECT_EQ(&window.DXSpriteEngine1.DrawnAt(0), &note) << "new sprites go to the front";
+}
+
+} // namespace
+} // namespace zuvalo::display
