@@ -1,5 +1,7 @@
 #include "stepdata/IntegerRule.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -30,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{"X10", 16}, Accepted{"0x10", 16}, Accepted{"0XfF", 255},
                     Accepted{"$FFFFFFFF", -1}, Accepted{"$80000000", INT_MIN},
                     Accepted{"$7FFFFFFF", INT_MAX}, Accepted{"-$1", -1}, Accepted{"-$FFFFFFFF", 1},
-                    Accepted{"$00000000000001", 1}, Accepted{"+$10", 16}, Accepted{" -0x10", -16}));
+                    Accepted{"$00000000000001", 1}, Accepted{"+$10", 16}, Accepted{" -0x10", -16}),
+    RowName{});
 
 class IntegerRuleRejects : public testing::TestWithParam<const char*> {};
 
@@ -43,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntegerRuleRejects,
                                          "1520 ", "\t42", "4 2", "--4", "+-4", "-+4", "2147483648",
                                          "-2147483649", "99999999999999999999", "$100000000",
                                          "$FFFFFFFFF", "$G", "0x1G", "1.5", "1e3", "12a", "$ 1",
-                                         "- 1", "0b1", "$1F "));
+                                         "- 1", "0b1", "$1F "),
+                         RowName{});
 
 } // namespace
 } // namespace zuvalo

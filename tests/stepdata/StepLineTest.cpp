@@ -2,6 +2,8 @@
 
 #include "base/Error.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -49,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseStepLineAccepts,
                                          Parsed{"Y -40", "Y", -40}, Parsed{"A-1520", "A", 1520},
                                          Parsed{"L  42", "L", 42}, Parsed{"R +42", "R", 42},
                                          Parsed{"q 5", "q", 5}, Parsed{"A $FFFFFFFF", "A", -1},
-                                         Parsed{"L -2147483648", "L", INT_MIN}));
+                                         Parsed{"L -2147483648", "L", INT_MIN}),
+                         RowName{});
 
 struct Rejected {
     const char* line;
@@ -76,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Rejected{"A 42 ", "'42 ' is not a valid integer value"},
                     Rejected{"A 2147483648", "'2147483648' is not a valid integer value"},
                     Rejected{"B \t5", "'\t5' is not a valid integer value"},
-                    Rejected{"X abc", "'abc' is not a valid integer value"}));
+                    Rejected{"X abc", "'abc' is not a valid integer value"}),
+    RowName{});
 
 } // namespace
 } // namespace zuvalo
