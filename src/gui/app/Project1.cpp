@@ -1,0 +1,36 @@
+#include "gui/app/Project1.h"
+
+#include "gui/previewer/Tplaybackfrm.h"
+#include "gui/recorder/TForm1.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace zuvalo::gui {
+namespace {
+
+void centre(QWidget& window) {
+    if (const QScreen* screen = window.screen()) {
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    }
+}
+
+} // namespace
+
+Project1::Project1(Dialogs& dialogs, const PlayerFactory& makePlayer)
+    : m_form1(std::make_unique<TForm1>(makePlayer(), dialogs))
+    , m_playbackfrm(std::make_unique<Tplaybackfrm>(makePlayer(), dialogs)) {
+    m_form1->setShowPreviewer([this] { m_playbackfrm->showAndRaise(); });
+    m_form1->setAttribute(Qt::WA_QuitOnClose, true);
+    m_playbackfrm->setAttribute(Qt::WA_QuitOnClose, false);
+    centre(*m_playbackfrm);
+}
+
+Project1::~Project1() = default;
+
+void Project1::show() {
+    centre(*m_form1);
+    m_form1->show();
+}
+
+} // namespace zuvalo::gui

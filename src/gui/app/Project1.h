@@ -1,0 +1,38 @@
+#pragma once
+
+#include "media/MediaPlayer.h"
+
+#include <functional>
+#include <memory>
+
+namespace zuvalo::gui {
+
+class Dialogs;
+class TForm1;
+class Tplaybackfrm;
+
+// Start-up: creates the recorder (the main window) and then the hidden previewer, wires the
+// "Step Previewer" button, and shows the recorder centred on the screen. Closing the recorder
+// ends the event loop; closing the previewer only hides it. The application title is set by the
+// caller before this is made (it names the application object).
+class Project1 {
+public:
+    using PlayerFactory = std::function<std::unique_ptr<MediaPlayer>()>;
+
+    Project1(Dialogs& dialogs, const PlayerFactory& makePlayer);
+    ~Project1();
+    Project1(const Project1&) = delete;
+    Project1& operator=(const Project1&) = delete;
+
+    // Shows the recorder, centred on its screen.
+    void show();
+
+    TForm1& Form1() { return *m_form1; }
+    Tplaybackfrm& playbackfrm() { return *m_playbackfrm; }
+
+private:
+    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<Tplaybackfrm> m_playbackfrm;
+};
+
+} // namespace zuvalo::gui

@@ -1,0 +1,81 @@
+#include "Fakes.h"
+
+#include "gui/app/Project1.h"
+#include "gui/controls/TFlatSpeedButton.h"
+#include "gui/previewer/Tplaybackfrm.h"
+#include "gui/recorder/TForm1.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+using namespace zuvalo;
+using namespace zuvalo::gui;
+using namespace zuvalo::gui::testing;
+
+class StartUpTest : public QObject {
+    Q_OBJECT
+
+    FakeDialogs m_dialogs;
+    FakePlayer::Calls m_calls;
+
+    Project1::PlayerFactory fakePlayers() {
+        return [this] {
+            return std::make_unique<FakePlayer>(m_calls);
+        };
+    }
+
+private slots:
+    void init() { m_calls = {}; }
+
+    void recorderIsShownAndPreviewerCreatedHidden() {
+        Project1 project(m_dialogs, fakePlayers());
+        project.show();
+        QVERIFY(project.Form1().isVisible());
+        QVERIFY(!project.playbackfrm().isVisible());
+        QTest::mouseClick(project.Form1().FlatSpeedButton3, Qt::LeftButton);
+        QVERIFY(project.playbackfrm().isVisible());
+        QVERIFY(project.Form1().isVisible()); // the recorder stays usable
+    }
+
+    void closingThePreviewerOnlyHidesItAndClosingTheRecorderEndsTheLoop() {
+        Project1 project(m_dialogs, fakePlayers());
+        project.show();
+        project.playbackfrm().showAndRaise();
+        bool previewerClosedWhileRunning = false;
+        QTimer::singleShot(10, [&] {
+            project.playbackfrm().close();
+            QTimer::singleShot(10, [&] {
+                previewerClosedWhileRunning = true;
+                project.Form1().close();
+            });
+        });
+        QTimer failSafe;
+        failSafe.setSingleShot(true);
+        QObject::connect(&failSafe, &QTimer::timeout, [] { QApplication::exit(2); });
+        failSafe.start(5000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(previewerClosedWhileRunning);
+        QVERIFY(!project.playbackfrm().isVisible());
+    }
+
+    void closingTheRecorderEndsTheLoopEvenWithThePreviewerOpen() {
+        Project1 project(m_dialogs, fakePlayers());
+        project.show();
+        project.playbackfrm().showAndRaise();
+        QTimer::singleShot(10, [&] { project.Form1().close(); });
+        QTimer failSafe;
+        failSafe.setSingleShot(true);
+        QObject::connect(&failSafe, &QTimer::timeout, [] { QApplication::exit(2); });
+        failSafe.start(5000);
+        QCOMPARE(QApplication::exec(), 0);
+    }
+
+    void endingTheProgramClosesBothPlayers() {
+        { Project1 project(m_dialogs, fakePlayers()); }
+        QCOMPARE(m_calls.close, 2);
+    }
+};
+
+QTEST_MAIN(StartUpTest)
+#include "StartUpTest.moc"
