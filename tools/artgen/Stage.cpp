@@ -9,6 +9,8 @@
 #include <QTransform>
 
 #include <array>
+#include <cmath>
+#include <vector>
 
 namespace zuvalo::artgen {
 
@@ -68,56 +70,87 @@ const Pose kKick{{0.0, -0.915},
                  true,
                  false};
 
-QPainterPath limb(const std::array<QPointF, 3>& joints, double width) {
-    QPainterPath line(joints[0]);
-    line.lineTo(joints[1]);
-    line.lineTo(joints[2]);
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(line);
+// A tapered capsule from `a` (radius ra) to `b` (radius rb).
+QPainterPath capsule(QPointF a, double ra, QPointF b, double rb) {
+    QPainterPath ends;
+    ends.addEllipse(a, ra, ra);
+    QPainterPath other;
+    other.addEllipse(b, rb, rb);
+    ends = ends.united(other);
+    const QPointF d = b - a;
+    const double length = std::hypot(d.x(), d.y());
+    if (length <= 0.0) {
+        return ends;
+    }
+    const QPointF n(-d.y() / length, d.x() / length);
+    QPainterPath side;
+    side.addPolygon(QPolygonF{a + n * ra, b + n * rb, b - n * rb, a - n * ra});
+    side.closeSubpath();
+    return ends.united(side);
 }
 
-// The silhouette of a pose, in pose units.
-QPainterPath silhouette(const Pose& pose) {
-    QPainterPath body;
-    body.setFillRule(Qt::WindingFill);
-    body.addEllipse(pose.head, pose.headRadius * 0.9, pose.headRadius);
-    if (pose.ponytail) {
-        body.addEllipse(pose.head + QPointF(0.06, 0.0), 0.03, 0.055);
-    }
-    QPainterPath neck(pose.head);
-    neck.lineTo(pose.neck + QPointF(0.0, 0.03));
-    QPainterPathStroker neckStroke;
-    neckStroke.setWidth(0.04);
-    body.addPath(neckStroke.createStroke(neck));
+// An arm or leg through three joints, narrowing from `root` to `tip` width.
+QPainterPath limb(const std::array<QPointF, 3>& joints, double root, double middle, double tip) {
+    return capsule(joints[0], root / 2.0, joints[1], middle / 2.0)
+        .united(capsule(joints[1], middle / 2.0, joints[2], tip / 2.0));
+}
 
-    QPolygonF torso{pose.neck + QPointF(-0.08, 0.025),  pose.neck + QPointF(0.08, 0.025),
-                    pose.pelvis + QPointF(0.05, -0.12), pose.pelvis + QPointF(0.065, 0.0),
-                    pose.pelvis + QPointF(-0.065, 0.0), pose.pelvis + QPointF(-0.05, -0.12)};
-    QPainterPath torsoPath;
-    torsoPath.addPolygon(torso);
-    torsoPath.closeSubpath();
+// A foot at the end of a leg, pointing away from the hip.
+QPainterPath foot(const std::array<QPointF, 3>& leg) {
+    const double outward = leg[2].x() >= leg[0].x() ? 1.0 : -1.0;
+    QPainterPath path;
+    path.addEllipse(leg[2] + QPointF(0.03 * outward, 0.004), 0.05, 0.022);
+    return path;
+}
+
+QPainterPath ellipse(QPointF centre, double rx, double ry) {
+    QPainterPath path;
+    path.addEllipse(centre, rx, ry);
+    return path;
+}
+
+QPainterPath polygon(const QPolygonF& points) {
+    QPainterPath path;
+    path.addPolygon(points);
+    path.closeSubpath();
+    return path;
+}
+
+// The silhouette of a pose, in pose units: the union of its parts.
+QPainterPath silhouette(const Pose& pose) {
+    std::vector<QPainterPath> parts;
+    parts.push_back(ellipse(pose.head, pose.headRadius * 0.9, pose.headRadius));
+    if (pose.ponytail) {
+        parts.push_back(ellipse(pose.head + QPointF(0.06, 0.0), 0.03, 0.055));
+    }
+    parts.push_back(capsule(pose.head, 0.02, pose.neck + QPointF(0.0, 0.03), 0.022));
+
+    const QPainterPath torso =
+        polygon({pose.neck + QPointF(-0.08, 0.025), pose.neck + QPointF(0.08, 0.025),
+                 pose.pelvis + QPointF(0.05, -0.12), pose.pelvis + QPointF(0.065, 0.0),
+                 pose.pelvis + QPointF(-0.065, 0.0), pose.pelvis + QPointF(-0.05, -0.12)});
     QPainterPathStroker soft;
     soft.setWidth(0.035);
     soft.setJoinStyle(Qt::RoundJoin);
-    body.addPath(torsoPath);
-    body.addPath(soft.createStroke(torsoPath));
-
+    parts.push_back(torso.united(soft.createStroke(torso)));
     if (pose.skirt) {
-        QPainterPath skirt;
-        skirt.addPolygon(
-            QPolygonF{pose.pelvis + QPointF(-0.065, -0.07), pose.pelvis + QPointF(0.065, -0.07),
-                      pose.pelvis + QPointF(0.14, 0.08), pose.pelvis + QPointF(-0.14, 0.08)});
-        skirt.closeSubpath();
-        body.addPath(skirt);
+        parts.push_back(
+            polygon({pose.pelvis + QPointF(-0.065, -0.07), pose.pelvis + QPointF(0.065, -0.07),
+                     pose.pelvis + QPointF(0.14, 0.08), pose.pelvis + QPointF(-0.14, 0.08)}));
     }
-    body.addPath(limb(pose.armLeft, 0.055));
-    body.addPath(limb(pose.armRight, 0.055));
-    body.addPath(limb(pose.legLeft, 0.08));
-    body.addPath(limb(pose.legRight, 0.08));
-    return body.simplified();
+    for (const auto* arm : {&pose.armLeft, &pose.armRight}) {
+        parts.push_back(limb(*arm, 0.064, 0.048, 0.036));
+        parts.push_back(ellipse((*arm)[2], 0.026, 0.026));
+    }
+    for (const auto* leg : {&pose.legLeft, &pose.legRight}) {
+        parts.push_back(limb(*leg, 0.1, 0.07, 0.05));
+        parts.push_back(foot(*leg));
+    }
+    QPainterPath body;
+    for (const QPainterPath& part : parts) {
+        body = body.united(part);
+    }
+    return body;
 }
 
 struct Dancer {
@@ -138,11 +171,11 @@ const QColor kRim(96, 150, 224);
 const QColor kShadowBody(3, 6, 12);
 
 void paintBeam(QPainter& painter, double x, double floorY) {
-    QPainterPath beam;
-    beam.addPolygon(
-        QPolygonF{{x - 8.0, 40.0}, {x + 8.0, 40.0}, {x + 54.0, floorY}, {x - 54.0, floorY}});
-    beam.closeSubpath();
-    QLinearGradient fade(QPointF(x, 40.0), QPointF(x, floorY));
+    // A cone from a lamp above the stage, landing on the floor as a flat ellipse.
+    const QPainterPath beam =
+        polygon({{x - 8.0, 40.0}, {x + 8.0, 40.0}, {x + 54.0, floorY}, {x - 54.0, floorY}})
+            .united(ellipse(QPointF(x, floorY), 54.0, 9.0));
+    QLinearGradient fade(QPointF(x, 40.0), QPointF(x, floorY + 9.0));
     QColor clear = kBeam;
     clear.setAlpha(0);
     QColor lit = kBeam;
