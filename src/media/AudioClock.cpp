@@ -1,0 +1,167 @@
+#include "media/AudioClock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace zuvalo {
+
+namespace {
+constexpr double kNsPerSecond = 1e9;
+}
+
+AudioClock::AudioClock(double nominalRate)
+    : AudioClock(nominalRate, Tuning{}) {}
+
+AudioClock::AudioClock(double nominalRate, Tuning tuning)
+    : m_tuning(tuning)
+    , m_nominalRate(nominalRate)
+    , m_rate(nominalRate) {
+    reset(0);
+}
+
+void AudioClock::setNominalRate(double nominalRate) {
+    m_nominalRate = nominalRate;
+    m_rate = nominalRate;
+}
+
+void AudioClock::reset(double frame) {
+    m_started = false;
+    m_line = Line{frame, 0, 0, 0, frame};
+    m_lastRead.store(frame, std::memory_order_relaxed);
+    publish(m_line);
+}
+
+void AudioClock::hold(Nanoseconds now) {
+    const double here = frames(now);
+    m_started = false;
+    m_line = Line{here, now.count(), 0, now.count(), here};
+    publish(m_line);
+}
+
+void AudioClock::restartFit(std::int64_t nowNs, double consumedFrame) noexcept {
+    m_fitStartNs = nowNs;
+    m_fitStartFrame = consumedFrame;
+    m_s0 = m_sx = m_sy = m_sxx = m_sxy = 0;
+}
+
+void AudioClock::observe(Nanoseconds now, double consumedFrame) noexcept {
+    const std::int64_t nowNs = now.count();
+    const auto extrapolationNs =
+        static_cast<std::int64_t>(m_tuning.maxExtrapolationSeconds * kNsPerSecond);
+    Line line = m_line;
+    if (!m_started) {
+        m_started = true;
+        m_startNs = nowNs;
+        m_lastNs = nowNs;
+        restartFit(nowNs, consumedFrame);
+        line.anchorFrame = consumedFrame;
+        line.anchorNs = nowNs;
+        line.slope = m_rate / kNsPerSecond;
+        line.limitNs = nowNs + extrapolationNs;
+        m_line = line;
+        publish(line);
+        return;
+    }
+
+    const double dt = std::max(0.0, static_cast<double>(nowNs - m_lastNs) / kNsPerSecond);
+    m_lastNs = nowNs;
+    const double predicted = evaluate(line, nowNs);
+    const double error = consumedFrame - predicted;
+
+    if (dt > m_tuning.maxExtrapolationSeconds) {
+        // The device went quiet for a while: what it did before says little about now, so
+        // fit the rate afresh (starting from the one learnt) and lock again with the wide loop.
+        m_startNs = nowNs;
+        restartFit(nowNs, consumedFrame);
+    }
+    if (std::abs(error) > m_tuning.resyncSeconds * m_nominalRate) {
+        // Far off the line (a stall or a burst): restart the line without going backwards,
+        // and lock again with the wide loop.
+        m_startNs = nowNs;
+        restartFit(nowNs, consumedFrame);
+        if (error > 0) {
+            line.anchorFrame = consumedFrame;
+            line.slope = m_rate / kNsPerSecond;
+        } else {
+            line.anchorFrame = predicted;
+            line.slope = 0;
+        }
+    } else {
+        // The device rate: weighted least squares over the reports since the fit started.
+        const double decay = std::exp(-dt / m_tuning.rateMemorySeconds);
+        const double x = static_cast<double>(nowNs - m_fitStartNs) / kNsPerSecond;
+        const double y = consumedFrame - m_fitStartFrame;
+        m_s0 = m_s0 * decay + 1;
+        m_sx = m_sx * decay + x;
+        m_sy = m_sy * decay + y;
+        m_sxx = m_sxx * decay + x * x;
+        m_sxy = m_sxy * decay + x * y;
+        const double spread = m_s0 * m_sxx - m_sx * m_sx;
+        if (x >= m_tuning.minRateSpanSeconds && spread > 0) {
+            m_rate = std::clamp((m_s0 * m_sxy - m_sx * m_sy) / spread, m_nominalRate * 0.95,
+                                m_nominalRate * 1.05);
+        }
+        // The phase: a first-order loop that bends the slope toward the report.
+        const double age = static_cast<double>(nowNs - m_startNs) / kNsPerSecond;
+        const double bandwidth =
+            m_tuning.steadyBandwidth + (m_tuning.startBandwidth - m_tuning.steadyBandwidth) *
+                                           std::exp(-age / m_tuning.narrowingSeconds);
+        const double slope = std::clamp(m_rate + bandwidth * error, 0.0, 2.0 * m_nominalRate);
+        line.anchorFrame = predicted;
+        line.slope = slope / kNsPerSecond;
+    }
+    line.anchorNs = nowNs;
+    line.limitNs = nowNs + extrapolationNs;
+    m_line = line;
+    publish(line);
+}
+
+double AudioClock::evaluate(const Line& line, std::int64_t nowNs) const noexcept {
+    const std::int64_t until = std::min(nowNs, line.limitNs);
+    return line.anchorFrame + line.slope * static_cast<double>(until - line.anchorNs);
+}
+
+double AudioClock::frames(Nanoseconds now) const noexcept {
+    const Line line = read();
+    double value = std::max(evaluate(line, now.count()), line.floor);
+    double last = m_lastRead.load(std::memory_order_relaxed);
+    while (value > last &&
+           !m_lastRead.compare_exchange_weak(last, value, std::memory_order_relaxed)) {
+    }
+    return std::max(value, last);
+}
+
+void AudioClock::publish(const Line& line) noexcept {
+    const std::uint32_t sequence = m_sequence.load(std::memory_order_relaxed);
+    m_sequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    m_anchorFrame.store(line.anchorFrame, std::memory_order_relaxed);
+    m_anchorNs.store(line.anchorNs, std::memory_order_relaxed);
+    m_slope.store(line.slope, std::memory_order_relaxed);
+    m_limitNs.store(line.limitNs, std::memory_order_relaxed);
+    m_floor.store(line.floor, std::memory_order_relaxed);
+    m_sequence.store(sequence + 2, std::memory_order_release);
+}
+
+AudioClock::Line AudioClock::read() const noexcept {
+    for (int attempt = 0;; ++attempt) {
+        const std::uint32_t before = m_sequence.load(std::memory_order_acquire);
+        Line line;
+        line.anchorFrame = m_anchorFrame.load(std::memory_order_relaxed);
+        line.anchorNs = m_anchorNs.load(std::memory_order_relaxed);
+        line.slope = m_slope.load(std::memory_order_relaxed);
+        line.limitNs = m_limitNs.load(std::memory_order_relaxed);
+        line.floor = m_floor.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        const std::uint32_t after = m_sequence.load(std::memory_order_relaxed);
+        if (before == after && (before & 1U) == 0) {
+            return line;
+        }
+        if (attempt > 64) {
+            std::this_thread::yield();
+        }
+    }
+}
+
+} // namespace zuvalo

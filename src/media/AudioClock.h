@@ -1,0 +1,96 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+namespace zuvalo {
+
+// The playback position as the listener hears it, in frames of the track, kept between device
+// callbacks by extrapolating along a monotonic clock.
+//
+// At every callback the audio thread reports how many frames the device has consumed at that
+// instant (frames handed over minus those still buffered). Those reports arrive with scheduling
+// jitter, so they are not used as they stand. The device's own rate (not the wall clock's) is a
+// least-squares fit over the reports, exponentially forgetting over tens of seconds; the position
+// is a line along that rate whose phase is pulled toward the reports by bending its slope, never
+// by jumping, so it never runs backwards. The phase loop starts wide to lock quickly after play
+// and narrows to filter jitter.
+//
+// Threads: reset(), hold() and setNominalRate() are called with the device paused (no callback
+// running); observe() only from the callback; frames() from any thread, lock-free, and it never
+// waits for the audio thread.
+class AudioClock {
+public:
+    using Nanoseconds = std::chrono::nanoseconds;
+
+    struct Tuning {
+        double startBandwidth = 40.0;           // phase loop, rad/s right after play
+        double steadyBandwidth = 1.5;           // phase loop, rad/s once locked
+        double narrowingSeconds = 0.4;          // how fast the phase loop narrows
+        double rateMemorySeconds = 30;          // how long the rate fit remembers reports
+        double minRateSpanSeconds = 0.25;       // the fit's rate is used once it spans this long
+        double resyncSeconds = 0.030;           // a report this far off the line restarts the line
+        double maxExtrapolationSeconds = 0.030; // no further than this past the latest report
+    };
+
+    explicit AudioClock(double nominalRate);
+    AudioClock(double nominalRate, Tuning tuning);
+
+    // A new device: forgets the learnt rate.
+    void setNominalRate(double nominalRate);
+
+    // Stopped at `frame`; the next observe() starts the line from there.
+    void reset(double frame);
+
+    // Stops the line where it is at `now` and keeps that position.
+    void hold(Nanoseconds now);
+
+    // One report from the audio callback: the device had consumed `consumedFrame` at `now`.
+    void observe(Nanoseconds now, double consumedFrame) noexcept;
+
+    // The position at `now`, never below the position of the last reset() or hold() and never
+    // lower than an earlier reading.
+    double frames(Nanoseconds now) const noexcept;
+
+    // The learnt device rate in frames per second.
+    double rate() const noexcept { return m_rate; }
+
+private:
+    struct Line {
+        double anchorFrame = 0;
+        std::int64_t anchorNs = 0;
+        double slope = 0; // frames per nanosecond
+        std::int64_t limitNs = 0;
+        double floor = 0;
+    };
+    void publish(const Line& line) noexcept;
+    Line read() const noexcept;
+    double evaluate(const Line& line, std::int64_t nowNs) const noexcept;
+
+    Tuning m_tuning;
+    double m_nominalRate;
+
+    // Written by whichever thread owns the clock at the time (see the class comment).
+    double m_rate;          // learnt device rate, frames per second
+    bool m_started = false; // a report has arrived since reset()
+    std::int64_t m_startNs = 0;
+    std::int64_t m_lastNs = 0;
+    // The rate fit: exponentially weighted sums of reports, relative to the first one.
+    void restartFit(std::int64_t nowNs, double consumedFrame) noexcept;
+    std::int64_t m_fitStartNs = 0;
+    double m_fitStartFrame = 0;
+    double m_s0 = 0, m_sx = 0, m_sy = 0, m_sxx = 0, m_sxy = 0;
+    Line m_line; // the writer's copy
+
+    // The published line: a sequence lock the reader retries on, never blocking the writer.
+    std::atomic<std::uint32_t> m_sequence{0};
+    std::atomic<double> m_anchorFrame{0};
+    std::atomic<std::int64_t> m_anchorNs{0};
+    std::atomic<double> m_slope{0};
+    std::atomic<std::int64_t> m_limitNs{0};
+    std::atomic<double> m_floor{0};
+    mutable std::atomic<double> m_lastRead{0};
+};
+
+} // namespace zuvalo

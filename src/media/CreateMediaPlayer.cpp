@@ -1,0 +1,14 @@
+#include "media/CreateMediaPlayer.h"
+
+#include "media/AudioPlayer.h"
+
+namespace zuvalo {
+
+std::unique_ptr<MediaPlayer> CreateMediaPlayer() {
+    static const SteadyMonotonicClock clock;
+    return std::make_unique<AudioPlayer>(
+        createSdlAudioOutput(), clock,
+        [](const std::string& fileName) { return openDecoder(fileName); });
+}
+
+} // namespace zuvalo

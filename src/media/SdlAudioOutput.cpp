@@ -1,0 +1,92 @@
+#include "media/AudioOutput.h"
+
+#include "base/Error.h"
+
+#include <SDL.h>
+
+#include <string>
+
+namespace zuvalo {
+
+namespace {
+
+// About 5 ms per period: short enough that playback starts at once and the clock gets frequent
+// reports, long enough for the sound server to keep up.
+Uint16 periodFor(int sampleRate) {
+    Uint16 frames = 64;
+    while (frames < 4096 && frames * 200 < sampleRate) {
+        frames = static_cast<Uint16>(frames * 2);
+    }
+    return frames;
+}
+
+class SdlAudioOutput final : public AudioOutput {
+public:
+    ~SdlAudioOutput() override { close(); }
+
+    Format open(int sampleRate, Source& source) override {
+        close();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            throw Error(std::string("no audio output can be opened (") + SDL_GetError() + ")");
+        }
+        const char* driver = SDL_GetCurrentAudioDriver();
+        const std::string driverName = driver != nullptr ? driver : "";
+        if (driverName == "dummy" || driverName == "disk") {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            throw Error("no audio output can be opened (only the \"" + driverName +
+                        "\" driver, which plays to no sound card)");
+        }
+        SDL_AudioSpec want{};
+        want.freq = sampleRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = periodFor(sampleRate);
+        want.callback = &SdlAudioOutput::callback;
+        want.userdata = &source;
+        SDL_AudioSpec have{};
+        m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (m_device == 0) {
+            const std::string reason = SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            throw Error("no audio output can be opened (" + reason + ")");
+        }
+        return Format{have.freq, have.samples, have.samples};
+    }
+
+    void resume() noexcept override {
+        if (m_device != 0) {
+            SDL_PauseAudioDevice(m_device, 0);
+        }
+    }
+
+    void pause() noexcept override {
+        if (m_device != 0) {
+            SDL_PauseAudioDevice(m_device, 1);
+        }
+    }
+
+    void close() noexcept override {
+        if (m_device != 0) {
+            SDL_CloseAudioDevice(m_device);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            m_device = 0;
+        }
+    }
+
+private:
+    static void SDLCALL callback(void* userdata, Uint8* stream, int length) {
+        auto* source = static_cast<Source*>(userdata);
+        source->render(reinterpret_cast<float*>(stream),
+                       static_cast<std::size_t>(length) / (2 * sizeof(float)));
+    }
+
+    SDL_AudioDeviceID m_device = 0;
+};
+
+} // namespace
+
+std::unique_ptr<AudioOutput> createSdlAudioOutput() {
+    return std::make_unique<SdlAudioOutput>();
+}
+
+} // namespace zuvalo

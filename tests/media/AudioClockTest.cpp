@@ -1,0 +1,199 @@
+#include "media/AudioClock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace zuvalo {
+namespace {
+
+using std::chrono::nanoseconds;
+
+constexpr double kRate = 48000;
+constexpr double kPeriod = 256;
+
+nanoseconds at(double seconds) {
+    return nanoseconds(static_cast<std::int64_t>(seconds * 1e9));
+}
+
+// A fake device: it consumes frames at `deviceRate` and calls back each time a period has been
+// consumed, late by `lateness(k)` seconds. Between callbacks the clock is read every `poll`.
+struct FakeDevice {
+    double deviceRate = kRate;
+    std::function<double(int)> lateness = [](int) {
+        return 0.0;
+    };
+    double latencyFrames = kPeriod;
+
+    // The frames the listener has heard at `t` (the device started at 0).
+    double truth(double t) const { return deviceRate * t - latencyFrames; }
+
+    struct Sample {
+        double t;
+        double frames;
+    };
+
+    // Runs the device for `seconds`, reading the clock every `poll` seconds.
+    std::vector<Sample> run(AudioClock& clock, double seconds, double poll = 0.001,
+                            double stallFrom = -1, double stallFor = 0) const {
+        std::vector<Sample> samples;
+        double nextPoll = 0;
+        for (int k = 0;; ++k) {
+            double due = k * kPeriod / deviceRate + lateness(k);
+            if (stallFrom >= 0 && due >= stallFrom) {
+                due += stallFor;
+            }
+            while (nextPoll < due && nextPoll < seconds) {
+                samples.push_back({nextPoll, clock.frames(at(nextPoll))});
+                nextPoll += poll;
+            }
+            if (due >= seconds) {
+                return samples;
+            }
+            // The callback reports the frames handed over before it, minus what is queued.
+            clock.observe(at(due), k * kPeriod - latencyFrames);
+        }
+    }
+};
+
+// The least-squares line (slope, intercept) through the samples between `from` and `to`.
+std::pair<double, double> lineThrough(const std::vector<FakeDevice::Sample>& samples, double from,
+                                      double to) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& s : samples) {
+        if (s.t >= from && s.t <= to) {
+            n += 1;
+            sx += s.t;
+            sy += s.frames;
+            sxx += s.t * s.t;
+            sxy += s.t * s.frames;
+        }
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    return {slope, (sy - slope * sx) / n};
+}
+
+struct TrackingCase {
+    const char* name;
+    double rateOffset;                   // device rate vs nominal
+    std::function<double(int)> lateness; // callback lateness in seconds
+    double maxLateness;
+    friend void PrintTo(const TrackingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AudioClockTracking : public ::testing::TestWithParam<TrackingCase> {};
+
+TEST_P(AudioClockTracking, FollowsTheDeviceSmoothlyAndNeverBackwards) {
+    const TrackingCase& c = GetParam();
+    FakeDevice device;
+    device.deviceRate = kRate * (1 + c.rateOffset);
+    device.lateness = c.lateness;
+    AudioClock clock(kRate);
+    clock.reset(0);
+    const auto samples = device.run(clock, 5.0);
+
+    const auto [slope, intercept] = lineThrough(samples, 1.0, 5.0);
+    double worstError = 0;
+    double worstResidual = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        ASSERT_GE(samples[i].frames, samples[i - 1].frames) << "went backwards at " << samples[i].t;
+        ASSERT_GE(samples[i].frames, 0.0);
+        if (samples[i].t >= 1.0) {
+            worstError =
+                std::max(worstError, std::abs(samples[i].frames - device.truth(samples[i].t)));
+            worstResidual = std::max(
+                worstResidual, std::abs(samples[i].frames - (intercept + slope * samples[i].t)));
+        }
+    }
+    // Late reports can only make it lag, by no more than they are late.
+    EXPECT_LT(worstError / kRate * 1e3, c.maxLateness * 1e3 + 0.1);
+    // Smooth: within 50 us of a straight line.
+    EXPECT_LT(worstResidual / kRate * 1e6, 50.0);
+    // The slope is the device's, not the nominal rate's: within 0.01 %.
+    EXPECT_NEAR(slope / device.deviceRate, 1.0, 1e-4);
+}
+
+double jitter(int k, double amplitude) {
+    // Deterministic pseudo-random lateness in [0, amplitude).
+    const auto x = static_cast<std::uint32_t>(k) * 2654435761U;
+    return amplitude * static_cast<double>(x >> 8U) / static_cast<double>(1U << 24U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AudioClockTracking,
+    ::testing::Values(
+        TrackingCase{"Exact", 0.0, [](int) { return 0.0; }, 0.0},
+        TrackingCase{"FastDeviceWithJitter", 0.001, [](int k) { return jitter(k, 0.0005); },
+                     0.0005},
+        TrackingCase{"SlowDeviceWithJitter", -0.002, [](int k) { return jitter(k, 0.002); }, 0.002},
+        TrackingCase{"EveryFourthLate", 0.0005, [](int k) { return k % 4 == 0 ? 0.003 : 0.0; },
+                     0.003},
+        TrackingCase{"OneLateCallback", 0.0, [](int k) { return k == 300 ? 0.004 : 0.0; }, 0.004}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(AudioClock, StaysAtTheStartUntilTheDeviceHasPlayedWhatWasQueued) {
+    AudioClock clock(kRate);
+    clock.reset(1000);
+    EXPECT_EQ(clock.frames(at(0.0)), 1000);
+    clock.observe(at(0.0), 1000 - kPeriod);
+    EXPECT_EQ(clock.frames(at(0.002)), 1000);
+    // Once the queued period has played, the position moves at the device rate.
+    EXPECT_NEAR(clock.frames(at(0.010)), 1000 + kRate * 0.010 - kPeriod, 1.0);
+}
+
+TEST(AudioClock, HoldKeepsThePositionAndResetSetsIt) {
+    AudioClock clock(kRate);
+    FakeDevice device;
+    device.run(clock, 1.0);
+    const double held = clock.frames(at(1.0));
+    clock.hold(at(1.0));
+    EXPECT_EQ(clock.frames(at(3.0)), held);
+    clock.reset(200);
+    EXPECT_EQ(clock.frames(at(4.0)), 200);
+}
+
+TEST(AudioClock, DoesNotRunAheadOfAStalledDeviceNorJumpBackAfterIt) {
+    AudioClock clock(kRate);
+    FakeDevice device;
+    // The device consumes nothing for 200 ms starting at 1 s.
+    const auto samples = device.run(clock, 3.0, 0.001, 1.0, 0.2);
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        ASSERT_GE(samples[i].frames, samples[i - 1].frames);
+    }
+    // During the stall the position stops shortly after the last report.
+    const auto during =
+        std::find_if(samples.begin(), samples.end(), [](const auto& s) { return s.t >= 1.15; });
+    ASSERT_NE(during, samples.end());
+    EXPECT_LT(during->frames, device.truth(1.0) + 0.040 * kRate);
+    // A second after the stall it is locked again to what is heard.
+    const auto after =
+        std::find_if(samples.begin(), samples.end(), [](const auto& s) { return s.t >= 2.5; });
+    ASSERT_NE(after, samples.end());
+    EXPECT_NEAR(after->frames, device.truth(2.5) - 0.2 * kRate, 0.002 * kRate);
+}
+
+TEST(AudioClock, JumpsForwardWhenReportsShowItFarBehind) {
+    AudioClock clock(kRate);
+    clock.observe(at(0.0), 0);
+    clock.observe(at(0.005), kPeriod);
+    // The device reports 100 ms more than expected (reports were lost): catch up at once.
+    clock.observe(at(0.010), 2 * kPeriod + 0.1 * kRate);
+    EXPECT_NEAR(clock.frames(at(0.010)), 2 * kPeriod + 0.1 * kRate, 1.0);
+}
+
+TEST(AudioClock, ForgetsTheLearntRateForANewDevice) {
+    AudioClock clock(kRate);
+    FakeDevice device;
+    device.deviceRate = kRate * 1.01;
+    device.run(clock, 3.0);
+    EXPECT_NEAR(clock.rate(), kRate * 1.01, 1.0);
+    clock.setNominalRate(44100);
+    EXPECT_EQ(clock.rate(), 44100);
+}
+
+} // namespace
+} // namespace zuvalo

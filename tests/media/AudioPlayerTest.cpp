@@ -1,0 +1,267 @@
+#include "media/AudioPlayer.h"
+
+#include "base/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+
+namespace zuvalo {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kPeriod = 256;
+
+class FakeClock final : public MonotonicClock {
+public:
+    std::chrono::nanoseconds now() const noexcept override { return m_now; }
+    void advance(double seconds) {
+        m_now += std::chrono::nanoseconds(static_cast<std::int64_t>(seconds * 1e9));
+    }
+
+private:
+    std::chrono::nanoseconds m_now{1'000'000'000};
+};
+
+// An output driven by hand: pump() plays periods as a device would, advancing the fake clock.
+class FakeOutput final : public AudioOutput {
+public:
+    explicit FakeOutput(FakeClock& clock)
+        : m_clock(clock) {}
+
+    Format open(int sampleRate, Source& source) override {
+        ++opens;
+        if (failOpen) {
+            throw Error("no audio output can be opened (no sound card)");
+        }
+        m_source = &source;
+        m_rate = sampleRate;
+        isOpen = true;
+        running = false;
+        return Format{sampleRate, kPeriod, kPeriod};
+    }
+    void resume() noexcept override { running = true; }
+    void pause() noexcept override { running = false; }
+    void close() noexcept override {
+        isOpen = false;
+        running = false;
+        m_source = nullptr;
+    }
+
+    // Plays whole periods for at least `seconds` (time passes even while paused); keeps the
+    // last period rendered. Returns the time that passed.
+    double pump(double seconds) {
+        const double period = static_cast<double>(kPeriod) / m_rate;
+        double t = 0;
+        for (; t < seconds; t += period) {
+            if (running && m_source != nullptr) {
+                lastBlock.assign(2 * kPeriod, -1.0F);
+                m_source->render(lastBlock.data(), kPeriod);
+            }
+            m_clock.advance(period);
+        }
+        return t;
+    }
+
+    bool failOpen = false;
+    bool isOpen = false;
+    bool running = false;
+    int opens = 0;
+    std::vector<float> lastBlock;
+
+private:
+    FakeClock& m_clock;
+    Source* m_source = nullptr;
+    int m_rate = 0;
+};
+
+// A mono decoder whose frame n holds the value n, so the frames played show where it read.
+class RampDecoder final : public Decoder {
+public:
+    explicit RampDecoder(std::int64_t length)
+        : m_length(length) {}
+    int sampleRate() const noexcept override { return kRate; }
+    int channels() const noexcept override { return 1; }
+    std::int64_t lengthFrames() const noexcept override { return m_length; }
+    std::size_t read(float* out, std::size_t frames) noexcept override {
+        std::size_t i = 0;
+        for (; i < frames && m_next < m_length; ++i) {
+            out[i] = static_cast<float>(m_next++);
+        }
+        return i;
+    }
+    void seek(std::int64_t frame) override { m_next = frame; }
+
+private:
+    std::int64_t m_length;
+    std::int64_t m_next = 0;
+};
+
+class AudioPlayerTest : public ::testing::Test {
+protected:
+    AudioPlayerTest() {
+        auto output = std::make_unique<FakeOutput>(clock);
+        device = output.get();
+        player = std::make_unique<AudioPlayer>(
+            std::move(output), clock, [this](const std::string& name) {
+                ++decodersOpened;
+                if (name == "bad.wav") {
+                    throw Error("\"bad.wav\" is not a valid WAV file");
+                }
+                return std::make_unique<RampDecoder>(lengthFrames);
+            });
+    }
+
+    void openSong(const std::string& name = "song.wav") {
+        player->setFileName(name);
+        player->open();
+    }
+
+    // The first frame value in the period rendered last.
+    float lastFrame() const { return device->lastBlock.at(0); }
+
+    FakeClock clock;
+    FakeOutput* device = nullptr;
+    std::unique_ptr<AudioPlayer> player;
+    std::int64_t lengthFrames = 2 * kRate; // 2000 ms
+    int decodersOpened = 0;
+};
+
+void expectNoDeviceOpen(const std::function<void()>& call) {
+    try {
+        call();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "No MCI device open");
+    }
+}
+
+TEST_F(AudioPlayerTest, WithNoFileOpenOnlyPositionAndCloseSucceed) {
+    EXPECT_FALSE(player->isOpen());
+    EXPECT_EQ(player->position(), 0);
+    expectNoDeviceOpen([&] { player->play(); });
+    expectNoDeviceOpen([&] { player->stop(); });
+    expectNoDeviceOpen([&] { (void)player->length(); });
+    player->close();
+    EXPECT_FALSE(player->isOpen());
+}
+
+TEST_F(AudioPlayerTest, OpenReturnsPositionedAtTheStartWithTheLength) {
+    openSong();
+    EXPECT_TRUE(player->isOpen());
+    EXPECT_EQ(player->fileName(), "song.wav");
+    EXPECT_EQ(player->position(), 0);
+    EXPECT_EQ(player->length(), 2000);
+    EXPECT_FALSE(device->running);
+}
+
+TEST_F(AudioPlayerTest, PlayMovesWithTheDeviceAndStopKeepsThePosition) {
+    openSong();
+    player->play();
+    EXPECT_TRUE(device->running);
+    const double elapsed = device->pump(1.0);
+    // What was queued last has not been heard yet.
+    const double queuedMs = 1000.0 * kPeriod / kRate;
+    EXPECT_NEAR(player->position(), elapsed * 1000 - queuedMs, 1);
+
+    player->stop();
+    EXPECT_FALSE(device->running);
+    const std::int32_t stoppedAt = player->position();
+    device->pump(0.5);
+    EXPECT_EQ(player->position(), stoppedAt);
+
+    // Playing again continues from where it stopped, frame for frame.
+    player->play();
+    device->pump(0.001);
+    EXPECT_NEAR(lastFrame(), stoppedAt * kRate / 1000.0, kRate / 1000.0);
+    EXPECT_EQ(device->lastBlock[0], device->lastBlock[1]) << "mono goes to both channels";
+}
+
+TEST_F(AudioPlayerTest, AtTheEndThePositionEqualsTheLengthAndPlayRewinds) {
+    lengthFrames = kRate / 2; // 500 ms
+    openSong();
+    player->play();
+    device->pump(1.0);
+    EXPECT_EQ(player->position(), 500);
+    EXPECT_EQ(player->position(), player->length());
+    EXPECT_EQ(device->lastBlock, std::vector<float>(2 * kPeriod, 0.0F)) << "silence after the end";
+    device->pump(0.5);
+    EXPECT_EQ(player->position(), 500);
+
+    player->play();
+    EXPECT_EQ(player->position(), 0);
+    device->pump(0.001);
+    EXPECT_EQ(lastFrame(), 0.0F);
+    device->pump(0.3);
+    EXPECT_GT(player->position(), 250);
+}
+
+TEST_F(AudioPlayerTest, PlayAfterStopAtTheEndRewinds) {
+    lengthFrames = kRate / 10;
+    openSong();
+    player->play();
+    device->pump(0.5);
+    player->stop();
+    EXPECT_EQ(player->position(), 100);
+    player->play();
+    EXPECT_EQ(player->position(), 0);
+}
+
+TEST_F(AudioPlayerTest, PlayWhilePlayingGoesOn) {
+    openSong();
+    player->play();
+    device->pump(0.5);
+    const std::int32_t before = player->position();
+    player->play();
+    EXPECT_GE(player->position(), before);
+    EXPECT_TRUE(device->running);
+}
+
+TEST_F(AudioPlayerTest, CloseStopsAndReleases) {
+    openSong();
+    player->play();
+    device->pump(0.2);
+    player->close();
+    EXPECT_FALSE(player->isOpen());
+    EXPECT_FALSE(device->isOpen);
+    EXPECT_EQ(player->position(), 0);
+    expectNoDeviceOpen([&] { player->play(); });
+}
+
+TEST_F(AudioPlayerTest, OpenClosesTheOpenFileFirst) {
+    openSong();
+    player->play();
+    device->pump(0.3);
+    openSong("other.wav");
+    EXPECT_EQ(device->opens, 2);
+    EXPECT_FALSE(device->running);
+    EXPECT_EQ(player->position(), 0);
+}
+
+TEST_F(AudioPlayerTest, AFailedOpenLeavesNothingOpen) {
+    openSong();
+    player->setFileName("bad.wav");
+    EXPECT_THROW(player->open(), Error);
+    EXPECT_FALSE(player->isOpen());
+    EXPECT_FALSE(device->isOpen);
+    expectNoDeviceOpen([&] { player->play(); });
+}
+
+TEST_F(AudioPlayerTest, NoSoundOutputIsAClearError) {
+    device->failOpen = true;
+    player->setFileName("song.wav");
+    try {
+        player->open();
+        FAIL() << "opened";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "Cannot play \"song.wav\": no audio output can be opened (no sound card)");
+    }
+    EXPECT_FALSE(player->isOpen());
+    expectNoDeviceOpen([&] { player->stop(); });
+}
+
+} // namespace
+} // namespace zuvalo

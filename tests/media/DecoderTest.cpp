@@ -1,0 +1,255 @@
+#include "media/Decoder.h"
+
+#include "MidiBytes.h"
+#include "TempFiles.h"
+#include "base/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+namespace zuvalo {
+namespace {
+
+using namespace zuvalo::test;
+
+struct GoodCase {
+    const char* name;
+    const char* file;
+    int rate;
+    int channels;
+    std::int64_t minFrames;
+    std::int64_t maxFrames;
+    friend void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DecoderOpens : public ::testing::TestWithParam<GoodCase> {};
+
+// Reads the whole file in blocks; returns the frames read and the loudest sample.
+std::pair<std::int64_t, float> readAll(Decoder& decoder) {
+    std::vector<float> block(static_cast<std::size_t>(decoder.channels()) * 1000);
+    std::int64_t total = 0;
+    float peak = 0;
+    for (;;) {
+        const std::size_t got = decoder.read(block.data(), 1000);
+        for (std::size_t i = 0; i < got * static_cast<std::size_t>(decoder.channels()); ++i) {
+            peak = std::max(peak, std::abs(block[i]));
+        }
+        total += static_cast<std::int64_t>(got);
+        if (got < 1000) {
+            return {total, peak};
+        }
+    }
+}
+
+TEST_P(DecoderOpens, WithItsFormatAndExactLength) {
+    const GoodCase& c = GetParam();
+    auto decoder = openDecoder(fixture(c.file));
+    EXPECT_EQ(decoder->sampleRate(), c.rate);
+    EXPECT_EQ(decoder->channels(), c.channels);
+    EXPECT_GE(decoder->lengthFrames(), c.minFrames);
+    EXPECT_LE(decoder->lengthFrames(), c.maxFrames);
+
+    const auto [frames, peak] = readAll(*decoder);
+    EXPECT_EQ(frames, decoder->lengthFrames());
+    EXPECT_GT(peak, 0.1F);
+
+    // Seeking back gives the same frames again.
+    decoder->seek(decoder->lengthFrames() / 2);
+    EXPECT_EQ(readAll(*decoder).first, decoder->lengthFrames() - decoder->lengthFrames() / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, DecoderOpens,
+    ::testing::Values(GoodCase{"Wav", "tone.wav", 44100, 2, 66150, 66150},
+                      GoodCase{"MonoWav", "mono22k.wav", 22050, 1, 11025, 11025},
+                      GoodCase{"Ogg", "tone.ogg", 44100, 2, 66150, 66150},
+                      // The encoder's tag tells the decoder delay and padding: exact.
+                      GoodCase{"Mp3", "tagged.mp3", 44100, 2, 88200, 88200},
+                      // Without the tag the scan still counts every frame; only the encoder's
+                      // delay and padding (under two mp3 frames) remain.
+                      GoodCase{"Mp3WithoutTag", "untagged.mp3", 44100, 2, 88200, 88200 + 2304}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(Decoder, ChoosesByExtensionWhateverItsCase) {
+    TempFiles files;
+    const auto path = files.path("TONE.WaV");
+    std::filesystem::copy_file(fixture("tone.wav"), path);
+    EXPECT_EQ(openDecoder(path)->lengthFrames(), 66150);
+}
+
+TEST(Decoder, RendersMidiLiveWithTheTempoMapLength) {
+    TempFiles files;
+    // Two notes, 120 then 60 bpm: 500 ms + 1000 ms.
+    const auto path = files.write(
+        "song.mid",
+        midiFile(0, 1, 480, {note(60, 480) + tempo(0, 1000000) + note(64, 480) + kEndOfTrack}));
+    auto decoder = openDecoder(path);
+    EXPECT_EQ(decoder->sampleRate(), 44100);
+    EXPECT_EQ(decoder->channels(), 2);
+    EXPECT_EQ(decoder->lengthFrames(), 66150);
+    const auto [frames, peak] = readAll(*decoder);
+    EXPECT_EQ(frames, 66150);
+    EXPECT_GT(peak, 0.01F);
+    decoder->seek(44100);
+    EXPECT_EQ(readAll(*decoder).first, 66150 - 44100);
+}
+
+TEST(Decoder, SaysWhenNoSoundfontIsInstalled) {
+    TempFiles files;
+    const auto path = files.write("song.mid", midiFile(0, 1, 480, {note(60, 480) + kEndOfTrack}));
+    try {
+        openDecoder(path, {files.path("missing.sf2")});
+        FAIL() << "opened without a soundfont";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("no soundfont installed"), std::string::npos)
+            << e.what();
+    }
+}
+
+struct BadCase {
+    const char* name;
+    const char* fileName;                             // written into a temporary folder
+    std::function<std::vector<std::uint8_t>()> bytes; // empty function: a fixture copied
+    const char* fixture;
+    const char* message; // expected beginning of the message after the quoted path
+    friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::vector<std::uint8_t> garbage() {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> bytes(20000);
+    for (auto& b : bytes) {
+        b = static_cast<std::uint8_t>(random());
+    }
+    return bytes;
+}
+std::vector<std::uint8_t> text() {
+    const std::string s = "This is not music at all, just some words.\n";
+    return {s.begin(), s.end()};
+}
+std::vector<std::uint8_t> none() {
+    return {};
+}
+
+class DecoderRejects : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(DecoderRejects, WithTheFileAndTheReason) {
+    const BadCase& c = GetParam();
+    TempFiles files;
+    const auto path = files.path(c.fileName);
+    if (c.bytes) {
+        files.write(c.fileName, c.bytes());
+    } else {
+        std::filesystem::copy_file(fixture(c.fixture), path);
+    }
+    try {
+        auto decoder = openDecoder(path);
+        FAIL() << "opened, length " << decoder->lengthFrames();
+    } catch (const Error& e) {
+        const std::string expected = "\"" + path + "\" " + c.message;
+        EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecoderRejects,
+    ::testing::Values(
+        BadCase{"EmptyWav", "a.wav", none, nullptr, "is not a valid WAV file"},
+        BadCase{"GarbageWav", "a.wav", garbage, nullptr, "is not a valid WAV file"},
+        BadCase{"OggNamedWav", "a.wav", nullptr, "tone.ogg", "is not a valid WAV file"},
+        BadCase{"EmptyOgg", "a.ogg", none, nullptr, "is not a valid Ogg file"},
+        BadCase{"GarbageOgg", "a.ogg", garbage, nullptr, "is not a valid Ogg file"},
+        BadCase{"WavNamedOgg", "a.ogg", nullptr, "tone.wav", "is not a valid Ogg file"},
+        BadCase{"EmptyMp3", "a.mp3", none, nullptr, "is not a valid MP3 file"},
+        BadCase{"TextMp3", "a.mp3", text, nullptr, "is not a valid MP3 file"},
+        BadCase{"EmptyMidi", "a.mid", none, nullptr, "is not a valid MIDI file"},
+        BadCase{"GarbageMidi", "a.midi", garbage, nullptr, "is not a valid MIDI file"},
+        BadCase{"WavNamedMidi", "a.MID", nullptr, "tone.wav", "is not a valid MIDI file"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+struct PathCase {
+    const char* name;
+    std::function<std::string(TempFiles&)> path;
+    const char* message;
+    friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DecoderRefusesPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(DecoderRefusesPath, WithAClearMessage) {
+    TempFiles files;
+    try {
+        openDecoder(GetParam().path(files));
+        FAIL() << "opened";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecoderRefusesPath,
+    ::testing::Values(PathCase{"NoName", [](TempFiles&) { return std::string(); },
+                               "No music file name given"},
+                      PathCase{"Missing", [](TempFiles& f) { return f.path("missing.wav"); },
+                               "Cannot find the music file"},
+                      PathCase{"Folder",
+                               [](TempFiles& f) {
+                                   std::filesystem::create_directory(f.path("dir.wav"));
+                                   return f.path("dir.wav");
+                               },
+                               "is not a music file but a folder"},
+                      PathCase{"UnknownType",
+                               [](TempFiles& f) {
+                                   return f.write("song.flac", {1, 2, 3});
+                               },
+                               "the type of the file is not known"},
+                      PathCase{"NoExtension",
+                               [](TempFiles& f) {
+                                   return f.write("song", {1, 2, 3});
+                               },
+                               "the type of the file is not known"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Damaged files are rejected with the reason or play safely to their end.
+void expectRejectedOrPlayable(const std::string& path, const std::string& reason) {
+    try {
+        auto decoder = openDecoder(path);
+        EXPECT_LE(readAll(*decoder).first, decoder->lengthFrames()) << path;
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+    }
+}
+
+TEST(Decoder, TruncatedFilesAreRejectedOrPlaySafely) {
+    expectRejectedOrPlayable(fixture("truncated.wav"), "is not a valid WAV file");
+    expectRejectedOrPlayable(fixture("truncated.ogg"), "is not a valid Ogg file");
+    expectRejectedOrPlayable(fixture("truncated.mp3"), "is not a valid MP3 file");
+    TempFiles files;
+    // Every prefix of a MIDI file is rejected: its chunks say how long they are.
+    const Bytes song =
+        midiFile(1, 2, 480, {tempo(0, 400000) + kEndOfTrack, note(60, 480) + kEndOfTrack});
+    for (std::size_t size = 0; size < song.size(); ++size) {
+        const auto path = files.write(
+            "cut.mid", Bytes(song.begin(), song.begin() + static_cast<std::ptrdiff_t>(size)));
+        EXPECT_THROW(openDecoder(path), Error) << size << " bytes";
+    }
+}
+
+TEST(Decoder, GarbageMp3IsRejectedOrPlaysSafely) {
+    TempFiles files;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<std::uint8_t> bytes(30000);
+        for (auto& b : bytes) {
+            b = static_cast<std::uint8_t>(random());
+        }
+        expectRejectedOrPlayable(files.write("noise" + std::to_string(seed) + ".mp3", bytes),
+                                 "is not a valid MP3 file");
+    }
+}
+
+} // namespace
+} // namespace zuvalo

@@ -1,0 +1,203 @@
+// Plays through the real sound output: the null sink of the test environment in CI.
+#include "media/AudioPlayer.h"
+#include "media/CreateMediaPlayer.h"
+
+#include "MidiBytes.h"
+#include "TempFiles.h"
+#include "base/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+namespace zuvalo {
+namespace {
+
+using namespace zuvalo::test;
+using namespace std::chrono_literals;
+
+bool inCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+class RealAudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        player = std::make_unique<AudioPlayer>(createSdlAudioOutput(), clock,
+                                               [](const std::string& f) { return openDecoder(f); });
+        player->setFileName(fixture("tone.wav"));
+        try {
+            player->open();
+        } catch (const Error& e) {
+            if (inCi()) {
+                FAIL() << "no sound output in CI: " << e.what();
+            }
+            GTEST_SKIP() << "no sound output reachable (run under scripts/test-env.sh): "
+                         << e.what();
+        }
+    }
+
+    // Polls until `done` or `limit` passes; returns whether `done` held.
+    template <typename Done> static bool waitFor(Done done, std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return done();
+    }
+
+    SteadyMonotonicClock clock;
+    std::unique_ptr<AudioPlayer> player;
+};
+
+TEST_F(RealAudio, PositionTracksTheFramesTheDeviceConsumedWithinTwoMs) {
+    player->recordReports(4000);
+    player->play();
+    struct Sample {
+        std::int64_t ns;
+        double frames;
+    };
+    std::vector<Sample> samples;
+    const auto until = clock.now() + 1200ms;
+    while (clock.now() < until) {
+        samples.push_back({clock.now().count(), player->positionFrames()});
+        std::this_thread::sleep_for(1ms);
+    }
+    player->stop();
+    const auto reports = player->reports();
+    ASSERT_GT(reports.size(), 100U);
+    const double rate = player->sampleRate();
+
+    // The device's consumed frames: each report gives them at one instant, give or take the
+    // audio thread's scheduling jitter (a millisecond or two on the sound server); the straight
+    // line through the reports after the first 200 ms removes that jitter.
+    const std::int64_t settle = reports.front().ns + 200'000'000;
+    std::vector<std::pair<double, double>> kept; // seconds since settle, frames
+    for (const auto& report : reports) {
+        if (report.ns >= settle) {
+            kept.emplace_back(static_cast<double>(report.ns - settle) / 1e9, report.consumedFrame);
+        }
+    }
+    ASSERT_GT(kept.size(), 100U);
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [x, y] : kept) {
+        n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double intercept = (sy - slope * sx) / n;
+
+    // The position read every millisecond stays within 2 ms of the device's consumed frames
+    // (allowing 1 % of readings beyond, for hiccups of the sound server under load), and the raw
+    // reports scatter around it with no offset.
+    int compared = 0;
+    int beyond = 0;
+    double worst = 0;
+    for (const auto& sample : samples) {
+        if (sample.ns < settle || sample.ns > reports.back().ns) {
+            continue;
+        }
+        const double x = static_cast<double>(sample.ns - settle) / 1e9;
+        const double offset = std::abs(sample.frames - (intercept + slope * x)) / rate * 1000;
+        worst = std::max(worst, offset);
+        beyond += offset > 2.0 ? 1 : 0;
+        ++compared;
+    }
+    EXPECT_GT(compared, 500);
+    EXPECT_LE(beyond, compared / 100) << "worst " << worst << " ms";
+    std::vector<double> offsets;
+    for (const auto& [x, y] : kept) {
+        const auto ns = settle + static_cast<std::int64_t>(x * 1e9);
+        const auto after = std::find_if(samples.begin(), samples.end(),
+                                        [&](const Sample& s) { return s.ns >= ns; });
+        if (after != samples.begin() && after != samples.end()) {
+            const auto before = std::prev(after);
+            const double share =
+                static_cast<double>(ns - before->ns) /
+                static_cast<double>(std::max<std::int64_t>(1, after->ns - before->ns));
+            const double clockFrames = before->frames + share * (after->frames - before->frames);
+            offsets.push_back((clockFrames - y) / rate * 1000);
+        }
+    }
+    ASSERT_FALSE(offsets.empty());
+    std::nth_element(offsets.begin(),
+                     offsets.begin() + static_cast<std::ptrdiff_t>(offsets.size() / 2),
+                     offsets.end());
+    EXPECT_NEAR(offsets[offsets.size() / 2], 0.0, 1.0) << "median offset to the reports, ms";
+}
+
+TEST_F(RealAudio, PlaysToTheEndStaysThereAndRewinds) {
+    player->setFileName(fixture("short.wav"));
+    player->open();
+    ASSERT_EQ(player->length(), 300);
+    player->play();
+    EXPECT_TRUE(waitFor([&] { return player->position() > 0; }, 100ms)) << "did not start";
+    ASSERT_TRUE(waitFor([&] { return player->position() == 300; }, 2000ms));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(player->position(), 300);
+
+    player->play();
+    EXPECT_LT(player->position(), 100);
+    EXPECT_TRUE(waitFor([&] { return player->position() >= 100; }, 1000ms));
+    player->stop();
+    const std::int32_t stoppedAt = player->position();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(player->position(), stoppedAt);
+    player->close();
+    EXPECT_EQ(player->position(), 0);
+}
+
+TEST_F(RealAudio, PlaysMidiLive) {
+    TempFiles files;
+    player->setFileName(
+        files.write("song.mid", midiFile(0, 1, 480, {note(60, 960) + kEndOfTrack})));
+    player->open();
+    EXPECT_EQ(player->length(), 1000);
+    player->play();
+    EXPECT_TRUE(waitFor([&] { return player->position() >= 200; }, 1000ms));
+    player->stop();
+}
+
+TEST_F(RealAudio, FactoryPlayerPlays) {
+    player.reset();
+    auto factoryPlayer = CreateMediaPlayer();
+    factoryPlayer->setFileName(fixture("tone.ogg"));
+    factoryPlayer->open();
+    EXPECT_EQ(factoryPlayer->length(), 1500);
+    factoryPlayer->play();
+    EXPECT_TRUE(waitFor([&] { return factoryPlayer->position() >= 100; }, 1000ms));
+    factoryPlayer->close();
+}
+
+// Runs without any sound server: SDL is pointed at a driver that does not exist.
+TEST(NoSoundOutput, OpenFailsWithAClearErrorAndNothingStaysOpen) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    auto player = CreateMediaPlayer();
+    player->setFileName(fixture("tone.wav"));
+    try {
+        player->open();
+        ADD_FAILURE() << "opened";
+    } catch (const Error& e) {
+        const std::string expected =
+            "Cannot play \"" + fixture("tone.wav") + "\": no audio output can be opened";
+        EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
+    }
+    EXPECT_FALSE(player->isOpen());
+    EXPECT_EQ(player->position(), 0);
+    if (old != nullptr) {
+        ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    } else {
+        ::unsetenv("SDL_AUDIODRIVER");
+    }
+}
+
+} // namespace
+} // namespace zuvalo
