@@ -14,6 +14,10 @@ struct Accepted {
     std::int32_t value;
 };
 
+void PrintTo(const Accepted& c, std::ostream* os) {
+    *os << '"' << c.text << "\" -> " << c.value;
+}
+
 class IntegerRuleAccepts : public testing::TestWithParam<Accepted> {};
 
 TEST_P(IntegerRuleAccepts, Value) {

@@ -37,6 +37,10 @@ struct Parsed {
     std::int32_t time;
 };
 
+void PrintTo(const Parsed& c, std::ostream* os) {
+    *os << '"' << c.line << '"';
+}
+
 class ParseStepLineAccepts : public testing::TestWithParam<Parsed> {};
 
 TEST_P(ParseStepLineAccepts, LetterAndTime) {
@@ -58,6 +62,10 @@ struct Rejected {
     const char* line;
     const char* message;
 };
+
+void PrintTo(const Rejected& c, std::ostream* os) {
+    *os << '"' << c.line << '"';
+}
 
 class ParseStepLineRejects : public testing::TestWithParam<Rejected> {};
 
