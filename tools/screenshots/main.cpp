@@ -1,6 +1,8 @@
 // Shows the two windows on the current display (Xvfb in `make screenshots`) and saves a picture
 // of each into the folder given as the first argument.
+#include "gui/app/Project1.h"
 #include "gui/base/Dialogs.h"
+#include "gui/base/ErrorBox.h"
 #include "gui/previewer/Tplaybackfrm.h"
 #include "gui/recorder/TForm1.h"
 #include "media/CreateMediaPlayer.h"
@@ -38,8 +40,9 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
 
     QtDialogs dialogs;
-    TForm1 recorder(CreateMediaPlayer(), dialogs);
-    Tplaybackfrm previewer(CreateMediaPlayer(), dialogs);
+    Project1 project(dialogs, [] { return CreateMediaPlayer(); });
+    TForm1& recorder = project.Form1();
+    Tplaybackfrm& previewer = project.playbackfrm();
     recorder.move(20, 20);
     previewer.move(600, 20);
     recorder.show();
