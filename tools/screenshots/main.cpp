@@ -3,6 +3,7 @@
 #include "gui/app/Project1.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/ErrorBox.h"
+#include "gui/controls/TFlatEdit.h"
 #include "gui/previewer/Tplaybackfrm.h"
 #include "gui/recorder/TForm1.h"
 #include "media/CreateMediaPlayer.h"
