@@ -1,71 +1,82 @@
 #pragma once
 
-#include "display/Bitmap.h"
-
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace zuvalo::display {
 
 class PictureItem;
+class TDXSpriteEngine;
 
-// A picture on a sprite engine: position, size, picture, draw-order key. Owned by its engine.
+// `value` rounded to the nearest whole number, halves to the even neighbour, without a library
+// call or a branch: adding and taking away 2^52 leaves a whole number in the default rounding
+// mode. Magnitudes of 2^52 and more are whole already.
+inline double RoundHalfEven(double value) {
+    constexpr double kTwo52 = 4503599627370496.0;
+    const double magnitude = std::fabs(value);
+    const double rounded = std::copysign((magnitude + kTwo52) - kTwo52, value);
+    return magnitude < kTwo52 ? rounded : value;
+}
+
+// The row a sprite's bottom edge must pass for a move to turn a falling sprite upward.
+inline constexpr int kTurnRow = 121;
+
+// The move rule of the note sprite, on its fields. Y and X are rounded to the nearest whole
+// number (halves to even) before the speeds are added. A move that leaves Y + Height greater
+// than kTurnRow makes SpeedY negative (minus its absolute value) from the next move on: the
+// move itself still uses the speed it had on entry.
+inline void MoveRule(double& x, double& y, std::int32_t speedX, std::int32_t& speedY,
+                     std::int32_t height) {
+    const double newY = RoundHalfEven(y) + speedY;
+    // Written without a branch so that a loop over many sprites vectorises.
+    const bool turn = (newY + height > kTurnRow) & (speedY > 0);
+    speedY = turn ? -speedY : speedY;
+    x = RoundHalfEven(x) + speedX;
+    y = newY;
+}
+
+// The note sprite: a picture on a sprite engine with a position, a size, a draw-order depth and
+// a per-move speed. It is a handle: the engine that made it holds its fields (column by
+// column, so a frame's pass over many sprites stays small) and owns it until the engine goes.
 // UI thread.
-class TImageSprite {
+class TMySprite {
 public:
-    TImageSprite() = default;
-    TImageSprite(const TImageSprite&) = delete;
-    TImageSprite& operator=(const TImageSprite&) = delete;
-    virtual ~TImageSprite() = default;
+    TMySprite(TDXSpriteEngine& engine, std::size_t index)
+        : m_engine(&engine)
+        , m_index(index) {}
 
-    double X = 0;   // left edge in pixels from the surface's left edge
-    double Y = 0;   // top edge in pixels from the surface's top edge, growing downward
-    int Width = 0;  // width of the sprite's rectangle
-    int Height = 0; // height of the sprite's rectangle
-    const PictureItem* Image = nullptr; // not owned; nullptr: never drawn
-    bool Visible = true;
+    // Left and top edge in pixels from the surface's top-left corner, Y growing downward.
+    double X() const;
+    double Y() const;
+    void SetX(double x);
+    void SetY(double y);
+    // The sprite's rectangle.
+    std::int32_t Width() const;
+    std::int32_t Height() const;
+    void SetWidth(std::int32_t width);
+    void SetHeight(std::int32_t height);
+    // Pixels added to X and Y at each move.
+    std::int32_t SpeedX() const;
+    std::int32_t SpeedY() const;
+    void SetSpeedX(std::int32_t speed);
+    void SetSpeedY(std::int32_t speed);
+    // The picture shown (pattern 0), not owned; nullptr: never drawn.
+    const PictureItem* Image() const;
+    void SetImage(const PictureItem* image);
+    bool Visible() const;
+    void SetVisible(bool visible);
+    // Draw-order key, fixed when the sprite is made.
+    int Z() const;
 
-    int Z() const { return m_z; } // draw-order key
+    // The move hook the engine calls once per move: MoveRule. The move count is ignored.
+    void MoveStep(int moveCount);
 
-    // The move hook, called once per move of the engine. The base animates nothing: the
-    // animation speed is 0, so pattern 0 is always shown.
-    virtual void MoveStep(int moveCount) { static_cast<void>(moveCount); }
-
-    // Draws pattern 0 of the picture onto `target` when the sprite's rectangle (X and Y
-    // truncated) overlaps it; returns whether it did.
-    bool Draw(Bitmap& target) const;
-
-protected:
-    explicit TImageSprite(int z)
-        : m_z(z) {}
+    std::size_t index() const { return m_index; }
 
 private:
-    int m_z = 0;
-};
-
-// The note sprite: a picture sprite with a per-move speed and the move rule below.
-class TMySprite final : public TImageSprite {
-public:
-    explicit TMySprite(int z = 0)
-        : TImageSprite(z) {}
-
-    std::int32_t SpeedX = 0; // pixels added to X at each move
-    std::int32_t SpeedY = 0; // pixels added to Y at each move; see MoveStep
-
-    // The move rule. Y and X are rounded to the nearest whole number (halves to even) before the
-    // speeds are added. A move that leaves Y + Height greater than kTurnRow makes SpeedY negative
-    // from the next move on. The move count is ignored.
-    void MoveStep(int moveCount) override {
-        static_cast<void>(moveCount);
-        const double newY = std::nearbyint(Y) + SpeedY;
-        if (newY + Height > kTurnRow && SpeedY > 0) {
-            SpeedY = -SpeedY;
-        }
-        X = std::nearbyint(X) + SpeedX;
-        Y = newY;
-    }
-
-    static constexpr int kTurnRow = 121;
+    TDXSpriteEngine* m_engine;
+    std::size_t m_index;
 };
 
 } // namespace zuvalo::display

@@ -9,10 +9,10 @@ TMySprite& CreatePictureSprite(const NoteWindow& window, std::string_view pictur
     TMySprite& sprite = window.DXSpriteEngine1.Add();
     window.lastSprite = &sprite;
     const PictureItem& picture = window.DXImageList1.Find(pictureName);
-    sprite.Image = &picture;
-    sprite.Width = picture.Width();
-    sprite.Height = picture.Height();
-    sprite.X = x;
+    sprite.SetImage(&picture);
+    sprite.SetWidth(picture.Width());
+    sprite.SetHeight(picture.Height());
+    sprite.SetX(x);
     return sprite;
 }
 
@@ -27,26 +27,25 @@ TMySprite& CreateNoteSprite(const NoteWindow& window, std::string_view pictureNa
                             StartRow startRow) {
     TMySprite& sprite = CreatePictureSprite(window, pictureName, x);
     const int controlHeight = window.DXDraw1.Height();
-    sprite.Y = startRow == RowBelowSurface ? controlHeight + sprite.Height - 50
-                                           : controlHeight - sprite.Height;
-    sprite.SpeedX = 0;
-    sprite.SpeedY = 2;
+    sprite.SetY(startRow == RowBelowSurface ? controlHeight + sprite.Height() - 50
+                                            : controlHeight - sprite.Height());
+    sprite.SetSpeedX(0);
+    sprite.SetSpeedY(2);
     window.DXTimer1.SetEnabled(true);
     return sprite;
 }
 
 TMySprite& CreateReceptorSprite(const NoteWindow& window, std::string_view pictureName, int x) {
     TMySprite& sprite = CreatePictureSprite(window, pictureName, x);
-    sprite.Y = 0;
-    sprite.SpeedX = 0;
-    sprite.SpeedY = 0;
+    sprite.SetY(0);
+    sprite.SetSpeedX(0);
+    sprite.SetSpeedY(0);
     return sprite;
 }
 
 void FrameTick(const NoteWindow& window) {
     window.DXImageList1.Item(0).Draw(window.DXDraw1.surface(), 0, 0, 0);
-    window.DXSpriteEngine1.Move(1);
-    window.DXSpriteEngine1.Draw();
+    window.DXSpriteEngine1.MoveAndDraw(1); // the move, then the draw
     window.DXDraw1.flip();
 }
 

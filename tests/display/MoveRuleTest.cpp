@@ -19,16 +19,16 @@ struct Travel {
 };
 
 Travel Follow(TMySprite& note, double enterRow) {
-    Travel travel{note.Y, 0, 0, 0};
+    Travel travel{note.Y(), 0, 0, 0};
     for (int k = 1; k <= 400; ++k) {
         note.MoveStep(1);
         if (k == 1) {
-            travel.afterOne = note.Y;
+            travel.afterOne = note.Y();
         }
-        if (travel.firstMoveAbove == 0 && note.Y < enterRow) {
+        if (travel.firstMoveAbove == 0 && note.Y() < enterRow) {
             travel.firstMoveAbove = k;
         }
-        if (note.Y + note.Height > 0) {
+        if (note.Y() + note.Height() > 0) {
             travel.lastMoveDrawn = k;
         }
     }
@@ -52,17 +52,17 @@ TEST_P(NoteTravel, StartsMovesAndLeavesAtTheMilestones) {
     const TravelCase& c = GetParam();
     TestWindow window(c.window);
     TMySprite& note = CreateNoteSprite(window.view(), c.picture, 70, c.startRow);
-    EXPECT_EQ(note.SpeedX, 0);
-    EXPECT_EQ(note.SpeedY, 2);
+    EXPECT_EQ(note.SpeedX(), 0);
+    EXPECT_EQ(note.SpeedY(), 2);
 
     const Travel travel = Follow(note, c.enterRow);
     EXPECT_EQ(travel.startY, c.startY);
     EXPECT_EQ(travel.afterOne, c.startY + 2) << "the first move goes down";
     EXPECT_EQ(travel.firstMoveAbove, c.firstMoveAbove);
     EXPECT_EQ(travel.lastMoveDrawn, c.lastMoveDrawn);
-    EXPECT_EQ(note.SpeedY, -2);
-    EXPECT_EQ(note.X, 70);
-    EXPECT_EQ(note.Y, c.startY + 4 - 2 * 400) << "rises 2 per move for ever";
+    EXPECT_EQ(note.SpeedY(), -2);
+    EXPECT_EQ(note.X(), 70);
+    EXPECT_EQ(note.Y(), c.startY + 4 - 2 * 400) << "rises 2 per move for ever";
 }
 
 using enum TestWindow::Kind;
@@ -83,14 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MoveRule, MoveCountIsIgnored) {
     for (int count : {0, 1, 3, -7}) {
-        TMySprite note;
-        note.Y = 158;
-        note.Height = 55;
-        note.SpeedY = 2;
+        TDXSpriteEngine engine;
+        TMySprite& note = engine.Add();
+        note.SetY(158);
+        note.SetHeight(55);
+        note.SetSpeedY(2);
         note.MoveStep(count);
-        EXPECT_EQ(note.Y, 160) << count;
+        EXPECT_EQ(note.Y(), 160) << count;
         note.MoveStep(count);
-        EXPECT_EQ(note.Y, 158) << count;
+        EXPECT_EQ(note.Y(), 158) << count;
     }
 }
 
@@ -100,28 +101,29 @@ TEST(MoveRule, ReceptorNeverMoves) {
     for (int k = 0; k < 1000; ++k) {
         receptor.MoveStep(1);
     }
-    EXPECT_EQ(receptor.X, 382);
-    EXPECT_EQ(receptor.Y, 0);
-    EXPECT_EQ(receptor.SpeedY, 0);
+    EXPECT_EQ(receptor.X(), 382);
+    EXPECT_EQ(receptor.Y(), 0);
+    EXPECT_EQ(receptor.SpeedY(), 0);
 }
 
 TEST(MoveRule, HighSpriteFallsUntilItCrosses121ThenRisesForEver) {
-    TMySprite sprite;
-    sprite.Height = 55;
-    sprite.SpeedY = 2;
+    TDXSpriteEngine engine;
+    TMySprite& sprite = engine.Add();
+    sprite.SetHeight(55);
+    sprite.SetSpeedY(2);
     // new Y + 55 <= 121 up to new Y 66: keeps falling with speed 2.
     for (int k = 1; k <= 33; ++k) {
         sprite.MoveStep(1);
-        ASSERT_EQ(sprite.Y, 2 * k);
-        ASSERT_EQ(sprite.SpeedY, 2);
+        ASSERT_EQ(sprite.Y(), 2 * k);
+        ASSERT_EQ(sprite.SpeedY(), 2);
     }
     sprite.MoveStep(1); // 68 + 55 = 123 > 121: still moves down, then turns
-    EXPECT_EQ(sprite.Y, 68);
-    EXPECT_EQ(sprite.SpeedY, -2);
+    EXPECT_EQ(sprite.Y(), 68);
+    EXPECT_EQ(sprite.SpeedY(), -2);
     for (int k = 1; k <= 100; ++k) {
         sprite.MoveStep(1);
     }
-    EXPECT_EQ(sprite.Y, 68 - 200);
+    EXPECT_EQ(sprite.Y(), 68 - 200);
 }
 
 TEST(MoveRule, RoundsHalvesToEvenBeforeAddingTheSpeed) {
@@ -135,26 +137,28 @@ TEST(MoveRule, RoundsHalvesToEvenBeforeAddingTheSpeed) {
         {2.4, 10.6, 3, -2, 5, 9}, {7, 300, -1, 5, 6, 305},
     };
     for (const Case& c : cases) {
-        TMySprite sprite;
-        sprite.X = c.x;
-        sprite.Y = c.y;
-        sprite.SpeedX = c.speedX;
-        sprite.SpeedY = c.speedY;
+        TDXSpriteEngine engine;
+        TMySprite& sprite = engine.Add();
+        sprite.SetX(c.x);
+        sprite.SetY(c.y);
+        sprite.SetSpeedX(c.speedX);
+        sprite.SetSpeedY(c.speedY);
         sprite.MoveStep(1);
-        EXPECT_EQ(sprite.X, c.newX) << c.x;
-        EXPECT_EQ(sprite.Y, c.newY) << c.y;
+        EXPECT_EQ(sprite.X(), c.newX) << c.x;
+        EXPECT_EQ(sprite.Y(), c.newY) << c.y;
     }
 }
 
 TEST(MoveRule, TurnKeepsNegativeAndZeroSpeeds) {
     for (int speed : {-2, -5, 0, std::numeric_limits<std::int32_t>::min()}) {
-        TMySprite sprite;
-        sprite.Y = 500;
-        sprite.Height = 55;
-        sprite.SpeedY = speed;
+        TDXSpriteEngine engine;
+        TMySprite& sprite = engine.Add();
+        sprite.SetY(500);
+        sprite.SetHeight(55);
+        sprite.SetSpeedY(speed);
         sprite.MoveStep(1);
-        EXPECT_EQ(sprite.SpeedY, speed);
-        EXPECT_EQ(sprite.Y, 500.0 + speed);
+        EXPECT_EQ(sprite.SpeedY(), speed);
+        EXPECT_EQ(sprite.Y(), 500.0 + speed);
     }
 }
 

@@ -65,15 +65,15 @@ TEST_F(NoteWindows, ActivationStopsTheRecorderUntilTheNextNote) {
     TMySprite& first = CreateNoteSprite(app.recorder.view(), "il", 0, RowBelowSurface);
     EXPECT_TRUE(app.recorder.DXTimer1.Enabled());
     app.frames(10);
-    EXPECT_EQ(first.Y, 158 + 4 - 20);
+    EXPECT_EQ(first.Y(), 158 + 4 - 20);
     app.timers.activate();
     EXPECT_FALSE(app.recorder.DXTimer1.Enabled());
     app.frames(10);
-    EXPECT_EQ(first.Y, 142) << "stands still";
+    EXPECT_EQ(first.Y(), 142) << "stands still";
     TMySprite& second = CreateNoteSprite(app.recorder.view(), "ia", 70, RowBelowSurface);
     app.frames(1);
-    EXPECT_EQ(first.Y, 140) << "continues from where it stood";
-    EXPECT_EQ(second.Y, 161);
+    EXPECT_EQ(first.Y(), 140) << "continues from where it stood";
+    EXPECT_EQ(second.Y(), 161);
     EXPECT_EQ(app.recorder.lagCounts.front(), 1);
 }
 
@@ -88,7 +88,7 @@ TEST_F(NoteWindows, FailingInitialisationIsReportedAndSpritesStillMove) {
 
     TMySprite& note = CreateNoteSprite(app.previewer.view(), "ia", 70, RowBelowSurface);
     app.frames(5);
-    EXPECT_EQ(note.Y, 458 + 4 - 10);
+    EXPECT_EQ(note.Y(), 458 + 4 - 10);
     EXPECT_EQ(app.previewer.device.presented, 0) << "no frames shown";
 
     app.previewer.device.failCreate = false;
@@ -106,13 +106,13 @@ TEST_F(NoteWindows, NotesPassBeneathTheFirstReceptorsAndOlderNotesLieOverNewer) 
     app.frames(1);
     TMySprite& newer = CreateNoteSprite(app.previewer.view(), "ia", 90, RowAtBottom);
     app.frames(1);
-    ASSERT_EQ(older.Y, 396);
-    ASSERT_EQ(newer.Y, 398);
+    ASSERT_EQ(older.Y(), 396);
+    ASSERT_EQ(newer.Y(), 398);
     // Both cover screen row 420; the older one is drawn last, on top: its picture row 24.
     EXPECT_EQ(RedOf(previewerScreen().pixel(95, 420)), 420 - 396);
 
     app.frames(191); // older at Y 14, under the receptor (rows 0..55)
-    ASSERT_EQ(older.Y, 14);
+    ASSERT_EQ(older.Y(), 14);
     EXPECT_EQ(RedOf(previewerScreen().pixel(95, 30)), 30) << "the receptor is on top";
     EXPECT_EQ(RedOf(previewerScreen().pixel(95, 60)), 60 - 14) << "the note below it";
 
@@ -132,7 +132,7 @@ TEST_F(NoteWindows, RecorderNotesLeaveTrailsUntilTheNextActivation) {
     app.start();
     TMySprite& note = CreateNoteSprite(app.recorder.view(), "il", 0, RowBelowSurface);
     app.frames(60); // Y = 162 - 120 = 42, bottom edge at 97
-    ASSERT_EQ(note.Y, 42);
+    ASSERT_EQ(note.Y(), 42);
     const Bitmap& strip = recorderScreen();
     EXPECT_EQ(strip.pixel(0, 0), kBlack) << "the one-pixel background";
     for (int y : {100, 130, 152}) {
@@ -143,7 +143,7 @@ TEST_F(NoteWindows, RecorderNotesLeaveTrailsUntilTheNextActivation) {
     EXPECT_EQ(strip.pixel(57, 100), kBlack) << "transparent columns leave no trail";
 
     app.frames(60); // gone off the top
-    EXPECT_LE(note.Y + note.Height, 0);
+    EXPECT_LE(note.Y() + note.Height(), 0);
     EXPECT_EQ(BlueOf(recorderScreen().pixel(10, 30)), LaneTag(kIl)) << "the trail stays";
 
     app.timers.activate();
@@ -151,7 +151,7 @@ TEST_F(NoteWindows, RecorderNotesLeaveTrailsUntilTheNextActivation) {
     CreateNoteSprite(app.recorder.view(), "ia", 70, RowBelowSurface);
     app.frames(1);
     EXPECT_EQ(recorderScreen().pixel(10, 30), kBlack);
-    EXPECT_EQ(note.Y, 42 - 120 - 2) << "still moved";
+    EXPECT_EQ(note.Y(), 42 - 120 - 2) << "still moved";
     static_cast<void>(kIa);
 }
 

@@ -44,11 +44,11 @@ TEST(SpriteEngine, CullsByTheStrictRectangleTest) {
         TDXSpriteEngine engine;
         engine.setSurface(&surface);
         TMySprite& sprite = engine.Add();
-        sprite.Image = &list.Item(0);
-        sprite.Width = 10;
-        sprite.Height = 10;
-        sprite.X = c.x;
-        sprite.Y = c.y;
+        sprite.SetImage(&list.Item(0));
+        sprite.SetWidth(10);
+        sprite.SetHeight(10);
+        sprite.SetX(c.x);
+        sprite.SetY(c.y);
         engine.Draw();
         EXPECT_EQ(engine.drawnCount(), c.drawn ? 1u : 0u) << c.x << "," << c.y;
         bool anyPixel = false;
@@ -68,14 +68,17 @@ TEST(SpriteEngine, DrawsNothingWithoutTargetInvisibleOrWithoutPicture) {
     Bitmap surface(100, 50, kBlack);
     TDXSpriteEngine engine;
     TMySprite& hidden = engine.Add();
-    hidden.Image = &list.Item(0);
-    hidden.Width = hidden.Height = 10;
-    hidden.Visible = false;
+    hidden.SetImage(&list.Item(0));
+    hidden.SetWidth(10);
+    hidden.SetHeight(10);
+    hidden.SetVisible(false);
     TMySprite& bare = engine.Add();
-    bare.Width = bare.Height = 10;
+    bare.SetWidth(10);
+    bare.SetHeight(10);
     TMySprite& shown = engine.Add();
-    shown.Image = &list.Item(0);
-    shown.Width = shown.Height = 10;
+    shown.SetImage(&list.Item(0));
+    shown.SetWidth(10);
+    shown.SetHeight(10);
 
     engine.Draw();
     EXPECT_EQ(engine.drawnCount(), 0u) << "no target: surface not initialised";
@@ -95,19 +98,19 @@ TEST(SpriteEngine, FailedPictureLookupLeavesAnEmptySpriteAndTheTimerAlone) {
     EXPECT_FALSE(window.DXTimer1.Enabled());
     for (std::size_t i = 0; i < 2; ++i) {
         TMySprite& sprite = window.DXSpriteEngine1.Sprite(i);
-        EXPECT_EQ(sprite.Image, nullptr);
-        EXPECT_EQ(sprite.Width, 0);
-        EXPECT_EQ(sprite.Height, 0);
-        EXPECT_EQ(sprite.X, 0);
-        EXPECT_EQ(sprite.Y, 0);
-        EXPECT_EQ(sprite.SpeedX, 0);
-        EXPECT_EQ(sprite.SpeedY, 0);
+        EXPECT_EQ(sprite.Image(), nullptr);
+        EXPECT_EQ(sprite.Width(), 0);
+        EXPECT_EQ(sprite.Height(), 0);
+        EXPECT_EQ(sprite.X(), 0);
+        EXPECT_EQ(sprite.Y(), 0);
+        EXPECT_EQ(sprite.SpeedX(), 0);
+        EXPECT_EQ(sprite.SpeedY(), 0);
     }
     window.DXDraw1.initialize();
     window.DXSpriteEngine1.Move(1);
     window.DXSpriteEngine1.Draw();
     EXPECT_EQ(window.DXSpriteEngine1.drawnCount(), 0u);
-    EXPECT_EQ(window.DXSpriteEngine1.Sprite(0).Y, 0);
+    EXPECT_EQ(window.DXSpriteEngine1.Sprite(0).Y(), 0);
 }
 
 TEST(SpriteEngine, CreationSetsTheLatestSpriteAndNotesEnableTheTimer) {
@@ -116,13 +119,52 @@ TEST(SpriteEngine, CreationSetsTheLatestSpriteAndNotesEnableTheTimer) {
     TMySprite& receptor = CreateReceptorSprite(window.view(), "IR", 308);
     EXPECT_EQ(window.lastSprite, &receptor);
     EXPECT_FALSE(window.DXTimer1.Enabled()) << "receptors leave the timer alone";
-    EXPECT_EQ(receptor.Width, 53);
-    EXPECT_EQ(receptor.Height, 57);
+    EXPECT_EQ(receptor.Width(), 53);
+    EXPECT_EQ(receptor.Height(), 57);
     TMySprite& note = CreateNoteSprite(window.view(), "rb", 382, RowAtBottom);
     EXPECT_EQ(window.lastSprite, &note);
     EXPECT_TRUE(window.DXTimer1.Enabled());
-    EXPECT_EQ(note.Y, 452 - 55);
+    EXPECT_EQ(note.Y(), 452 - 55);
     EXPECT_EQ(&window.DXSpriteEngine1.DrawnAt(0), &note) << "new sprites go to the front";
+}
+
+// The one-pass frame must draw exactly what a move followed by a draw does, with mixed depths,
+// overlapping and culled sprites, invisible ones and ones without a picture.
+TEST(SpriteEngine, MoveAndDrawMatchesMoveThenDraw) {
+    TDXImageList list;
+    for (std::uint8_t tag = 0; tag < 4; ++tag) {
+        list.Add(std::string(1, static_cast<char>('a' + tag)), TestPicture(20, 12, tag), true);
+    }
+    list.Load();
+    const auto fill = [&](TDXSpriteEngine& engine) {
+        for (int i = 0; i < 60; ++i) {
+            TMySprite& s = engine.Add((i * 7) % 3 - 1);
+            s.SetImage(i % 11 == 5 ? nullptr : &list.Item(i % 4));
+            s.SetWidth(20);
+            s.SetHeight(12);
+            s.SetX((i * 13) % 90 - 15);
+            s.SetY((i * 29) % 140 - 40);
+            s.SetSpeedY(i % 2 == 0 ? 2 : -2);
+            s.SetVisible(i % 9 != 4);
+        }
+    };
+    TDXSpriteEngine separate;
+    TDXSpriteEngine fused;
+    fill(separate);
+    fill(fused);
+    Bitmap a(80, 60, kBlack);
+    Bitmap b(80, 60, kBlack);
+    separate.setSurface(&a);
+    fused.setSurface(&b);
+    for (int frame = 0; frame < 30; ++frame) {
+        separate.Move(1);
+        separate.Draw();
+        fused.MoveAndDraw(1);
+        ASSERT_EQ(a, b) << "frame " << frame;
+        ASSERT_EQ(separate.drawnCount(), fused.drawnCount());
+    }
+    EXPECT_GT(fused.drawnCount(), 5u);
+    EXPECT_EQ(fused.Sprite(59).Y(), separate.Sprite(59).Y());
 }
 
 } // namespace
