@@ -32,7 +32,10 @@ inline void MoveRule(double& x, double& y, std::int32_t speedX, std::int32_t& sp
     // Written without a branch so that a loop over many sprites vectorises.
     const bool turn = (newY + height > kTurnRow) & (speedY > 0);
     speedY = turn ? -speedY : speedY;
-    x = RoundHalfEven(x) + speedX;
+    const double newX = RoundHalfEven(x) + speedX;
+    if (newX != x) { // X rarely changes: leave its memory clean
+        x = newX;
+    }
     y = newY;
 }
 
