@@ -1,6 +1,8 @@
 #include "gui/previewer/Tplaybackfrm.h"
 
+#include "display/Pictures.h"
 #include "gui/base/Dialogs.h"
+#include "gui/base/ErrorBox.h"
 #include "gui/base/Look.h"
 
 #include <QFrame>
@@ -40,8 +42,29 @@ Tplaybackfrm::Tplaybackfrm(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs
     Label2->move(296, 22);
     Label2->adjustSize();
 
-    DXDraw1 = new QWidget(this);
+    DXDraw1 = new display::TDXDraw(this);
+    DXDraw1->setObjectName(QStringLiteral("DXDraw1"));
     DXDraw1->setGeometry(0, 41, 464, 452);
+    display::BindNoteWindow(noteWindow());
+    DXDraw1->OnInitialize = [this] {
+        DXDraw1Initialize();
+    };
+    DXDraw1->OnFinalize = [this] {
+        DXDraw1Finalize();
+    };
+    DXDraw1->onError = [](const std::exception& error) {
+        ReportError(error);
+    };
+    DXTimer1.OnActivate = [this] {
+        DXTimer1Activate();
+    };
+    DXTimer1.OnTimer = [this](int lagCount) {
+        DXTimer1Timer(lagCount);
+    };
+    Guarded([this] {
+        display::LoadWindowPictures(DXImageList1,
+                                    QString::fromLatin1(display::kPreviewerBackground));
+    });
 
     ListBox1 = new QListWidget(this);
     ListBox1->setGeometry(704, 120, 121, 401);
@@ -56,6 +79,8 @@ Tplaybackfrm::Tplaybackfrm(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs
 }
 
 Tplaybackfrm::~Tplaybackfrm() {
+    // The window goes: finalise the surface while its handlers and parts still exist.
+    Guarded([this] { DXDraw1->finalize(); });
     if (MediaPlayer1) {
         MediaPlayer1->close();
     }
@@ -65,6 +90,34 @@ void Tplaybackfrm::showAndRaise() {
     show();
     raise();
     activateWindow();
+}
+
+display::NoteWindow Tplaybackfrm::noteWindow() {
+    return {*DXDraw1, DXImageList1, DXSpriteEngine1, DXTimer1, LastSprite};
+}
+
+void Tplaybackfrm::DXTimer1Activate() {
+    DXDraw1->initialize();
+}
+
+void Tplaybackfrm::DXTimer1Timer(int LagCount) {
+    static_cast<void>(LagCount);
+    display::FrameTick(noteWindow());
+}
+
+// The receptors, in the order they are made, at the previewer columns of the lanes.
+void Tplaybackfrm::DXDraw1Initialize() {
+    display::CreateReceptorSprite(noteWindow(), "ia", 90);
+    display::CreateReceptorSprite(noteWindow(), "ir", 308);
+    display::CreateReceptorSprite(noteWindow(), "id", 232);
+    display::CreateReceptorSprite(noteWindow(), "iu", 161);
+    display::CreateReceptorSprite(noteWindow(), "il", 20);
+    display::CreateReceptorSprite(noteWindow(), "rb", 382);
+    DXTimer1.SetEnabled(true);
+}
+
+void Tplaybackfrm::DXDraw1Finalize() {
+    DXTimer1.SetEnabled(false);
 }
 
 } // namespace zuvalo::gui

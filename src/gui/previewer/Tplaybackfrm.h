@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display/DXDraw.h"
+#include "display/Sprite.h"
 #include "media/MediaPlayer.h"
 
 #include <QWidget>
@@ -30,6 +32,15 @@ public:
     // Shows the window, or brings it to the front when it is already shown.
     void showAndRaise();
 
+    // Handlers of the surface and the frame timer.
+    void DXTimer1Activate();
+    void DXTimer1Timer(int LagCount);
+    void DXDraw1Initialize();
+    void DXDraw1Finalize();
+
+    // The surface's parts as the note operations take them (CreateNoteSprite, FrameTick).
+    display::NoteWindow noteWindow();
+
     // Controls, by their layout names.
     QFrame* Panel1;
     QPushButton* Button1;
@@ -37,7 +48,11 @@ public:
     QPushButton* Button3;
     QLabel* Label1;
     QLabel* Label2;
-    QWidget* DXDraw1;
+    display::TDXDraw* DXDraw1;
+    display::TDXImageList DXImageList1;
+    display::TDXSpriteEngine DXSpriteEngine1;
+    display::TDXTimer DXTimer1;
+    display::TMySprite* LastSprite = nullptr; // the sprite created last
     QListWidget* ListBox1;
     QTimer* Timer1;
     std::unique_ptr<MediaPlayer> MediaPlayer1;

@@ -1,5 +1,6 @@
 #include "gui/recorder/TForm1.h"
 
+#include "display/Pictures.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/ErrorBox.h"
 #include "gui/base/Look.h"
@@ -68,10 +69,13 @@ TForm1::TForm1(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs, QWidget* p
 
     buildLayout();
     connectHandlers();
+    connectDisplay();
     Guarded([this] { FormCreate(); });
 }
 
 TForm1::~TForm1() {
+    // The window goes: finalise the strip while its handler and parts still exist.
+    Guarded([this] { DXDraw1->finalize(); });
     if (MediaPlayer1) {
         MediaPlayer1->close();
     }
@@ -100,7 +104,8 @@ void TForm1::buildLayout() {
     FlatSpeedButton4 = makeButton(this, "Pack Manager", {383, 56, 109, 19});
     FlatSpeedButton4->setEnabled(false);
 
-    DXDraw1 = new QWidget(this);
+    DXDraw1 = new display::TDXDraw(this);
+    DXDraw1->setObjectName(QStringLiteral("DXDraw1"));
     DXDraw1->setGeometry(64, 76, 413, 153);
     DXDraw1->setFocusPolicy(Qt::NoFocus);
     DXDraw1->hide();
@@ -181,6 +186,30 @@ void TForm1::connectHandlers() {
     connect(Edit3, &QLineEdit::textChanged, this, GuardedSlot([this] { Edit3Change(); }));
 }
 
+void TForm1::connectDisplay() {
+    display::BindNoteWindow(noteWindow());
+    DXDraw1->OnFinalize = [this] {
+        DXDraw1Finalize();
+    };
+    DXDraw1->onError = [](const std::exception& error) {
+        ReportError(error);
+    };
+    DXTimer1.OnActivate = [this] {
+        DXTimer1Activate();
+    };
+    DXTimer1.OnTimer = [this](int lagCount) {
+        DXTimer1Timer(lagCount);
+    };
+    Guarded([this] {
+        display::LoadWindowPictures(DXImageList1,
+                                    QString::fromLatin1(display::kRecorderBackground));
+    });
+}
+
+display::NoteWindow TForm1::noteWindow() {
+    return {*DXDraw1, DXImageList1, DXSpriteEngine1, DXTimer1, LastSprite};
+}
+
 void TForm1::setShowPreviewer(std::function<void()> showPreviewer) {
     m_showPreviewer = std::move(showPreviewer);
 }
@@ -204,6 +233,7 @@ void TForm1::setStepList(const StepList& list) {
 }
 
 void TForm1::FormCreate() {
+    DXDraw1->initialize();
     KeyPosition = 0;
     Countdown = 5;
     Recording = false;
@@ -249,6 +279,19 @@ void TForm1::Edit3Change() {
     if (!Edit3->text().isEmpty()) {
         Edit3->clear();
     }
+}
+
+void TForm1::DXTimer1Activate() {
+    DXDraw1->initialize();
+}
+
+void TForm1::DXTimer1Timer(int LagCount) {
+    static_cast<void>(LagCount);
+    display::FrameTick(noteWindow());
+}
+
+void TForm1::DXDraw1Finalize() {
+    DXTimer1.SetEnabled(false);
 }
 
 } // namespace zuvalo::gui

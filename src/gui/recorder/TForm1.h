@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display/DXDraw.h"
+#include "display/Sprite.h"
 #include "gui/controls/TImage.h"
 #include "media/MediaPlayer.h"
 #include "stepdata/StepFile.h"
@@ -48,6 +50,12 @@ public:
     void Button2Click();
     void FlatSpeedButton3Click();
     void Edit3Change();
+    void DXTimer1Activate();
+    void DXTimer1Timer(int LagCount);
+    void DXDraw1Finalize();
+
+    // The drawing strip's parts as the note operations take them (CreateNoteSprite, FrameTick).
+    display::NoteWindow noteWindow();
 
     // Controls, by their layout names.
     QListWidget* ListBox1;
@@ -66,7 +74,11 @@ public:
     TFlatEdit* Edit2;
     TFlatSpeedButton* Button1;
     TFlatSpeedButton* Button2;
-    QWidget* DXDraw1;
+    display::TDXDraw* DXDraw1;
+    display::TDXImageList DXImageList1;
+    display::TDXSpriteEngine DXSpriteEngine1;
+    display::TDXTimer DXTimer1;
+    display::TMySprite* LastSprite = nullptr; // the sprite created last
     QLabel* Label1;
     TFlatSpeedButton* FlatSpeedButton3;
     TFlatSpeedButton* FlatSpeedButton4;
@@ -82,6 +94,7 @@ public:
 private:
     void buildLayout();
     void connectHandlers();
+    void connectDisplay();
 
     Dialogs& m_dialogs;
     std::function<void()> m_showPreviewer;
