@@ -11,6 +11,7 @@ sox -q -n -r 22050 -c 1 -b 16 mono22k.wav synth 0.5 sine 330 gain -6
 sox -q -n -r 44100 -c 2 short.wav synth 0.3 sine 550 gain -6
 sox -q tone.wav tone.ogg
 sox -q -n -r 44100 -c 2 -b 16 two-seconds.wav synth 2 sine 440 gain -6
+sox -q -n -r 44100 -c 2 -b 16 three-seconds.wav synth 3 sine 440 gain -6
 lame --quiet -V 4 two-seconds.wav tagged.mp3
 lame --quiet -V 4 -t two-seconds.wav untagged.mp3
 # Damaged copies: the first part of each file only.

@@ -69,15 +69,12 @@ void AudioClock::observe(Nanoseconds now, double consumedFrame) noexcept {
     const double predicted = evaluate(line, nowNs);
     const double error = consumedFrame - predicted;
 
-    if (dt > m_tuning.maxExtrapolationSeconds) {
-        // The device went quiet for a while: what it did before says little about now, so
-        // fit the rate afresh (starting from the one learnt) and lock again with the wide loop.
-        m_startNs = nowNs;
-        restartFit(nowNs, consumedFrame);
-    }
-    if (std::abs(error) > m_tuning.resyncSeconds * m_nominalRate) {
-        // Far off the line (a stall or a burst): restart the line without going backwards,
-        // and lock again with the wide loop.
+    const bool quietGap = dt > m_tuning.maxExtrapolationSeconds;
+    if (quietGap || std::abs(error) > m_tuning.resyncSeconds * m_nominalRate) {
+        // The device went quiet for a while, or the report is far off the line: what came
+        // before says little about now. Restart the line without going backwards (waiting for
+        // the device when ahead of it), fit the rate afresh from the one learnt, and lock again
+        // with the wide loop.
         m_startNs = nowNs;
         restartFit(nowNs, consumedFrame);
         if (error > 0) {
@@ -102,7 +99,11 @@ void AudioClock::observe(Nanoseconds now, double consumedFrame) noexcept {
             m_rate = std::clamp((m_s0 * m_sxy - m_sx * m_sy) / spread, m_nominalRate * 0.95,
                                 m_nominalRate * 1.05);
         }
-        // The phase: a first-order loop that bends the slope toward the report.
+        // The phase: a first-order loop that bends the slope toward the report. An error well
+        // beyond the reports' jitter widens it again until it is worked off.
+        if (std::abs(error) > m_tuning.rewidenSeconds * m_nominalRate) {
+            m_startNs = nowNs;
+        }
         const double age = static_cast<double>(nowNs - m_startNs) / kNsPerSecond;
         const double bandwidth =
             m_tuning.steadyBandwidth + (m_tuning.startBandwidth - m_tuning.steadyBandwidth) *

@@ -26,12 +26,13 @@ public:
 
     struct Tuning {
         double startBandwidth = 40.0;           // phase loop, rad/s right after play
-        double steadyBandwidth = 1.5;           // phase loop, rad/s once locked
-        double narrowingSeconds = 0.4;          // how fast the phase loop narrows
+        double steadyBandwidth = 0.3;           // phase loop, rad/s once locked
+        double narrowingSeconds = 0.05;         // how fast the phase loop narrows
         double rateMemorySeconds = 30;          // how long the rate fit remembers reports
         double minRateSpanSeconds = 0.25;       // the fit's rate is used once it spans this long
-        double resyncSeconds = 0.030;           // a report this far off the line restarts the line
-        double maxExtrapolationSeconds = 0.030; // no further than this past the latest report
+        double rewidenSeconds = 0.015;          // a report this far off widens the phase loop again
+        double resyncSeconds = 0.080;           // a report this far off the line restarts the line
+        double maxExtrapolationSeconds = 0.100; // no further than this past the latest report
     };
 
     explicit AudioClock(double nominalRate);

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace zuvalo {
@@ -201,8 +200,9 @@ public:
             throw Error(invalid + (error ? "" : " (it is too large)"));
         }
         std::ifstream stream(fileName, std::ios::binary);
-        m_bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-        if (!stream && !stream.eof()) {
+        m_bytes.resize(static_cast<std::size_t>(size));
+        stream.read(m_bytes.data(), static_cast<std::streamsize>(size));
+        if (stream.gcount() != static_cast<std::streamsize>(size)) {
             throw Error("Cannot read " + quoted(fileName));
         }
         try {

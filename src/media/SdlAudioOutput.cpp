@@ -10,11 +10,11 @@ namespace zuvalo {
 
 namespace {
 
-// About 5 ms per period: short enough that playback starts at once and the clock gets frequent
-// reports, long enough for the sound server to keep up.
+// About 20 ms per period. Shorter periods make the sound server wake the callback so unevenly
+// (and now and then run dry) that its timing no longer shows the device's pace.
 Uint16 periodFor(int sampleRate) {
     Uint16 frames = 64;
-    while (frames < 4096 && frames * 200 < sampleRate) {
+    while (frames < 4096 && frames * 50 < sampleRate) {
         frames = static_cast<Uint16>(frames * 2);
     }
     return frames;

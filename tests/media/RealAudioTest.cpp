@@ -58,6 +58,8 @@ protected:
 };
 
 TEST_F(RealAudio, PositionTracksTheFramesTheDeviceConsumedWithinTwoMs) {
+    player->setFileName(fixture("three-seconds.wav"));
+    player->open();
     player->recordReports(4000);
     player->play();
     struct Sample {
@@ -65,14 +67,14 @@ TEST_F(RealAudio, PositionTracksTheFramesTheDeviceConsumedWithinTwoMs) {
         double frames;
     };
     std::vector<Sample> samples;
-    const auto until = clock.now() + 1200ms;
+    const auto until = clock.now() + 2000ms;
     while (clock.now() < until) {
         samples.push_back({clock.now().count(), player->positionFrames()});
         std::this_thread::sleep_for(1ms);
     }
     player->stop();
     const auto reports = player->reports();
-    ASSERT_GT(reports.size(), 100U);
+    ASSERT_GT(reports.size(), 40U);
     const double rate = player->sampleRate();
 
     // The device's consumed frames: each report gives them at one instant, give or take the
@@ -85,7 +87,7 @@ TEST_F(RealAudio, PositionTracksTheFramesTheDeviceConsumedWithinTwoMs) {
             kept.emplace_back(static_cast<double>(report.ns - settle) / 1e9, report.consumedFrame);
         }
     }
-    ASSERT_GT(kept.size(), 100U);
+    ASSERT_GT(kept.size(), 30U);
     double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (const auto& [x, y] : kept) {
         n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
@@ -109,7 +111,7 @@ TEST_F(RealAudio, PositionTracksTheFramesTheDeviceConsumedWithinTwoMs) {
         beyond += offset > 2.0 ? 1 : 0;
         ++compared;
     }
-    EXPECT_GT(compared, 500);
+    EXPECT_GT(compared, 1000);
     EXPECT_LE(beyond, compared / 100) << "worst " << worst << " ms";
     std::vector<double> offsets;
     for (const auto& [x, y] : kept) {

@@ -1,0 +1,177 @@
+// Figures of our media player on the real sound output: position smoothness and stalls, how
+// closely the position follows the device, how fast play starts and open returns, MIDI length,
+// and memory while streaming long files.
+#include "BenchSupport.h"
+#include "MidiWriter.h"
+#include "media/AudioPlayer.h"
+
+#include <iostream>
+
+using namespace zuvalo;
+using namespace zuvalo::bench;
+
+namespace {
+
+const SteadyMonotonicClock kClock;
+
+std::unique_ptr<AudioPlayer> makePlayer() {
+    return std::make_unique<AudioPlayer>(createSdlAudioOutput(), kClock,
+                                         [](const std::string& f) { return openDecoder(f); });
+}
+
+// Time from play() until the position first moves, in ms.
+double playToMoving(AudioPlayer& player) {
+    const std::int32_t before = player.position();
+    const auto start = Clock::now();
+    player.play();
+    while (player.position() == before && secondsSince(start) < 2.0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return secondsSince(start) * 1000;
+}
+
+void measurePlayback(const std::string& format, const std::string& file, Figures& figures,
+                     std::vector<double>& startTimes) {
+    auto player = makePlayer();
+    player->setFileName(file);
+    player->open();
+    player->recordReports(20000);
+    const auto start = Clock::now();
+    startTimes.push_back(playToMoving(*player));
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(200));
+
+    std::vector<Reading> clockUs;
+    const auto ms = poll(
+        [&] {
+            const double value = player->position();
+            clockUs.push_back(
+                {secondsSince(start), player->positionFrames() / player->sampleRate() * 1e6});
+            return value;
+        },
+        3.0, start);
+    player->stop();
+
+    // The device's consumption over the same window, from the reports of its callbacks.
+    std::vector<Reading> device;
+    for (const auto& report : player->reports()) {
+        const double t = std::chrono::duration<double>(std::chrono::nanoseconds(report.ns) -
+                                                       start.time_since_epoch())
+                             .count();
+        if (t >= ms.front().t && t <= ms.back().t) {
+            device.push_back({t, report.consumedFrame / player->sampleRate() * 1000});
+        }
+    }
+    const double slopeError = std::abs(fitLine(ms).slope / fitLine(device).slope - 1) * 100;
+
+    const std::string prefix = "media.position.";
+    figures.set(prefix + "residual_p99_ms." + format, residualP99(ms));
+    figures.set("media.clock.residual_p99_us." + format, residualP99(clockUs));
+    figures.set(prefix + "max_stall_ms." + format, maxStallMs(ms));
+    figures.set(prefix + "slope_error_pct." + format, slopeError);
+    figures.worst(prefix + "residual_p99_ms", residualP99(ms));
+    figures.worst("media.clock.residual_p99_us", residualP99(clockUs));
+    figures.worst(prefix + "max_stall_ms", maxStallMs(ms));
+    figures.worst(prefix + "slope_error_pct", slopeError);
+}
+
+double medianOf(std::vector<double> values) {
+    return percentile(std::move(values), 0.5);
+}
+
+} // namespace
+
+int main() {
+    Figures figures("bench_media");
+    const std::string dir = fixtureDir();
+    MidiWriter::save(dir + "/song30.mid", steadySong(30));
+    MidiWriter::save(dir + "/song600.mid", steadySong(600));
+    MidiWriter::save(dir + "/six-seconds.mid", sixSecondSong());
+    const std::vector<std::string> formats = {"wav", "ogg", "mp3", "mid"};
+
+    try {
+        // Warm up the sound server and the libraries once, so the figures are steady ones.
+        {
+            auto player = makePlayer();
+            player->setFileName(dir + "/song30.wav");
+            player->open();
+            player->play();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            player->close();
+        }
+
+        std::vector<double> startTimes;
+        for (const auto& format : formats) {
+            std::cout << "== playing song30." << format << "\n";
+            measurePlayback(format, dir + "/song30." + format, figures, startTimes);
+        }
+        for (int trial = 0; trial < 3; ++trial) {
+            for (const auto& format : formats) {
+                auto player = makePlayer();
+                player->setFileName(dir + "/song30." + format);
+                player->open();
+                startTimes.push_back(playToMoving(*player));
+            }
+        }
+        figures.set("media.play_to_moving_ms", medianOf(startTimes));
+        figures.set("media.play_to_moving_ms.max", percentile(startTimes, 1.0));
+
+        for (const auto& format : formats) {
+            auto player = makePlayer();
+            player->setFileName(dir + "/song600." + format);
+            std::vector<double> times;
+            for (int trial = 0; trial < 3; ++trial) {
+                const auto start = Clock::now();
+                player->open();
+                times.push_back(secondsSince(start) * 1000);
+            }
+            figures.set("media.open_ms." + format + "_600s", medianOf(times));
+        }
+
+        {
+            auto player = makePlayer();
+            player->setFileName(dir + "/six-seconds.mid");
+            player->open();
+            figures.set("media.midi_length_error_ms", std::abs(player->length() - 6000));
+        }
+
+        // Memory: play each long file a moment, then stream the whole file through its decoder.
+        const double baseline = residentMb();
+        double peak = baseline;
+        for (const auto& format : formats) {
+            auto player = makePlayer();
+            player->setFileName(dir + "/song600." + format);
+            player->open();
+            player->play();
+            for (int i = 0; i < 10; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                peak = std::max(peak, residentMb());
+            }
+            player->close();
+            if (format == "mid") {
+                continue; // rendering ten minutes of MIDI takes a minute; its file is small
+            }
+            auto decoder = openDecoder(dir + "/song600." + format);
+            std::vector<float> block(4096 * static_cast<std::size_t>(decoder->channels()));
+            for (int i = 0; decoder->read(block.data(), 4096) == 4096; ++i) {
+                if (i % 256 == 0) {
+                    peak = std::max(peak, residentMb());
+                }
+            }
+            peak = std::max(peak, residentMb());
+        }
+        figures.set("media.rss_growth_mb_600s", peak - baseline);
+    } catch (const std::exception& e) {
+        std::cerr << "bench_media: " << e.what() << "\n";
+        figures.write();
+        return 1;
+    }
+
+    for (const auto& [name, value] : figures.values()) {
+        if (name.find('.', std::string("media.position.").size()) == std::string::npos &&
+            name.rfind("media.position.", 0) == 0) {
+            std::printf("  %-48s %12.4f\n", name.c_str(), value);
+        }
+    }
+    figures.write();
+    return 0;
+}
