@@ -116,7 +116,7 @@ Frame frameFor(Look look) {
     case Look::Rest:
         break;
     }
-    return {3.6, 2.4, 3.2};
+    return {3.6, 1.2, 3.2};
 }
 
 // A closed polygon whose corners are rounded with the given radii (pixels), one per corner.
