@@ -5,3 +5,4 @@ set -euo pipefail
 build=${1:-build/dev}
 root=$(cd "$(dirname "$0")/.." && pwd)
 QT_QPA_PLATFORM=xcb "$build/tools/screenshots/screenshots" "$root/docs"
+QT_QPA_PLATFORM=xcb "$build/tests/display/display_screenshots" "$root/docs"

@@ -71,6 +71,31 @@ private slots:
         QCOMPARE(QApplication::exec(), 0);
     }
 
+    void everyActivationReachesTheRecorderThenThePreviewer() {
+        Project1 project(m_dialogs, fakePlayers(), display::FrameClock::Source::Manual);
+        std::vector<QString> order;
+        auto recorderActivate = project.Form1().DXTimer1.OnActivate;
+        auto previewerActivate = project.playbackfrm().DXTimer1.OnActivate;
+        project.Form1().DXTimer1.OnActivate = [&] {
+            order.push_back("recorder");
+            recorderActivate();
+        };
+        project.playbackfrm().DXTimer1.OnActivate = [&] {
+            order.push_back("previewer");
+            previewerActivate();
+        };
+        // The application may already have been activated once here (it follows the platform).
+        const std::size_t receptorsBefore = project.playbackfrm().DXSpriteEngine1.Count();
+        order.clear();
+        project.frameClock().activate();
+        project.frameClock().deactivate();
+        project.frameClock().activate();
+        QCOMPARE(order, (std::vector<QString>{"recorder", "previewer", "recorder", "previewer"}));
+        QCOMPARE(project.playbackfrm().DXSpriteEngine1.Count(), receptorsBefore + 12);
+        QVERIFY(!project.Form1().DXTimer1.Enabled());
+        QVERIFY(project.playbackfrm().DXTimer1.Enabled());
+    }
+
     void endingTheProgramClosesBothPlayers() {
         { Project1 project(m_dialogs, fakePlayers()); }
         QCOMPARE(m_calls.close, 2);

@@ -1,5 +1,6 @@
 #include "gui/app/Project1.h"
 
+#include "gui/base/ErrorBox.h"
 #include "gui/previewer/Tplaybackfrm.h"
 #include "gui/recorder/TForm1.h"
 
@@ -17,9 +18,16 @@ void centre(QWidget& window) {
 
 } // namespace
 
-Project1::Project1(Dialogs& dialogs, const PlayerFactory& makePlayer)
+Project1::Project1(Dialogs& dialogs, const PlayerFactory& makePlayer,
+                   display::FrameClock::Source frames)
     : m_form1(std::make_unique<TForm1>(makePlayer(), dialogs))
-    , m_playbackfrm(std::make_unique<Tplaybackfrm>(makePlayer(), dialogs)) {
+    , m_playbackfrm(std::make_unique<Tplaybackfrm>(makePlayer(), dialogs))
+    , m_frameClock(std::make_unique<display::FrameClock>(frames)) {
+    m_frameClock->setErrorHandler([](const std::exception& error) { ReportError(error); });
+    m_frameClock->add(m_form1->DXTimer1);
+    m_frameClock->add(m_playbackfrm->DXTimer1);
+    m_frameClock->followApplication();
+
     m_form1->setShowPreviewer([this] { m_playbackfrm->showAndRaise(); });
     m_form1->setAttribute(Qt::WA_QuitOnClose, true);
     m_playbackfrm->setAttribute(Qt::WA_QuitOnClose, false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/FrameClock.h"
 #include "media/MediaPlayer.h"
 
 #include <functional>
@@ -12,14 +13,16 @@ class TForm1;
 class Tplaybackfrm;
 
 // Start-up: creates the recorder (the main window) and then the hidden previewer, wires the
-// "Step Previewer" button, and shows the recorder centred on the screen. Closing the recorder
+// "Step Previewer" button, hands both windows' frame timers to one frame clock (the recorder's
+// first), and shows the recorder centred on the screen. Closing the recorder
 // ends the event loop; closing the previewer only hides it. The application title is set by the
 // caller before this is made (it names the application object).
 class Project1 {
 public:
     using PlayerFactory = std::function<std::unique_ptr<MediaPlayer>()>;
 
-    Project1(Dialogs& dialogs, const PlayerFactory& makePlayer);
+    Project1(Dialogs& dialogs, const PlayerFactory& makePlayer,
+             display::FrameClock::Source frames = display::FrameClock::Source::Display);
     ~Project1();
     Project1(const Project1&) = delete;
     Project1& operator=(const Project1&) = delete;
@@ -29,10 +32,12 @@ public:
 
     TForm1& Form1() { return *m_form1; }
     Tplaybackfrm& playbackfrm() { return *m_playbackfrm; }
+    display::FrameClock& frameClock() { return *m_frameClock; }
 
 private:
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<Tplaybackfrm> m_playbackfrm;
+    std::unique_ptr<display::FrameClock> m_frameClock; // after the windows: it goes first
 };
 
 } // namespace zuvalo::gui
