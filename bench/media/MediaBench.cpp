@@ -5,6 +5,7 @@
 #include "MidiWriter.h"
 #include "media/AudioPlayer.h"
 
+#include <fstream>
 #include <iostream>
 
 using namespace zuvalo;
@@ -14,9 +15,13 @@ namespace {
 
 const SteadyMonotonicClock kClock;
 
+bool g_sdlOnly = false;
+std::string g_prefix = "media."; // where the playback figures go
+
 std::unique_ptr<AudioPlayer> makePlayer() {
-    return std::make_unique<AudioPlayer>(createSdlAudioOutput(), kClock,
-                                         [](const std::string& f) { return openDecoder(f); });
+    return std::make_unique<AudioPlayer>(
+        g_sdlOnly ? createSdlAudioOutput(kClock) : createSystemAudioOutput(kClock), kClock,
+        [](const std::string& f) { return openDecoder(f); });
 }
 
 // Time from play() until the position first moves, in ms.
@@ -50,6 +55,19 @@ void measurePlayback(const std::string& format, const std::string& file, Figures
         },
         3.0, start);
     player->stop();
+    if (const char* dump = std::getenv("ZUVALO_BENCH_DUMP"); dump != nullptr) {
+        std::ofstream out(std::string(dump) + "/" + g_prefix + format + ".txt");
+        for (const auto& r : clockUs) {
+            out << r.t << " " << r.value << "\n";
+        }
+        std::ofstream reports(std::string(dump) + "/" + g_prefix + format + ".reports.txt");
+        for (const auto& report : player->reports()) {
+            reports << std::chrono::duration<double>(std::chrono::nanoseconds(report.ns) -
+                                                     start.time_since_epoch())
+                           .count()
+                    << " " << report.consumedFrame << "\n";
+        }
+    }
 
     // The device's consumption over the same window, from the reports of its callbacks.
     std::vector<Reading> device;
@@ -63,13 +81,13 @@ void measurePlayback(const std::string& format, const std::string& file, Figures
     }
     const double slopeError = std::abs(fitLine(ms).slope / fitLine(device).slope - 1) * 100;
 
-    const std::string prefix = "media.position.";
+    const std::string prefix = g_prefix + "position.";
     figures.set(prefix + "residual_p99_ms." + format, residualP99(ms));
-    figures.set("media.clock.residual_p99_us." + format, residualP99(clockUs));
+    figures.set(g_prefix + "clock.residual_p99_us." + format, residualP99(clockUs));
     figures.set(prefix + "max_stall_ms." + format, maxStallMs(ms));
     figures.set(prefix + "slope_error_pct." + format, slopeError);
     figures.worst(prefix + "residual_p99_ms", residualP99(ms));
-    figures.worst("media.clock.residual_p99_us", residualP99(clockUs));
+    figures.worst(g_prefix + "clock.residual_p99_us", residualP99(clockUs));
     figures.worst(prefix + "max_stall_ms", maxStallMs(ms));
     figures.worst(prefix + "slope_error_pct", slopeError);
 }
@@ -113,6 +131,16 @@ int main() {
             }
         }
         figures.set("media.play_to_moving_ms", medianOf(startTimes));
+        // The same through the SDL2 output alone, whose clock comes from its callbacks' pace.
+        g_sdlOnly = true;
+        g_prefix = "media.sdl_output.";
+        std::vector<double> sdlStartTimes;
+        for (const auto& format : formats) {
+            std::cout << "== playing song30." << format << " through SDL2\n";
+            measurePlayback(format, dir + "/song30." + format, figures, sdlStartTimes);
+        }
+        figures.set("media.sdl_output.play_to_moving_ms", medianOf(sdlStartTimes));
+        g_sdlOnly = false;
         figures.set("media.play_to_moving_ms.max", percentile(startTimes, 1.0));
 
         for (const auto& format : formats) {

@@ -20,6 +20,16 @@ AudioClock::AudioClock(double nominalRate, Tuning tuning)
     reset(0);
 }
 
+AudioClock::Tuning AudioClock::tuningForJitter(double jitterSeconds) {
+    Tuning tuning;
+    if (jitterSeconds <= 0.0005) {
+        tuning.steadyBandwidth = 2.0;
+        tuning.narrowingSeconds = 0.1;
+        tuning.outlierSeconds = 0.001;
+    }
+    return tuning;
+}
+
 void AudioClock::setNominalRate(double nominalRate) {
     m_nominalRate = nominalRate;
     m_rate = nominalRate;
@@ -43,6 +53,7 @@ void AudioClock::restartFit(std::int64_t nowNs, double consumedFrame) noexcept {
     m_fitStartNs = nowNs;
     m_fitStartFrame = consumedFrame;
     m_s0 = m_sx = m_sy = m_sxx = m_sxy = 0;
+    m_fitRate = m_rate;
 }
 
 void AudioClock::observe(Nanoseconds now, double consumedFrame) noexcept {
@@ -85,19 +96,39 @@ void AudioClock::observe(Nanoseconds now, double consumedFrame) noexcept {
             line.slope = 0;
         }
     } else {
-        // The device rate: weighted least squares over the reports since the fit started.
-        const double decay = std::exp(-dt / m_tuning.rateMemorySeconds);
+        // A report far off the rate fit's own line is taken for a hiccup of the report itself
+        // (a late callback, a timing update) and kept out of the fit.
+        const double outlier = m_tuning.outlierSeconds * m_nominalRate;
+        bool hiccup = false;
         const double x = static_cast<double>(nowNs - m_fitStartNs) / kNsPerSecond;
         const double y = consumedFrame - m_fitStartFrame;
-        m_s0 = m_s0 * decay + 1;
-        m_sx = m_sx * decay + x;
-        m_sy = m_sy * decay + y;
-        m_sxx = m_sxx * decay + x * x;
-        m_sxy = m_sxy * decay + x * y;
-        const double spread = m_s0 * m_sxx - m_sx * m_sx;
-        if (x >= m_tuning.minRateSpanSeconds && spread > 0) {
-            m_rate = std::clamp((m_s0 * m_sxy - m_sx * m_sy) / spread, m_nominalRate * 0.95,
-                                m_nominalRate * 1.05);
+        if (m_s0 >= 8 && x >= m_tuning.minRateSpanSeconds) {
+
+            const double intercept = (m_sy - m_fitRate * m_sx) / m_s0;
+            hiccup = std::abs(y - (intercept + m_fitRate * x)) > outlier;
+        }
+        // Reports that keep off the line are no hiccup: the device moved. Start the fit anew.
+        m_hiccups = hiccup ? m_hiccups + 1 : 0;
+        if (m_hiccups > 8) {
+            restartFit(nowNs, consumedFrame);
+            m_hiccups = 0;
+            hiccup = false;
+        }
+        if (!hiccup) {
+            // The device rate: weighted least squares over the reports since the fit started.
+            const double decay = std::exp(-dt / m_tuning.rateMemorySeconds);
+            m_s0 = m_s0 * decay + 1;
+            m_sx = m_sx * decay + x;
+            m_sy = m_sy * decay + y;
+            m_sxx = m_sxx * decay + x * x;
+            m_sxy = m_sxy * decay + x * y;
+            const double spread = m_s0 * m_sxx - m_sx * m_sx;
+            if (spread > 0) {
+                m_fitRate = (m_s0 * m_sxy - m_sx * m_sy) / spread;
+            }
+            if (x >= m_tuning.minRateSpanSeconds && spread > 0) {
+                m_rate = std::clamp(m_fitRate, m_nominalRate * 0.95, m_nominalRate * 1.05);
+            }
         }
         // The phase: a first-order loop that bends the slope toward the report. An error well
         // beyond the reports' jitter widens it again until it is worked off.

@@ -30,6 +30,7 @@ public:
         double narrowingSeconds = 0.05;         // how fast the phase loop narrows
         double rateMemorySeconds = 30;          // how long the rate fit remembers reports
         double minRateSpanSeconds = 0.25;       // the fit's rate is used once it spans this long
+        double outlierSeconds = 0.003;          // this far off the rate fit: a hiccup
         double rewidenSeconds = 0.015;          // a report this far off widens the phase loop again
         double resyncSeconds = 0.080;           // a report this far off the line restarts the line
         double maxExtrapolationSeconds = 0.100; // no further than this past the latest report
@@ -40,6 +41,12 @@ public:
 
     // A new device: forgets the learnt rate.
     void setNominalRate(double nominalRate);
+    // Retunes the loop (with the device paused).
+    void setTuning(const Tuning& tuning) { m_tuning = tuning; }
+
+    // The loop for reports that scatter by `jitterSeconds`: narrow enough that the scatter
+    // moves the position by no more than tens of microseconds, wide enough to follow the device.
+    static Tuning tuningForJitter(double jitterSeconds);
 
     // Stopped at `frame`; the next observe() starts the line from there.
     void reset(double frame);
@@ -82,7 +89,9 @@ private:
     std::int64_t m_fitStartNs = 0;
     double m_fitStartFrame = 0;
     double m_s0 = 0, m_sx = 0, m_sy = 0, m_sxx = 0, m_sxy = 0;
-    Line m_line; // the writer's copy
+    double m_fitRate = 0; // the fit's slope, used before it spans long enough to be trusted
+    int m_hiccups = 0;    // reports in a row taken for hiccups
+    Line m_line;          // the writer's copy
 
     // The published line: a sequence lock the reader retries on, never blocking the writer.
     std::atomic<std::uint32_t> m_sequence{0};

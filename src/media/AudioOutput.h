@@ -1,18 +1,28 @@
 #pragma once
 
+#include "media/MonotonicClock.h"
+
+#include <chrono>
 #include <cstddef>
 #include <memory>
 
 namespace zuvalo {
 
 // A sound output the player drives: it pulls interleaved stereo float frames from a Source on
-// its own audio thread. Everything but Source::render is called on the UI thread.
+// its own audio thread, and tells at each pull how far the listener has got. Everything but
+// Source::render is called on the UI thread.
 class AudioOutput {
 public:
+    // How much of what was rendered since the last resume() had been played at `now`.
+    struct Progress {
+        std::chrono::nanoseconds now{0};
+        double playedFrames = 0;
+    };
+
     class Source {
     public:
         // Fills `frames` stereo frames. Runs on the audio thread; must not block or throw.
-        virtual void render(float* out, std::size_t frames) noexcept = 0;
+        virtual void render(float* out, std::size_t frames, Progress progress) noexcept = 0;
 
     protected:
         ~Source() = default;
@@ -20,15 +30,16 @@ public:
 
     struct Format {
         int sampleRate = 0;
-        int periodFrames = 0;  // frames asked for per render() call
-        int latencyFrames = 0; // frames still queued in the device when render() is called
+        int periodFrames = 0; // frames usually asked for per render() call
+        // How far the progress reports scatter around the device's true pace, in seconds.
+        double reportJitterSeconds = 0.003;
     };
 
     virtual ~AudioOutput() = default;
 
     // Opens the device at `sampleRate`, paused. Throws Error with the reason when no device opens.
     virtual Format open(int sampleRate, Source& source) = 0;
-    // Starts or continues calling render().
+    // Starts calling render(); what an earlier play left queued is not heard.
     virtual void resume() noexcept = 0;
     // Returns once render() is not running and will not run until resume().
     virtual void pause() noexcept = 0;
@@ -37,7 +48,15 @@ public:
 };
 
 // The SDL2 audio output (the desktop's sound server or ALSA, as SDL chooses). It refuses SDL's
-// dummy and disk drivers, whose timing is not the sound card's.
-std::unique_ptr<AudioOutput> createSdlAudioOutput();
+// dummy and disk drivers, whose timing is not the sound card's. The progress it reports is
+// estimated from the pace of its callbacks. `clock` must outlive the output.
+std::unique_ptr<AudioOutput> createSdlAudioOutput(const MonotonicClock& clock);
+
+// A PulseAudio output: the progress it reports is the sound server's own playback clock, which
+// the callbacks of SDL2 do not expose. Opening fails when no PulseAudio server answers.
+std::unique_ptr<AudioOutput> createPulseAudioOutput(const MonotonicClock& clock);
+
+// The output for the player: PulseAudio when its server answers, SDL2 otherwise.
+std::unique_ptr<AudioOutput> createSystemAudioOutput(const MonotonicClock& clock);
 
 } // namespace zuvalo

@@ -40,6 +40,7 @@ void AudioPlayer::open() {
     m_scratch.assign(kScratchFrames * static_cast<std::size_t>(decoder->channels()), 0.0F);
     m_lengthFrames.store(decoder->lengthFrames());
     m_decoder = std::move(decoder);
+    m_audioClock.setTuning(AudioClock::tuningForJitter(format.reportJitterSeconds));
     m_audioClock.setNominalRate(format.sampleRate);
     m_audioClock.reset(0);
     m_startFrame = 0;
@@ -134,15 +135,11 @@ std::int32_t AudioPlayer::toMs(double frames) const noexcept {
         std::min(ms, static_cast<double>(std::numeric_limits<std::int32_t>::max())));
 }
 
-void AudioPlayer::render(float* out, std::size_t frames) noexcept {
-    const auto now = m_clock.now();
-    // Up to one period is still queued in the device when it asks for more; right after play
-    // the queue starts empty, so the first frames are heard at once.
-    const auto consumed = static_cast<double>(
-        m_startFrame + std::max<std::int64_t>(0, m_written - m_format.latencyFrames));
-    m_audioClock.observe(now, consumed);
+void AudioPlayer::render(float* out, std::size_t frames, AudioOutput::Progress progress) noexcept {
+    const double consumed = static_cast<double>(m_startFrame) + progress.playedFrames;
+    m_audioClock.observe(progress.now, consumed);
     if (m_reportCount < m_reports.size()) {
-        m_reports[m_reportCount++] = Report{now.count(), consumed};
+        m_reports[m_reportCount++] = Report{progress.now.count(), consumed};
     }
 
     const auto channels = static_cast<std::size_t>(m_decoder->channels());

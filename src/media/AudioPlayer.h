@@ -54,7 +54,7 @@ public:
     std::vector<Report> reports() const;
 
 private:
-    void render(float* out, std::size_t frames) noexcept override;
+    void render(float* out, std::size_t frames, AudioOutput::Progress progress) noexcept override;
     void requireOpen() const;
     std::int32_t toMs(double frames) const noexcept;
 

@@ -7,7 +7,7 @@ namespace zuvalo {
 std::unique_ptr<MediaPlayer> CreateMediaPlayer() {
     static const SteadyMonotonicClock clock;
     return std::make_unique<AudioPlayer>(
-        createSdlAudioOutput(), clock,
+        createSystemAudioOutput(clock), clock,
         [](const std::string& fileName) { return openDecoder(fileName); });
 }
 

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace zuvalo {
@@ -22,6 +24,8 @@ Uint16 periodFor(int sampleRate) {
 
 class SdlAudioOutput final : public AudioOutput {
 public:
+    explicit SdlAudioOutput(const MonotonicClock& clock)
+        : m_clock(clock) {}
     ~SdlAudioOutput() override { close(); }
 
     Format open(int sampleRate, Source& source) override {
@@ -42,7 +46,8 @@ public:
         want.channels = 2;
         want.samples = periodFor(sampleRate);
         want.callback = &SdlAudioOutput::callback;
-        want.userdata = &source;
+        want.userdata = this;
+        m_source = &source;
         SDL_AudioSpec have{};
         m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (m_device == 0) {
@@ -50,11 +55,14 @@ public:
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             throw Error("no audio output can be opened (" + reason + ")");
         }
-        return Format{have.freq, have.samples, have.samples};
+        m_latencyFrames = have.samples;
+        // The callbacks' pace scatters by a few milliseconds.
+        return Format{have.freq, have.samples, 0.003};
     }
 
     void resume() noexcept override {
         if (m_device != 0) {
+            m_written = 0;
             SDL_PauseAudioDevice(m_device, 0);
         }
     }
@@ -75,18 +83,28 @@ public:
 
 private:
     static void SDLCALL callback(void* userdata, Uint8* stream, int length) {
-        auto* source = static_cast<Source*>(userdata);
-        source->render(reinterpret_cast<float*>(stream),
-                       static_cast<std::size_t>(length) / (2 * sizeof(float)));
+        auto* self = static_cast<SdlAudioOutput*>(userdata);
+        const auto frames = static_cast<std::size_t>(length) / (2 * sizeof(float));
+        // Up to one period is still queued in the device when it asks for more; right after
+        // resume the queue starts empty, so the first frames are heard at once.
+        const Progress progress{self->m_clock.now(),
+                                static_cast<double>(std::max<std::int64_t>(
+                                    0, self->m_written - self->m_latencyFrames))};
+        self->m_source->render(reinterpret_cast<float*>(stream), frames, progress);
+        self->m_written += static_cast<std::int64_t>(frames);
     }
 
+    const MonotonicClock& m_clock;
+    Source* m_source = nullptr;
+    std::int64_t m_latencyFrames = 0;
+    std::int64_t m_written = 0; // since resume(); touched by the callback only while it runs
     SDL_AudioDeviceID m_device = 0;
 };
 
 } // namespace
 
-std::unique_ptr<AudioOutput> createSdlAudioOutput() {
-    return std::make_unique<SdlAudioOutput>();
+std::unique_ptr<AudioOutput> createSdlAudioOutput(const MonotonicClock& clock) {
+    return std::make_unique<SdlAudioOutput>(clock);
 }
 
 } // namespace zuvalo

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -40,9 +41,12 @@ public:
         m_rate = sampleRate;
         isOpen = true;
         running = false;
-        return Format{sampleRate, kPeriod, kPeriod};
+        return Format{sampleRate, kPeriod};
     }
-    void resume() noexcept override { running = true; }
+    void resume() noexcept override {
+        running = true;
+        m_written = 0;
+    }
     void pause() noexcept override { running = false; }
     void close() noexcept override {
         isOpen = false;
@@ -58,7 +62,11 @@ public:
         for (; t < seconds; t += period) {
             if (running && m_source != nullptr) {
                 lastBlock.assign(2 * kPeriod, -1.0F);
-                m_source->render(lastBlock.data(), kPeriod);
+                // One period stays queued once playing, as in a sound card.
+                const Progress progress{m_clock.now(),
+                                        static_cast<double>(std::max(0, m_written - kPeriod))};
+                m_source->render(lastBlock.data(), kPeriod, progress);
+                m_written += kPeriod;
             }
             m_clock.advance(period);
         }
@@ -75,6 +83,7 @@ private:
     FakeClock& m_clock;
     Source* m_source = nullptr;
     int m_rate = 0;
+    int m_written = 0;
 };
 
 // A mono decoder whose frame n holds the value n, so the frames played show where it read.

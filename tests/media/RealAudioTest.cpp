@@ -24,10 +24,17 @@ bool inCi() {
     return ci != nullptr && std::string(ci) == "true";
 }
 
-class RealAudio : public ::testing::Test {
+// Each case runs on the output the player uses (PulseAudio here) and on the SDL2 output.
+struct OutputCase {
+    const char* name;
+    std::unique_ptr<AudioOutput> (*create)(const MonotonicClock&);
+    friend void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RealAudio : public ::testing::TestWithParam<OutputCase> {
 protected:
     void SetUp() override {
-        player = std::make_unique<AudioPlayer>(createSdlAudioOutput(), clock,
+        player = std::make_unique<AudioPlayer>(GetParam().create(clock), clock,
                                                [](const std::string& f) { return openDecoder(f); });
         player->setFileName(fixture("tone.wav"));
         try {
@@ -57,7 +64,7 @@ protected:
     std::unique_ptr<AudioPlayer> player;
 };
 
-TEST_F(RealAudio, PositionTracksTheFramesTheDeviceConsumedWithinTwoMs) {
+TEST_P(RealAudio, PositionTracksTheFramesTheDeviceConsumedWithinTwoMs) {
     player->setFileName(fixture("three-seconds.wav"));
     player->open();
     player->recordReports(4000);
@@ -134,7 +141,7 @@ TEST_F(RealAudio, PositionTracksTheFramesTheDeviceConsumedWithinTwoMs) {
     EXPECT_NEAR(offsets[offsets.size() / 2], 0.0, 1.0) << "median offset to the reports, ms";
 }
 
-TEST_F(RealAudio, PlaysToTheEndStaysThereAndRewinds) {
+TEST_P(RealAudio, PlaysToTheEndStaysThereAndRewinds) {
     player->setFileName(fixture("short.wav"));
     player->open();
     ASSERT_EQ(player->length(), 300);
@@ -155,7 +162,7 @@ TEST_F(RealAudio, PlaysToTheEndStaysThereAndRewinds) {
     EXPECT_EQ(player->position(), 0);
 }
 
-TEST_F(RealAudio, PlaysMidiLive) {
+TEST_P(RealAudio, PlaysMidiLive) {
     TempFiles files;
     player->setFileName(
         files.write("song.mid", midiFile(0, 1, 480, {note(60, 960) + kEndOfTrack})));
@@ -166,7 +173,7 @@ TEST_F(RealAudio, PlaysMidiLive) {
     player->stop();
 }
 
-TEST_F(RealAudio, FactoryPlayerPlays) {
+TEST_P(RealAudio, FactoryPlayerPlays) {
     player.reset();
     auto factoryPlayer = CreateMediaPlayer();
     factoryPlayer->setFileName(fixture("tone.ogg"));
@@ -177,11 +184,20 @@ TEST_F(RealAudio, FactoryPlayerPlays) {
     factoryPlayer->close();
 }
 
-// Runs without any sound server: SDL is pointed at a driver that does not exist.
+INSTANTIATE_TEST_SUITE_P(Outputs, RealAudio,
+                         ::testing::Values(OutputCase{"System", createSystemAudioOutput},
+                                           OutputCase{"Sdl", createSdlAudioOutput}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Runs without any sound server: PulseAudio is looked for where there is none, and SDL is
+// pointed at a driver that does not exist.
 TEST(NoSoundOutput, OpenFailsWithAClearErrorAndNothingStaysOpen) {
     const char* old = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = old != nullptr ? old : "";
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    const char* oldServer = std::getenv("PULSE_SERVER");
+    const std::string savedServer = oldServer != nullptr ? oldServer : "";
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/zuvalo-pulse", 1);
     auto player = CreateMediaPlayer();
     player->setFileName(fixture("tone.wav"));
     try {
@@ -198,6 +214,11 @@ TEST(NoSoundOutput, OpenFailsWithAClearErrorAndNothingStaysOpen) {
         ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     } else {
         ::unsetenv("SDL_AUDIODRIVER");
+    }
+    if (oldServer != nullptr) {
+        ::setenv("PULSE_SERVER", savedServer.c_str(), 1);
+    } else {
+        ::unsetenv("PULSE_SERVER");
     }
 }
 

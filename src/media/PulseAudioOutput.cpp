@@ -1,0 +1,229 @@
+#include "base/Error.h"
+#include "media/AudioOutput.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace zuvalo {
+
+namespace {
+
+constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
+
+// Talks to the sound server on its own thread (PulseAudio's threaded main loop). The server
+// asks for audio whenever its buffer has room; each time, the stream's playback clock (which
+// the server keeps from the device itself) says how much of this play has been heard.
+class PulseAudioOutput final : public AudioOutput {
+public:
+    explicit PulseAudioOutput(const MonotonicClock& clock)
+        : m_clock(clock) {}
+    ~PulseAudioOutput() override { close(); }
+    PulseAudioOutput(const PulseAudioOutput&) = delete;
+    PulseAudioOutput& operator=(const PulseAudioOutput&) = delete;
+
+    Format open(int sampleRate, Source& source) override {
+        close();
+        m_loop = pa_threaded_mainloop_new();
+        if (m_loop == nullptr) {
+            throw Error("no audio output can be opened (PulseAudio cannot start)");
+        }
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "Zuvalo Step Gen");
+        if (m_context == nullptr) {
+            close();
+            throw Error("no audio output can be opened (PulseAudio cannot start)");
+        }
+        pa_context_set_state_callback(m_context, &PulseAudioOutput::contextChanged, this);
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+            pa_threaded_mainloop_start(m_loop) < 0) {
+            const std::string reason = pa_strerror(pa_context_errno(m_context));
+            close();
+            throw Error("no audio output can be opened (" + reason + ")");
+        }
+        pa_threaded_mainloop_lock(m_loop);
+        pa_context_state_t state = pa_context_get_state(m_context);
+        while (state != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state)) {
+            pa_threaded_mainloop_wait(m_loop);
+            state = pa_context_get_state(m_context);
+        }
+        const std::string reason = pa_strerror(pa_context_errno(m_context));
+        pa_threaded_mainloop_unlock(m_loop);
+        if (state != PA_CONTEXT_READY) {
+            close();
+            throw Error("no audio output can be opened (" + reason + ")");
+        }
+        m_rate = sampleRate;
+        m_source = &source;
+        // The server's playback clock scatters by tens of microseconds.
+        return Format{sampleRate, sampleRate / 200, 0.0001};
+    }
+
+    void resume() noexcept override {
+        if (m_context == nullptr) {
+            return;
+        }
+        pa_threaded_mainloop_lock(m_loop);
+        dropStream();
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(m_rate), 2};
+        m_stream = pa_stream_new(m_context, "Music", &spec, nullptr);
+        if (m_stream != nullptr) {
+            pa_stream_set_state_callback(m_stream, &PulseAudioOutput::streamChanged, this);
+            pa_stream_set_write_callback(m_stream, &PulseAudioOutput::write, this);
+            const auto bytesFor = [this](int ms) {
+                return static_cast<std::uint32_t>(m_rate * ms / 1000) * kFrameBytes;
+            };
+            pa_buffer_attr buffer{};
+            buffer.maxlength = static_cast<std::uint32_t>(-1);
+            buffer.tlength = bytesFor(20);
+            buffer.prebuf = static_cast<std::uint32_t>(-1);
+            buffer.minreq = bytesFor(5);
+            buffer.fragsize = static_cast<std::uint32_t>(-1);
+            const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
+                                                              PA_STREAM_AUTO_TIMING_UPDATE |
+                                                              PA_STREAM_ADJUST_LATENCY);
+            if (pa_stream_connect_playback(m_stream, nullptr, &buffer, flags, nullptr, nullptr) ==
+                0) {
+                pa_stream_state_t state = pa_stream_get_state(m_stream);
+                while (state != PA_STREAM_READY && PA_STREAM_IS_GOOD(state)) {
+                    pa_threaded_mainloop_wait(m_loop);
+                    state = pa_stream_get_state(m_stream);
+                }
+            }
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+    }
+
+    void pause() noexcept override {
+        if (m_loop == nullptr) {
+            return;
+        }
+        pa_threaded_mainloop_lock(m_loop);
+        dropStream();
+        pa_threaded_mainloop_unlock(m_loop);
+    }
+
+    void close() noexcept override {
+        if (m_loop == nullptr) {
+            return;
+        }
+        pa_threaded_mainloop_lock(m_loop);
+        dropStream();
+        if (m_context != nullptr) {
+            pa_context_set_state_callback(m_context, nullptr, nullptr);
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+            m_context = nullptr;
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+        pa_threaded_mainloop_stop(m_loop);
+        pa_threaded_mainloop_free(m_loop);
+        m_loop = nullptr;
+        m_source = nullptr;
+    }
+
+private:
+    // With the main loop locked: stops the stream at once, dropping what it still holds.
+    void dropStream() noexcept {
+        if (m_stream != nullptr) {
+            pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+            pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+            m_stream = nullptr;
+        }
+    }
+
+    static void contextChanged(pa_context*, void* self) {
+        pa_threaded_mainloop_signal(static_cast<PulseAudioOutput*>(self)->m_loop, 0);
+    }
+
+    static void streamChanged(pa_stream*, void* self) {
+        pa_threaded_mainloop_signal(static_cast<PulseAudioOutput*>(self)->m_loop, 0);
+    }
+
+    // On the main loop's thread, with the loop locked.
+    static void write(pa_stream* stream, std::size_t bytes, void* userdata) {
+        auto* self = static_cast<PulseAudioOutput*>(userdata);
+        void* data = nullptr;
+        std::size_t size = bytes;
+        if (pa_stream_begin_write(stream, &data, &size) < 0 || data == nullptr) {
+            return;
+        }
+        const std::size_t frames = size / kFrameBytes;
+        pa_usec_t played = 0;
+        if (pa_stream_get_time(stream, &played) < 0) {
+            played = 0;
+        }
+        const Progress progress{self->m_clock.now(),
+                                static_cast<double>(played) * self->m_rate / 1e6};
+        self->m_source->render(static_cast<float*>(data), frames, progress);
+        pa_stream_write(stream, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+    }
+
+    const MonotonicClock& m_clock;
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    Source* m_source = nullptr;
+    int m_rate = 0;
+};
+
+// PulseAudio when its server answers (and SDL is not told to use another driver), SDL2 else.
+class SystemAudioOutput final : public AudioOutput {
+public:
+    explicit SystemAudioOutput(const MonotonicClock& clock)
+        : m_pulse(createPulseAudioOutput(clock))
+        , m_sdl(createSdlAudioOutput(clock)) {}
+
+    Format open(int sampleRate, Source& source) override {
+        close();
+        const char* driver = std::getenv("SDL_AUDIODRIVER");
+        const std::string wanted = driver != nullptr ? driver : "";
+        if (wanted.empty() || wanted == "pulseaudio" || wanted == "pulse") {
+            try {
+                const Format format = m_pulse->open(sampleRate, source);
+                m_open = m_pulse.get();
+                return format;
+            } catch (const Error&) {
+                // No PulseAudio server: let SDL find another way to the sound card.
+            }
+        }
+        const Format format = m_sdl->open(sampleRate, source);
+        m_open = m_sdl.get();
+        return format;
+    }
+    void resume() noexcept override {
+        if (m_open != nullptr) {
+            m_open->resume();
+        }
+    }
+    void pause() noexcept override {
+        if (m_open != nullptr) {
+            m_open->pause();
+        }
+    }
+    void close() noexcept override {
+        if (m_open != nullptr) {
+            m_open->close();
+            m_open = nullptr;
+        }
+    }
+
+private:
+    std::unique_ptr<AudioOutput> m_pulse;
+    std::unique_ptr<AudioOutput> m_sdl;
+    AudioOutput* m_open = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<AudioOutput> createPulseAudioOutput(const MonotonicClock& clock) {
+    return std::make_unique<PulseAudioOutput>(clock);
+}
+
+std::unique_ptr<AudioOutput> createSystemAudioOutput(const MonotonicClock& clock) {
+    return std::make_unique<SystemAudioOutput>(clock);
+}
+
+} // namespace zuvalo
