@@ -23,8 +23,8 @@ AudioClock::AudioClock(double nominalRate, Tuning tuning)
 AudioClock::Tuning AudioClock::tuningForJitter(double jitterSeconds) {
     Tuning tuning;
     if (jitterSeconds <= 0.0005) {
-        tuning.steadyBandwidth = 2.0;
-        tuning.narrowingSeconds = 0.1;
+        tuning.steadyBandwidth = 0.7;
+        tuning.narrowingSeconds = 0.05;
         tuning.outlierSeconds = 0.001;
     }
     return tuning;
