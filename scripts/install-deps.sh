@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ clang clang-format pkg-config make python3
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsndfile1-dev libmpg123-dev libfluidsynth-dev libsdl2-dev timgm6mb-soundfont
+  libsndfile1-dev libmpg123-dev libfluidsynth-dev libsdl2-dev libpulse-dev timgm6mb-soundfont
   pulseaudio pulseaudio-utils xvfb xauth x11-utils
   fonts-liberation fonts-dejavu-core
   sox libsox-fmt-all lame
