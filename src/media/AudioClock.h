@@ -9,13 +9,14 @@ namespace zuvalo {
 // The playback position as the listener hears it, in frames of the track, kept between device
 // callbacks by extrapolating along a monotonic clock.
 //
-// At every callback the audio thread reports how many frames the device has consumed at that
-// instant (frames handed over minus those still buffered). Those reports arrive with scheduling
-// jitter, so they are not used as they stand. The device's own rate (not the wall clock's) is a
-// least-squares fit over the reports, exponentially forgetting over tens of seconds; the position
-// is a line along that rate whose phase is pulled toward the reports by bending its slope, never
-// by jumping, so it never runs backwards. The phase loop starts wide to lock quickly after play
-// and narrows to filter jitter.
+// At every callback the audio thread reports how many frames the device has played at that
+// instant. Those reports scatter (the callback's scheduling, the sound server's timing updates),
+// so they are not used as they stand. The device's own rate (not the wall clock's) is a
+// least-squares fit over the reports, exponentially forgetting over tens of seconds, that leaves
+// out single reports far off it; the position is a line along that rate whose phase is pulled
+// toward the reports by bending its slope, never by jumping, so it never runs backwards. The
+// phase loop starts wide to lock quickly after play and narrows to filter the scatter; how
+// narrow depends on how much the reports scatter (tuningForJitter).
 //
 // Threads: reset(), hold() and setNominalRate() are called with the device paused (no callback
 // running); observe() only from the callback; frames() from any thread, lock-free, and it never

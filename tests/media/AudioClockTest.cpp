@@ -82,6 +82,7 @@ struct TrackingCase {
     double rateOffset;                   // device rate vs nominal
     std::function<double(int)> lateness; // callback lateness in seconds
     double maxLateness;
+    AudioClock::Tuning tuning = {};
     friend void PrintTo(const TrackingCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -92,7 +93,7 @@ TEST_P(AudioClockTracking, FollowsTheDeviceSmoothlyAndNeverBackwards) {
     FakeDevice device;
     device.deviceRate = kRate * (1 + c.rateOffset);
     device.lateness = c.lateness;
-    AudioClock clock(kRate);
+    AudioClock clock(kRate, c.tuning);
     clock.reset(0);
     const auto samples = device.run(clock, 5.0);
 
@@ -132,7 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
         TrackingCase{"SlowDeviceWithJitter", -0.002, [](int k) { return jitter(k, 0.002); }, 0.002},
         TrackingCase{"EveryFourthLate", 0.0005, [](int k) { return k % 4 == 0 ? 0.003 : 0.0; },
                      0.003},
-        TrackingCase{"OneLateCallback", 0.0, [](int k) { return k == 300 ? 0.004 : 0.0; }, 0.004}),
+        TrackingCase{"OneLateCallback", 0.0, [](int k) { return k == 300 ? 0.004 : 0.0; }, 0.004},
+        // A sound server's clock: tiny scatter, now and then one report far off.
+        TrackingCase{"ServerClockWithSpikes", 0.0008,
+                     [](int k) { return jitter(k, 0.0001) + (k % 250 == 7 ? 0.004 : 0.0); }, 0.0001,
+                     AudioClock::tuningForJitter(0.0001)}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(AudioClock, StaysAtTheStartUntilTheDeviceHasPlayedWhatWasQueued) {
