@@ -143,6 +143,25 @@ int main() {
         g_sdlOnly = false;
         figures.set("media.play_to_moving_ms.max", percentile(startTimes, 1.0));
 
+        {
+            // The cost of one position() call on the UI thread while the music plays.
+            auto player = makePlayer();
+            player->setFileName(dir + "/song30.mid");
+            player->open();
+            player->play();
+            constexpr int kCalls = 200000;
+            std::int64_t sum = 0;
+            const auto start = Clock::now();
+            for (int i = 0; i < kCalls; ++i) {
+                sum += player->position();
+            }
+            figures.set("media.position_call_ns", secondsSince(start) * 1e9 / kCalls);
+            player->close();
+            if (sum < 0) {
+                std::cout << sum;
+            }
+        }
+
         for (const auto& format : formats) {
             auto player = makePlayer();
             player->setFileName(dir + "/song600." + format);
