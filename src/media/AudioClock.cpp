@@ -26,6 +26,7 @@ AudioClock::Tuning AudioClock::tuningForJitter(double jitterSeconds) {
         tuning.steadyBandwidth = 0.7;
         tuning.narrowingSeconds = 0.05;
         tuning.outlierSeconds = 0.001;
+        tuning.rewidenSeconds = 0.0015;
     }
     return tuning;
 }
@@ -130,9 +131,12 @@ void AudioClock::observe(Nanoseconds now, double consumedFrame) noexcept {
                 m_rate = std::clamp(m_fitRate, m_nominalRate * 0.95, m_nominalRate * 1.05);
             }
         }
-        // The phase: a first-order loop that bends the slope toward the report. An error well
-        // beyond the reports' jitter widens it again until it is worked off.
-        if (std::abs(error) > m_tuning.rewidenSeconds * m_nominalRate) {
+        // The phase: a first-order loop that bends the slope toward the report. An error beyond
+        // the reports' scatter that persists (the device itself moved) widens it again until
+        // it is worked off; a single stray report does not.
+        m_offReports =
+            std::abs(error) > m_tuning.rewidenSeconds * m_nominalRate ? m_offReports + 1 : 0;
+        if (m_offReports >= 3) {
             m_startNs = nowNs;
         }
         const double age = static_cast<double>(nowNs - m_startNs) / kNsPerSecond;

@@ -26,14 +26,14 @@ public:
     using Nanoseconds = std::chrono::nanoseconds;
 
     struct Tuning {
-        double startBandwidth = 40.0;           // phase loop, rad/s right after play
-        double steadyBandwidth = 0.3;           // phase loop, rad/s once locked
-        double narrowingSeconds = 0.05;         // how fast the phase loop narrows
-        double rateMemorySeconds = 30;          // how long the rate fit remembers reports
-        double minRateSpanSeconds = 0.25;       // the fit's rate is used once it spans this long
-        double outlierSeconds = 0.003;          // this far off the rate fit: a hiccup
-        double rewidenSeconds = 0.015;          // a report this far off widens the phase loop again
-        double resyncSeconds = 0.080;           // a report this far off the line restarts the line
+        double startBandwidth = 40.0;     // phase loop, rad/s right after play
+        double steadyBandwidth = 0.3;     // phase loop, rad/s once locked
+        double narrowingSeconds = 0.05;   // how fast the phase loop narrows
+        double rateMemorySeconds = 30;    // how long the rate fit remembers reports
+        double minRateSpanSeconds = 0.25; // the fit's rate is used once it spans this long
+        double outlierSeconds = 0.003;    // this far off the rate fit: a hiccup
+        double rewidenSeconds = 0.015;    // reports this far off in a row widen the loop again
+        double resyncSeconds = 0.080;     // a report this far off the line restarts the line
         double maxExtrapolationSeconds = 0.100; // no further than this past the latest report
     };
 
@@ -92,6 +92,7 @@ private:
     double m_s0 = 0, m_sx = 0, m_sy = 0, m_sxx = 0, m_sxy = 0;
     double m_fitRate = 0; // the fit's slope, used before it spans long enough to be trusted
     int m_hiccups = 0;    // reports in a row taken for hiccups
+    int m_offReports = 0; // reports in a row beyond the re-widening limit
     Line m_line;          // the writer's copy
 
     // The published line: a sequence lock the reader retries on, never blocking the writer.
