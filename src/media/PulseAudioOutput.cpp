@@ -75,9 +75,9 @@ public:
             };
             pa_buffer_attr buffer{};
             buffer.maxlength = static_cast<std::uint32_t>(-1);
-            buffer.tlength = bytesFor(20);
+            buffer.tlength = bytesFor(50);
             buffer.prebuf = static_cast<std::uint32_t>(-1);
-            buffer.minreq = bytesFor(5);
+            buffer.minreq = bytesFor(10);
             buffer.fragsize = static_cast<std::uint32_t>(-1);
             const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
                                                               PA_STREAM_AUTO_TIMING_UPDATE |
