@@ -56,7 +56,7 @@ public:
         m_rate = sampleRate;
         m_source = &source;
         // The server's playback clock scatters by tens of microseconds.
-        return Format{sampleRate, sampleRate / 200, 0.0001};
+        return Format{sampleRate, sampleRate / 100, 0.0001};
     }
 
     void resume() noexcept override {
