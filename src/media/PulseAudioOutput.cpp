@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
 
+// How long the UI thread waits for the sound server to answer before giving up on it.
+constexpr pa_usec_t kAnswerTimeoutUs = 3 * PA_USEC_PER_SEC;
+
 // Talks to the sound server on its own thread (PulseAudio's threaded main loop). The server
 // asks for audio whenever its buffer has room; each time, the stream's playback clock (which
 // the server keeps from the device itself) says how much of this play has been heard.
@@ -42,12 +45,13 @@ public:
             throw Error("no audio output can be opened (" + reason + ")");
         }
         pa_threaded_mainloop_lock(m_loop);
-        pa_context_state_t state = pa_context_get_state(m_context);
-        while (state != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state)) {
-            pa_threaded_mainloop_wait(m_loop);
-            state = pa_context_get_state(m_context);
-        }
-        const std::string reason = pa_strerror(pa_context_errno(m_context));
+        const bool answered = waitForServer([this] {
+            const pa_context_state_t state = pa_context_get_state(m_context);
+            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+        });
+        const pa_context_state_t state = pa_context_get_state(m_context);
+        const std::string reason = answered ? pa_strerror(pa_context_errno(m_context))
+                                            : "the sound server does not answer";
         pa_threaded_mainloop_unlock(m_loop);
         if (state != PA_CONTEXT_READY) {
             close();
@@ -84,11 +88,10 @@ public:
                                                               PA_STREAM_ADJUST_LATENCY);
             if (pa_stream_connect_playback(m_stream, nullptr, &buffer, flags, nullptr, nullptr) ==
                 0) {
-                pa_stream_state_t state = pa_stream_get_state(m_stream);
-                while (state != PA_STREAM_READY && PA_STREAM_IS_GOOD(state)) {
-                    pa_threaded_mainloop_wait(m_loop);
-                    state = pa_stream_get_state(m_stream);
-                }
+                waitForServer([this] {
+                    const pa_stream_state_t state = pa_stream_get_state(m_stream);
+                    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+                });
             }
         }
         pa_threaded_mainloop_unlock(m_loop);
@@ -123,6 +126,31 @@ public:
     }
 
 private:
+    // With the main loop locked: waits until `done()` holds or the server has not answered for
+    // kAnswerTimeoutUs, so a server that takes the connection but never replies cannot hang
+    // the UI thread. True when `done()` holds.
+    template <typename Done> bool waitForServer(Done done) {
+        struct Deadline {
+            pa_threaded_mainloop* loop;
+            bool passed = false;
+        } deadline{m_loop};
+        pa_time_event* timer = pa_context_rttime_new(
+            m_context, pa_rtclock_now() + kAnswerTimeoutUs,
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+                auto* d = static_cast<Deadline*>(data);
+                d->passed = true;
+                pa_threaded_mainloop_signal(d->loop, 0);
+            },
+            &deadline);
+        while (!done() && !deadline.passed) {
+            pa_threaded_mainloop_wait(m_loop);
+        }
+        if (timer != nullptr) {
+            pa_threaded_mainloop_get_api(m_loop)->time_free(timer);
+        }
+        return done();
+    }
+
     // With the main loop locked: stops the stream at once, dropping what it still holds.
     void dropStream() noexcept {
         if (m_stream != nullptr) {

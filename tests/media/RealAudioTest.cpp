@@ -1,6 +1,8 @@
 // Plays through the real sound output: the null sink of the test environment in CI.
+#include "media/AudioOutput.h"
 #include "media/AudioPlayer.h"
 #include "media/CreateMediaPlayer.h"
+#include "media/MonotonicClock.h"
 
 #include "MidiBytes.h"
 #include "TempFiles.h"
@@ -10,8 +12,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace zuvalo {
 namespace {
@@ -189,36 +197,99 @@ INSTANTIATE_TEST_SUITE_P(Outputs, RealAudio,
                                            OutputCase{"Sdl", createSdlAudioOutput}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
-// Runs without any sound server: PulseAudio is looked for where there is none, and SDL is
-// pointed at a driver that does not exist.
+// Sets an environment variable for the life of the object and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value)
+        : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old) {
+            ::setenv(m_name, m_old->c_str(), 1);
+        } else {
+            ::unsetenv(m_name);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// A "sound server" that takes connections and never says a word.
+class SilentServer {
+public:
+    SilentServer() {
+        m_path = (std::filesystem::temp_directory_path() /
+                  ("zuvalo-silent-" + std::to_string(::getpid())))
+                     .string();
+        ::unlink(m_path.c_str());
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.c_str());
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_fd, 4) != 0) {
+            ADD_FAILURE() << "cannot listen on " << m_path;
+        }
+    }
+    ~SilentServer() {
+        ::close(m_fd);
+        ::unlink(m_path.c_str());
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    std::string address() const { return "unix:" + m_path; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+// Without any sound server and with SDL pointed at a driver that does not exist, open fails
+// with a clear error and leaves nothing open.
 TEST(NoSoundOutput, OpenFailsWithAClearErrorAndNothingStaysOpen) {
-    const char* old = std::getenv("SDL_AUDIODRIVER");
-    const std::string saved = old != nullptr ? old : "";
-    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    const char* oldServer = std::getenv("PULSE_SERVER");
-    const std::string savedServer = oldServer != nullptr ? oldServer : "";
-    ::setenv("PULSE_SERVER", "unix:/nonexistent/zuvalo-pulse", 1);
-    auto player = CreateMediaPlayer();
-    player->setFileName(fixture("tone.wav"));
+    {
+        ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+        ScopedEnv pulse("PULSE_SERVER", "unix:/nonexistent/zuvalo-pulse");
+        auto player = CreateMediaPlayer();
+        player->setFileName(fixture("tone.wav"));
+        try {
+            player->open();
+            ADD_FAILURE() << "opened";
+        } catch (const Error& e) {
+            const std::string expected =
+                "Cannot play \"" + fixture("tone.wav") + "\": no audio output can be opened";
+            EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
+        }
+        EXPECT_FALSE(player->isOpen());
+        EXPECT_EQ(player->position(), 0);
+    }
+}
+
+// A sound server that takes the connection and never answers makes open fail after a short
+// wait (the library's own timeout is 30 s), instead of holding the UI thread.
+TEST(NoSoundOutput, ASilentSoundServerIsGivenUpOn) {
+    struct Silence final : AudioOutput::Source {
+        void render(float* out, std::size_t frames, AudioOutput::Progress) noexcept override {
+            std::fill(out, out + 2 * frames, 0.0f);
+        }
+    } silence;
+    SilentServer silent;
+    ScopedEnv pulse("PULSE_SERVER", silent.address());
+    SteadyMonotonicClock clock;
+    auto output = createPulseAudioOutput(clock);
     try {
-        player->open();
+        output->open(44100, silence);
         ADD_FAILURE() << "opened";
     } catch (const Error& e) {
-        const std::string expected =
-            "Cannot play \"" + fixture("tone.wav") + "\": no audio output can be opened";
-        EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
-    }
-    EXPECT_FALSE(player->isOpen());
-    EXPECT_EQ(player->position(), 0);
-    if (old != nullptr) {
-        ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-    } else {
-        ::unsetenv("SDL_AUDIODRIVER");
-    }
-    if (oldServer != nullptr) {
-        ::setenv("PULSE_SERVER", savedServer.c_str(), 1);
-    } else {
-        ::unsetenv("PULSE_SERVER");
+        EXPECT_STREQ(e.what(), "no audio output can be opened (the sound server does not answer)");
     }
 }
 
