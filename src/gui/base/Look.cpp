@@ -12,24 +12,24 @@ void ensureSubstitutes() {
     }();
     (void)installed;
 }
-} // namespace
 
-QFont WindowFont(bool bold) {
+QFont sansFont(const char* family, int pixelSize, bool bold) {
     ensureSubstitutes();
-    QFont font(QString::fromLatin1(kWindowFontFamily));
-    font.setPixelSize(11);
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixelSize);
     font.setBold(bold);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
 
+} // namespace
+
+QFont WindowFont(bool bold) {
+    return sansFont(kWindowFontFamily, 11, bold);
+}
+
 QFont CountdownFont() {
-    ensureSubstitutes();
-    QFont font(QString::fromLatin1(kCountdownFontFamily));
-    font.setPixelSize(35);
-    font.setBold(true);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
+    return sansFont(kCountdownFontFamily, 35, true);
 }
 
 void InstallFontSubstitutes() {

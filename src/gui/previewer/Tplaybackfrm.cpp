@@ -2,6 +2,7 @@
 
 #include "display/Pictures.h"
 #include "gui/base/Dialogs.h"
+#include "gui/base/DisplayWiring.h"
 #include "gui/base/ErrorBox.h"
 #include "gui/base/Look.h"
 
@@ -45,26 +46,10 @@ Tplaybackfrm::Tplaybackfrm(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs
     DXDraw1 = new display::TDXDraw(this);
     DXDraw1->setObjectName(QStringLiteral("DXDraw1"));
     DXDraw1->setGeometry(0, 41, 464, 452);
-    display::BindNoteWindow(noteWindow());
+    ConnectDisplay(*this, display::kPreviewerBackground);
     DXDraw1->OnInitialize = [this] {
         DXDraw1Initialize();
     };
-    DXDraw1->OnFinalize = [this] {
-        DXDraw1Finalize();
-    };
-    DXDraw1->onError = [](const std::exception& error) {
-        ReportError(error);
-    };
-    DXTimer1.OnActivate = [this] {
-        DXTimer1Activate();
-    };
-    DXTimer1.OnTimer = [this](int lagCount) {
-        DXTimer1Timer(lagCount);
-    };
-    Guarded([this] {
-        display::LoadWindowPictures(DXImageList1,
-                                    QString::fromLatin1(display::kPreviewerBackground));
-    });
 
     ListBox1 = new QListWidget(this);
     ListBox1->setGeometry(704, 120, 121, 401);

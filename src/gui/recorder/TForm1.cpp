@@ -2,6 +2,7 @@
 
 #include "display/Pictures.h"
 #include "gui/base/Dialogs.h"
+#include "gui/base/DisplayWiring.h"
 #include "gui/base/ErrorBox.h"
 #include "gui/base/Look.h"
 #include "gui/controls/TFlatEdit.h"
@@ -69,7 +70,7 @@ TForm1::TForm1(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs, QWidget* p
 
     buildLayout();
     connectHandlers();
-    connectDisplay();
+    ConnectDisplay(*this, display::kRecorderBackground);
     Guarded([this] { FormCreate(); });
 }
 
@@ -184,26 +185,6 @@ void TForm1::connectHandlers() {
     connect(FlatSpeedButton3, &QAbstractButton::clicked, this,
             GuardedSlot([this] { FlatSpeedButton3Click(); }));
     connect(Edit3, &QLineEdit::textChanged, this, GuardedSlot([this] { Edit3Change(); }));
-}
-
-void TForm1::connectDisplay() {
-    display::BindNoteWindow(noteWindow());
-    DXDraw1->OnFinalize = [this] {
-        DXDraw1Finalize();
-    };
-    DXDraw1->onError = [](const std::exception& error) {
-        ReportError(error);
-    };
-    DXTimer1.OnActivate = [this] {
-        DXTimer1Activate();
-    };
-    DXTimer1.OnTimer = [this](int lagCount) {
-        DXTimer1Timer(lagCount);
-    };
-    Guarded([this] {
-        display::LoadWindowPictures(DXImageList1,
-                                    QString::fromLatin1(display::kRecorderBackground));
-    });
 }
 
 display::NoteWindow TForm1::noteWindow() {

@@ -94,7 +94,6 @@ public:
 private:
     void buildLayout();
     void connectHandlers();
-    void connectDisplay();
 
     Dialogs& m_dialogs;
     std::function<void()> m_showPreviewer;
