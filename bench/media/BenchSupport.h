@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
@@ -68,7 +69,7 @@ inline Line fitLine(const std::vector<Reading>& readings) {
 
 inline double percentile(std::vector<double> values, double p) {
     if (values.empty()) {
-        return NAN;
+        return std::numeric_limits<double>::quiet_NaN();
     }
     std::sort(values.begin(), values.end());
     const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
