@@ -150,7 +150,10 @@ void SaveStepFile(const StepList& list, const std::string& fileName, const Write
     if (folder.empty()) {
         folder = ".";
     }
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // A hidden name beside the target: ".<name>.XXXXXX".
+    std::string tempName(1, '.');
+    tempName.append(target.filename().string()).append(".XXXXXX");
+    std::string pattern = (folder / tempName).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         throwCannotCreate(fileName, errno);
