@@ -3,7 +3,7 @@
 namespace zuvalo::assets {
 
 QString lanePicturePath(QStringView name) {
-    return QStringLiteral(":/assets/lanes/%1.bmp").arg(name);
+    return QString::fromLatin1(kLanePictureFolder) + name.toString() + QStringLiteral(".bmp");
 }
 
 QString indicatorPicturePath(int indicator) {

@@ -7,6 +7,9 @@
 // embeds them; every picture is a 24-bit BMP.
 namespace zuvalo::assets {
 
+// The folder of the six lane pictures, each "<name>.bmp".
+inline constexpr char kLanePictureFolder[] = ":/assets/lanes/";
+
 // ":/assets/lanes/<name>.bmp" for a lane picture name ("il" "ia" "ir" "iu" "id" "rb"), keyed on
 // fuchsia.
 QString lanePicturePath(QStringView name);

@@ -129,7 +129,7 @@ void DXDrawWidgetTest::picturesLoadFromFilesWithFuchsiaKey() {
 void DXDrawWidgetTest::missingPictureFailsWithThePath() {
     TDXImageList list;
     try {
-        LoadWindowPictures(list, QStringLiteral(":/no/such.bmp"));
+        LoadWindowPictures(list, QStringLiteral(":/no/such.bmp"), QStringLiteral(":/no/"));
         QFAIL("no error");
     } catch (const Error& e) {
         QCOMPARE(QString::fromUtf8(e.what()),

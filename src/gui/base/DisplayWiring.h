@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AssetPaths.h"
 #include "display/Pictures.h"
 #include "display/Sprite.h"
 #include "gui/base/ErrorBox.h"
@@ -25,8 +26,10 @@ template <typename Window> void ConnectDisplay(Window& window, const char* backg
     window.DXTimer1.OnTimer = [&window](int lagCount) {
         window.DXTimer1Timer(lagCount);
     };
-    Guarded(
-        [&] { display::LoadWindowPictures(window.DXImageList1, QString::fromLatin1(background)); });
+    Guarded([&] {
+        display::LoadWindowPictures(window.DXImageList1, QString::fromLatin1(background),
+                                    QString::fromLatin1(assets::kLanePictureFolder));
+    });
 }
 
 } // namespace zuvalo::gui

@@ -1,6 +1,6 @@
 #include "gui/previewer/Tplaybackfrm.h"
 
-#include "display/Pictures.h"
+#include "AssetPaths.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/DisplayWiring.h"
 #include "gui/base/ErrorBox.h"
@@ -46,7 +46,7 @@ Tplaybackfrm::Tplaybackfrm(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs
     DXDraw1 = new display::TDXDraw(this);
     DXDraw1->setObjectName(QStringLiteral("DXDraw1"));
     DXDraw1->setGeometry(0, 41, 464, 452);
-    ConnectDisplay(*this, display::kPreviewerBackground);
+    ConnectDisplay(*this, assets::kPreviewerBackgroundPath);
     DXDraw1->OnInitialize = [this] {
         DXDraw1Initialize();
     };

@@ -1,6 +1,6 @@
 #include "gui/recorder/TForm1.h"
 
-#include "display/Pictures.h"
+#include "AssetPaths.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/DisplayWiring.h"
 #include "gui/base/ErrorBox.h"
@@ -70,7 +70,7 @@ TForm1::TForm1(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs, QWidget* p
 
     buildLayout();
     connectHandlers();
-    ConnectDisplay(*this, display::kRecorderBackground);
+    ConnectDisplay(*this, assets::kRecorderBackgroundPath);
     Guarded([this] { FormCreate(); });
 }
 
@@ -124,14 +124,12 @@ void TForm1::buildLayout() {
         const Lane& lane = kLanes[i];
         const IndicatorPlace& place = kIndicators[i];
         const QString n = QString::number(lane.indicator);
-        ImageLists[i] =
-            std::make_unique<TImageList>(QStringLiteral(":/assets/strips/ImageList%1.bmp").arg(n),
-                                         place.size.width(), place.size.height());
+        ImageLists[i] = std::make_unique<TImageList>(assets::indicatorStripPath(lane.indicator),
+                                                     place.size.width(), place.size.height());
         Images[i] = new TImage(this);
         Images[i]->setObjectName(QStringLiteral("Image") + n);
         Images[i]->move(place.image);
-        Images[i]->setPicture(
-            KeyedPixmap(QStringLiteral(":/assets/indicators/Image%1.bmp").arg(n)));
+        Images[i]->setPicture(KeyedPixmap(assets::indicatorPicturePath(lane.indicator)));
         keyLabels[i] = makeLabel(
             this,
             QString::fromLatin1(lane.keyLabel.data(), static_cast<qsizetype>(lane.keyLabel.size())),
