@@ -59,10 +59,10 @@ int main(int argc, char** argv) {
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
     QDir().mkpath(folder);
 
-    testing::FakeDialogs dialogs;
-    testing::FakePlayer::Calls calls;
-    TForm1 recorder(std::make_unique<testing::FakePlayer>(calls), dialogs);
-    Tplaybackfrm previewer(std::make_unique<testing::FakePlayer>(calls), dialogs);
+    gui::testing::FakeDialogs dialogs;
+    gui::testing::FakePlayer::Calls calls;
+    TForm1 recorder(std::make_unique<gui::testing::FakePlayer>(calls), dialogs);
+    Tplaybackfrm previewer(std::make_unique<gui::testing::FakePlayer>(calls), dialogs);
     display::FrameClock clock(display::FrameClock::Source::Manual);
     clock.add(recorder.DXTimer1);
     clock.add(previewer.DXTimer1);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "fakes/ScriptablePlayer.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/ErrorBox.h"
-#include "media/MediaPlayer.h"
 
 #include <QStringList>
 
@@ -57,38 +57,8 @@ public:
     std::function<void()> onShow;
 };
 
-// A player that plays nothing and counts what was asked of it.
-class FakePlayer final : public MediaPlayer {
-public:
-    struct Calls {
-        int open = 0;
-        int play = 0;
-        int stop = 0;
-        int close = 0;
-    };
-    explicit FakePlayer(Calls& calls)
-        : m_calls(calls) {}
-
-    void setFileName(const std::string& fileName) override { m_fileName = fileName; }
-    std::string fileName() const override { return m_fileName; }
-    void open() override {
-        ++m_calls.open;
-        m_open = true;
-    }
-    void play() override { ++m_calls.play; }
-    void stop() override { ++m_calls.stop; }
-    void close() noexcept override {
-        ++m_calls.close;
-        m_open = false;
-    }
-    bool isOpen() const noexcept override { return m_open; }
-    std::int32_t position() const noexcept override { return 0; }
-    std::int32_t length() const override { return 0; }
-
-private:
-    Calls& m_calls;
-    std::string m_fileName;
-    bool m_open = false;
-};
+// The scriptable player, also under the name the window tests use.
+using zuvalo::testing::ScriptablePlayer;
+using FakePlayer = ScriptablePlayer;
 
 } // namespace zuvalo::gui::testing

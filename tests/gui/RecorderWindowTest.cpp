@@ -178,13 +178,13 @@ private slots:
     }
 
     void recorderStateAfterCreation() {
-        QCOMPARE(form().Recording, false);
-        QCOMPARE(form().Countdown, 5);
-        QCOMPARE(form().KeyPosition, 0);
-        QVERIFY(!form().Timer1->isActive());
-        QVERIFY(!form().Timer2->isActive());
-        QCOMPARE(form().Timer1->interval(), 1);
-        QCOMPARE(form().Timer2->interval(), 1000);
+        QCOMPARE(form().recorder().Recording, false);
+        QCOMPARE(form().recorder().Countdown, 5);
+        QCOMPARE(form().recorder().KeyPosition, 0);
+        QVERIFY(!form().Timer1.Enabled());
+        QVERIFY(!form().Timer2.Enabled());
+        QCOMPARE(form().Timer1.Interval(), 1);
+        QCOMPARE(form().Timer2.Interval(), 1000);
     }
 
     void focusStartsOnTheKeySinkAndTabSkipsTheButtons() {
@@ -276,7 +276,7 @@ private slots:
     void saveStepsDoesNothingWhileRecordingOrWithoutAName() {
         form().Edit2->setText("");
         form().Button2Click();
-        form().Recording = true;
+        form().recorder().Recording = true;
         form().Edit2->setText(path("rec.zvl"));
         form().Button2Click();
         QVERIFY(!QFile::exists(path("rec.zvl")));

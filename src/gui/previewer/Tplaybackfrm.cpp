@@ -5,14 +5,34 @@
 #include "gui/base/DisplayWiring.h"
 #include "gui/base/ErrorBox.h"
 #include "gui/base/Look.h"
+#include "gui/recorder/TForm1.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 
 namespace zuvalo::gui {
+
+// The previewer rules' view of the window.
+class Tplaybackfrm::View final : public previewer::PreviewerView {
+public:
+    explicit View(Tplaybackfrm& form)
+        : m_form(form) {}
+
+    void setPlayEnabled(bool enabled) override { m_form.Button3->setEnabled(enabled); }
+    void createNote(std::string_view picture, int x, display::StartRow row) override {
+        display::CreateNoteSprite(m_form.noteWindow(), picture, x, row);
+    }
+    void setFrameTimerEnabled(bool enabled) override { m_form.DXTimer1.SetEnabled(enabled); }
+
+private:
+    Tplaybackfrm& m_form;
+};
 
 Tplaybackfrm::Tplaybackfrm(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -55,12 +75,21 @@ Tplaybackfrm::Tplaybackfrm(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs
     ListBox1->setGeometry(704, 120, 121, 401);
     ListBox1->hide();
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1);
-    Timer1->setTimerType(Qt::PreciseTimer);
-
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button3);
+
+    m_view = std::make_unique<View>(*this);
+    m_previewer = std::make_unique<previewer::Previewer>(*m_view, *MediaPlayer1, Timer1);
+    connect(Button1, &QAbstractButton::clicked, this, GuardedSlot([this] { Button1Click(); }));
+    connect(Button2, &QAbstractButton::clicked, this, GuardedSlot([this] { Button2Click(); }));
+    connect(Button3, &QAbstractButton::clicked, this, GuardedSlot([this] { Button3Click(); }));
+    Timer1.OnTimer = [this] {
+        Guarded([this] { Timer1Timer(); });
+    };
+    // Keys on the surface and the two load buttons give test notes; "Play" gives none.
+    Button1->installEventFilter(this);
+    Button2->installEventFilter(this);
+    DXDraw1->installEventFilter(this);
 }
 
 Tplaybackfrm::~Tplaybackfrm() {
@@ -69,6 +98,58 @@ Tplaybackfrm::~Tplaybackfrm() {
     if (MediaPlayer1) {
         MediaPlayer1->close();
     }
+}
+
+void Tplaybackfrm::Button1Click() {
+    if (const auto chosen = m_dialogs.openFile(this, QString::fromLatin1(kStepPackFilter))) {
+        m_previewer->LoadStepFile(QFile::encodeName(*chosen).toStdString());
+    }
+}
+
+void Tplaybackfrm::Button2Click() {
+    if (const auto chosen = m_dialogs.openFile(this, QString::fromLatin1(kMusicFilter))) {
+        m_previewer->LoadTrackFile(QFile::encodeName(*chosen).toStdString());
+    }
+}
+
+void Tplaybackfrm::Button3Click() {
+    m_previewer->Button3Click();
+}
+
+void Tplaybackfrm::Timer1Timer() {
+    m_previewer->Timer1Timer();
+}
+
+void Tplaybackfrm::FormKeyDown() {
+    m_previewer->FormKeyDown();
+}
+
+void Tplaybackfrm::FormClose() {
+    m_previewer->FormClose();
+}
+
+// Closing only hides the window; everything it holds stays for the next showing.
+void Tplaybackfrm::closeEvent(QCloseEvent* event) {
+    Guarded([this] { FormClose(); });
+    event->accept();
+}
+
+bool Tplaybackfrm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == Button1 || watched == Button2 || watched == DXDraw1)) {
+        Guarded([this] { FormKeyDown(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The window's own key-downs: only while no control holds the focus. A key that a control did
+// not take also arrives here and must not give a second note.
+void Tplaybackfrm::keyPressEvent(QKeyEvent* event) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus == this) {
+        Guarded([this] { FormKeyDown(); });
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Tplaybackfrm::showAndRaise() {

@@ -3,6 +3,9 @@
 #include "display/DXDraw.h"
 #include "display/Sprite.h"
 #include "media/MediaPlayer.h"
+#include "previewer/Previewer.h"
+#include "timers/MessageTimer.h"
+#include "timers/QtTimerDriver.h"
 
 #include <QWidget>
 
@@ -12,14 +15,14 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QTimer;
 
 namespace zuvalo::gui {
 
 class Dialogs;
 
 // The step previewer: plays a step file against its music. Created hidden at start-up, shown by
-// the recorder's "Step Previewer"; closing it only hides it.
+// the recorder's "Step Previewer"; closing it only hides it. Its rules live in
+// previewer::Previewer; the handlers here keep their names and forward to it.
 class Tplaybackfrm : public QWidget {
     Q_OBJECT
 public:
@@ -32,7 +35,17 @@ public:
     // Shows the window, or brings it to the front when it is already shown.
     void showAndRaise();
 
-    // Handlers of the surface and the frame timer.
+    // The previewer's rules and state (NextStep, the step list).
+    previewer::Previewer& previewer() { return *m_previewer; }
+
+    // Handlers.
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Timer1Timer();
+    // Key-down of the window, DXDraw1, "Load Step File" and "Load Track File".
+    void FormKeyDown();
+    void FormClose();
     void DXTimer1Activate();
     void DXTimer1Timer(int LagCount);
     void DXDraw1Initialize();
@@ -53,12 +66,25 @@ public:
     display::TDXSpriteEngine DXSpriteEngine1;
     display::TDXTimer DXTimer1;
     display::TMySprite* LastSprite = nullptr; // the sprite created last
-    QListWidget* ListBox1;
-    QTimer* Timer1;
+    QListWidget* ListBox1;  // hidden; the step list itself is held by the previewer's rules
+    MessageTimer Timer1{1}; // the scheduler
     std::unique_ptr<MediaPlayer> MediaPlayer1;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    class View;
+
     Dialogs& m_dialogs;
+    QtTimerDriver m_timer1Driver{Timer1};
+    std::unique_ptr<View> m_view;
+    std::unique_ptr<previewer::Previewer> m_previewer;
 };
+
+// The filters of the two open dialogs.
+inline constexpr const char* kStepPackFilter = "All Supported Packs|*.zvl";
 
 } // namespace zuvalo::gui

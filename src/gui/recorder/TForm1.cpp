@@ -4,18 +4,20 @@
 #include "gui/base/Dialogs.h"
 #include "gui/base/DisplayWiring.h"
 #include "gui/base/ErrorBox.h"
+#include "gui/base/KeyCodes.h"
 #include "gui/base/Look.h"
 #include "gui/controls/TFlatEdit.h"
 #include "gui/controls/TFlatSpeedButton.h"
 #include "stepdata/Lanes.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStatusBar>
-#include <QTimer>
 
 namespace zuvalo::gui {
 namespace {
@@ -54,6 +56,76 @@ TFlatSpeedButton* makeButton(QWidget* parent, const char* caption, QRect at) {
 
 } // namespace
 
+// The recording's view of the window's controls.
+class TForm1::View final : public recorder::RecorderView {
+public:
+    explicit View(TForm1& form)
+        : m_form(form) {}
+
+    void setEnabled(recorder::Control control, bool enabled) override {
+        using recorder::Control;
+        QWidget* widget = nullptr;
+        switch (control) {
+        case Control::Button1:
+            widget = m_form.Button1;
+            break;
+        case Control::Button2:
+            widget = m_form.Button2;
+            break;
+        case Control::Edit1:
+            widget = m_form.Edit1;
+            break;
+        case Control::Edit2:
+            widget = m_form.Edit2;
+            break;
+        case Control::FlatSpeedButton1:
+            widget = m_form.FlatSpeedButton1;
+            break;
+        case Control::FlatSpeedButton2:
+            widget = m_form.FlatSpeedButton2;
+            break;
+        }
+        widget->setEnabled(enabled);
+    }
+    void setLabel10Text(std::string_view text) override {
+        m_form.Label10->setText(
+            QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    }
+    void setLabel10Visible(bool visible) override {
+        if (m_form.Label10->isVisibleTo(&m_form) != visible) {
+            m_form.Label10->setVisible(visible);
+        }
+    }
+    void setDXDraw1Visible(bool visible) override {
+        if (m_form.DXDraw1->isVisibleTo(&m_form) != visible) {
+            m_form.DXDraw1->setVisible(visible);
+        }
+    }
+    void focusEdit3() override {
+        // Another window of the program (the previewer) may be the active one.
+        const QWidget* active = QApplication::activeWindow();
+        if (active != nullptr && active != &m_form) {
+            m_form.activateWindow();
+        }
+        m_form.Edit3->setFocus(Qt::OtherFocusReason);
+    }
+    std::string musicFileName() const override {
+        return QFile::encodeName(m_form.Edit1->text()).toStdString();
+    }
+    void Edit1Change() override { m_form.Edit1Change(); }
+    void showIndicator(int indicator, int picture) override {
+        const auto i = static_cast<std::size_t>(indicator - 1);
+        m_form.Images.at(i)->setPicture(m_form.ImageLists.at(i)->picture(picture));
+        m_form.Images.at(i)->repaint();
+    }
+    void createNote(std::string_view picture, int x, display::StartRow row) override {
+        display::CreateNoteSprite(m_form.noteWindow(), picture, x, row);
+    }
+
+private:
+    TForm1& m_form;
+};
+
 TForm1::TForm1(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
@@ -69,6 +141,8 @@ TForm1::TForm1(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs, QWidget* p
     setAutoFillBackground(true);
 
     buildLayout();
+    m_view = std::make_unique<View>(*this);
+    m_recorder = std::make_unique<recorder::Recorder>(*m_view, *MediaPlayer1, Timer1, Timer2);
     connectHandlers();
     ConnectDisplay(*this, assets::kRecorderBackgroundPath);
     Guarded([this] { FormCreate(); });
@@ -160,13 +234,6 @@ void TForm1::buildLayout() {
     StatusBar1->setPalette(QWidget::style()->standardPalette());
     StatusBar1->showMessage(QString::fromLatin1(kRightsNotice));
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1);
-    Timer1->setTimerType(Qt::PreciseTimer);
-    Timer2 = new QTimer(this);
-    Timer2->setInterval(1000);
-    Timer2->setTimerType(Qt::PreciseTimer);
-
     // Tab order: the key sink, then the two file names; nothing else takes the focus.
     setTabOrder(Edit3, Edit1);
     setTabOrder(Edit1, Edit2);
@@ -183,6 +250,51 @@ void TForm1::connectHandlers() {
     connect(FlatSpeedButton3, &QAbstractButton::clicked, this,
             GuardedSlot([this] { FlatSpeedButton3Click(); }));
     connect(Edit3, &QLineEdit::textChanged, this, GuardedSlot([this] { Edit3Change(); }));
+    connect(Button1, &QAbstractButton::clicked, this, GuardedSlot([this] { Button1Click(); }));
+    Timer1.OnTimer = [this] {
+        Guarded([this] { Timer1Timer(); });
+    };
+    Timer2.OnTimer = [this] {
+        Guarded([this] { Timer2Timer(); });
+    };
+    // The key sink and the hidden list pass their keys on to the window's key handlers, before
+    // they handle them themselves.
+    Edit3->installEventFilter(this);
+    ListBox1->installEventFilter(this);
+}
+
+bool TForm1::hasKeyFocus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus == nullptr || focus == this;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == Edit3 || watched == ListBox1) &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (event->type() == QEvent::KeyPress) {
+            Guarded([&] { FormKeyDown(VirtualKeyCode(key)); });
+        } else {
+            Guarded([&] { FormKeyUp(key.isAutoRepeat()); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The window's own key events: only while no control holds the focus. A key that a control
+// did not take also arrives here; it has been handled already.
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    if (hasKeyFocus()) {
+        Guarded([&] { FormKeyDown(VirtualKeyCode(*event)); });
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TForm1::keyReleaseEvent(QKeyEvent* event) {
+    if (hasKeyFocus()) {
+        Guarded([&] { FormKeyUp(event->isAutoRepeat()); });
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 display::NoteWindow TForm1::noteWindow() {
@@ -193,29 +305,29 @@ void TForm1::setShowPreviewer(std::function<void()> showPreviewer) {
     m_showPreviewer = std::move(showPreviewer);
 }
 
-StepList TForm1::stepList() const {
-    StepList list;
-    list.reserve(static_cast<std::size_t>(ListBox1->count()));
-    for (int i = 0; i < ListBox1->count(); ++i) {
-        list.push_back(ListBox1->item(i)->text().toLatin1().toStdString());
-    }
-    return list;
-}
-
-void TForm1::setStepList(const StepList& list) {
-    ListBox1->setUpdatesEnabled(false);
-    ListBox1->clear();
-    for (const std::string& line : list) {
-        ListBox1->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
-    }
-    ListBox1->setUpdatesEnabled(true);
-}
-
 void TForm1::FormCreate() {
     DXDraw1->initialize();
-    KeyPosition = 0;
-    Countdown = 5;
-    Recording = false;
+    m_recorder->FormCreate();
+}
+
+void TForm1::Button1Click() {
+    m_recorder->Button1Click();
+}
+
+void TForm1::Timer1Timer() {
+    m_recorder->Timer1Timer();
+}
+
+void TForm1::Timer2Timer() {
+    m_recorder->Timer2Timer();
+}
+
+void TForm1::FormKeyDown(int keyCode) {
+    m_recorder->FormKeyDown(keyCode);
+}
+
+void TForm1::FormKeyUp(bool autoRepeat) {
+    m_recorder->FormKeyUp(autoRepeat);
 }
 
 void TForm1::FlatSpeedButton1Click() {
@@ -236,16 +348,9 @@ void TForm1::Edit1Change() {
 }
 
 void TForm1::Button2Click() {
-    if (Recording) {
-        return;
+    if (m_recorder->Button2Click(QFile::encodeName(Edit2->text()).toStdString())) {
+        m_dialogs.message(this, QString::fromLatin1(kSavedMessage));
     }
-    const QString name = Edit2->text();
-    if (name.isEmpty()) {
-        return;
-    }
-    SaveStepFile(stepList(), QFile::encodeName(name).toStdString());
-    MediaPlayer1->close();
-    m_dialogs.message(this, QString::fromLatin1(kSavedMessage));
 }
 
 void TForm1::FlatSpeedButton3Click() {

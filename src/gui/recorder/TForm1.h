@@ -4,7 +4,10 @@
 #include "display/Sprite.h"
 #include "gui/controls/TImage.h"
 #include "media/MediaPlayer.h"
+#include "recorder/Recorder.h"
 #include "stepdata/StepFile.h"
+#include "timers/MessageTimer.h"
+#include "timers/QtTimerDriver.h"
 
 #include <QWidget>
 
@@ -16,7 +19,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QStatusBar;
-class QTimer;
 
 namespace zuvalo::gui {
 
@@ -25,7 +27,9 @@ class TFlatEdit;
 class TFlatSpeedButton;
 
 // The recorder, the program's main window: picks the music and output files, records a chart
-// and saves it as a step file. Handlers are public so that tests can call them as events would.
+// and saves it as a step file. The recording's rules live in recorder::Recorder; the handlers
+// here keep their names and forward to it. Handlers are public so that tests can call them as
+// events would.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -38,18 +42,27 @@ public:
     // What "Step Previewer" does: shows the previewer window. Set once at start-up.
     void setShowPreviewer(std::function<void()> showPreviewer);
 
-    // The recorder's step list: the items of ListBox1, one step line each.
-    StepList stepList() const;
-    void setStepList(const StepList& list);
+    // The recorder's step list, one step line each (held by the recording).
+    const StepList& stepList() const { return m_recorder->steps(); }
+    void setStepList(const StepList& list) { m_recorder->setSteps(list); }
+
+    // The recording: its state (Recording, Countdown, KeyPosition) and rules.
+    recorder::Recorder& recorder() { return *m_recorder; }
 
     // Handlers.
     void FormCreate();
     void FlatSpeedButton1Click();
     void FlatSpeedButton2Click();
     void Edit1Change();
+    void Button1Click();
+    void Timer1Timer();
+    void Timer2Timer();
     void Button2Click();
     void FlatSpeedButton3Click();
     void Edit3Change();
+    // Key events of the key sink Edit3, of ListBox1 and of the window itself.
+    void FormKeyDown(int keyCode);
+    void FormKeyUp(bool autoRepeat);
     void DXTimer1Activate();
     void DXTimer1Timer(int LagCount);
     void DXDraw1Finalize();
@@ -58,7 +71,7 @@ public:
     display::NoteWindow noteWindow();
 
     // Controls, by their layout names.
-    QListWidget* ListBox1;
+    QListWidget* ListBox1; // hidden; its key events reach FormKeyDown and FormKeyUp
     QLabel* Label2;
     QLabel* Label3;
     std::array<QLabel*, 6> keyLabels{}; // Label4 .. Label9, by lane
@@ -82,21 +95,28 @@ public:
     QLabel* Label1;
     TFlatSpeedButton* FlatSpeedButton3;
     TFlatSpeedButton* FlatSpeedButton4;
-    QTimer* Timer1;
-    QTimer* Timer2;
+    MessageTimer Timer1{1};    // progress of a capture
+    MessageTimer Timer2{1000}; // the countdown
     std::unique_ptr<MediaPlayer> MediaPlayer1;
 
-    // Recorder state.
-    bool Recording = false;
-    std::int32_t Countdown = 0;
-    std::int32_t KeyPosition = 0;
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class View;
+
     void buildLayout();
     void connectHandlers();
+    bool hasKeyFocus() const;
 
     Dialogs& m_dialogs;
     std::function<void()> m_showPreviewer;
+    QtTimerDriver m_timer1Driver{Timer1};
+    QtTimerDriver m_timer2Driver{Timer2};
+    std::unique_ptr<View> m_view;
+    std::unique_ptr<recorder::Recorder> m_recorder;
 };
 
 // The filters of the two pickers.

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "display/Sprite.h"
+
+#include <string_view>
+
+namespace zuvalo::previewer {
+
+// What the previewer's rules need of its window. The window implements it over its widgets and
+// drawing surface; tests use a fake that records the calls. UI thread.
+class PreviewerView {
+public:
+    // Button3, "Play".
+    virtual void setPlayEnabled(bool enabled) = 0;
+
+    // A rising note on the surface (CreateNoteSprite on the previewer's surface).
+    virtual void createNote(std::string_view picture, int x, display::StartRow row) = 0;
+
+    // The surface's frame timer, DXTimer1.
+    virtual void setFrameTimerEnabled(bool enabled) = 0;
+
+protected:
+    ~PreviewerView() = default;
+};
+
+} // namespace zuvalo::previewer

@@ -1,0 +1,152 @@
+#include "recorder/Recorder.h"
+
+#include "stepdata/Lanes.h"
+#include "stepdata/StepLine.h"
+
+#include <string>
+
+namespace zuvalo::recorder {
+
+namespace {
+constexpr std::int32_t kCountdownSeconds = 5;
+constexpr int kPictureAtRest = 0;
+constexpr int kPictureHeld = 2;
+} // namespace
+
+Recorder::Recorder(RecorderView& view, MediaPlayer& player, MessageTimer& timer1,
+                   MessageTimer& timer2)
+    : m_view(view)
+    , m_player(player)
+    , m_timer1(timer1)
+    , m_timer2(timer2) {}
+
+void Recorder::FormCreate() {
+    KeyPosition = 0;
+    Countdown = kCountdownSeconds;
+    Recording = false;
+}
+
+void Recorder::Button1Click() {
+    m_steps.clear();
+    m_view.setEnabled(Control::Button1, false);
+    Countdown = kCountdownSeconds;
+    m_view.setLabel10Text(std::to_string(Countdown));
+    m_view.setLabel10Visible(true);
+    // Already enabled during a countdown: the rhythm goes on, so the next tick may come sooner.
+    m_timer2.SetEnabled(true);
+}
+
+void Recorder::Timer2Timer() {
+    --Countdown;
+    m_view.setLabel10Text(std::to_string(Countdown));
+    if (Countdown != 0) {
+        return;
+    }
+    Recording = true;
+    m_view.focusEdit3();
+    // The name as it is now: it could still be edited during the countdown.
+    m_player.setFileName(m_view.musicFileName());
+    try {
+        m_player.open();
+        m_player.play();
+    } catch (...) {
+        // Nothing plays, so nothing can be captured: back to idle, the countdown over.
+        m_timer2.SetEnabled(false);
+        Recording = false;
+        m_view.setLabel10Visible(false);
+        enableFileControls(true);
+        m_view.Edit1Change();
+        throw;
+    }
+    m_view.setLabel10Text("GO");
+    enableFileControls(false);
+    m_timer1.SetEnabled(true);
+    m_timer2.SetEnabled(false);
+}
+
+void Recorder::Timer1Timer() {
+    m_view.setLabel10Visible(false);
+    m_view.setDXDraw1Visible(true);
+    const std::int32_t position = m_player.position();
+    if (position < m_player.length()) {
+        return;
+    }
+    // The song is over.
+    m_view.setDXDraw1Visible(false);
+    Recording = false;
+    m_view.setEnabled(Control::Button1, true);
+    m_view.setLabel10Visible(false);
+    m_view.setEnabled(Control::Button2, true);
+    enableFileControls(true);
+    m_timer1.SetEnabled(false);
+}
+
+void Recorder::FormKeyDown(int keyCode) {
+    // First, before anything else: this is the time the press is recorded at.
+    KeyPosition = m_player.position();
+    if (const Lane* lane = LaneForKey(keyCode)) {
+        m_view.showIndicator(lane->indicator, kPictureHeld);
+        if (Recording) {
+            m_steps.push_back(FormatStepLine(*lane, KeyPosition));
+            m_view.createNote(lane->recorderPicture, lane->recorderX, display::RowBelowSurface);
+        }
+    }
+    if (keyCode == vk::Escape) {
+        if (m_timer2.Enabled()) {
+            cancelCountdown();
+        } else {
+            stopCapture();
+        }
+    }
+}
+
+void Recorder::FormKeyUp(bool autoRepeat) {
+    if (autoRepeat) {
+        return;
+    }
+    for (int indicator = 1; indicator <= 6; ++indicator) {
+        m_view.showIndicator(indicator, kPictureAtRest);
+    }
+}
+
+bool Recorder::Button2Click(const std::string& fileName) {
+    if (Recording || fileName.empty()) {
+        return false;
+    }
+    SaveStepFile(m_steps, fileName);
+    m_player.close();
+    return true;
+}
+
+// Escape: the capture ends where it is; the strip stays on screen with its notes. With no
+// music file open the final stop reports it, after everything else is done.
+void Recorder::stopCapture() {
+    Recording = false;
+    m_view.setEnabled(Control::Button1, true);
+    m_timer1.SetEnabled(false);
+    m_view.setLabel10Visible(false);
+    m_view.setEnabled(Control::Button2, true);
+    enableFileControls(true);
+    m_player.stop();
+}
+
+// Escape during the countdown: it ends unseen and no capture follows. Nothing plays yet, so
+// there is nothing to stop and nothing to report.
+void Recorder::cancelCountdown() {
+    m_timer2.SetEnabled(false);
+    Recording = false;
+    m_view.setEnabled(Control::Button1, true);
+    m_timer1.SetEnabled(false);
+    m_view.setLabel10Visible(false);
+    m_view.setEnabled(Control::Button2, true);
+    enableFileControls(true);
+}
+
+void Recorder::enableFileControls(bool enabled) {
+    m_view.setEnabled(Control::Edit1, enabled);
+    m_view.setEnabled(Control::Edit2, enabled);
+    m_view.setEnabled(Control::FlatSpeedButton1, enabled);
+    m_view.setEnabled(Control::FlatSpeedButton2, enabled);
+}
+
+} // namespace zuvalo::recorder

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "media/MediaPlayer.h"
+#include "recorder/RecorderView.h"
+#include "stepdata/StepFile.h"
+#include "timers/MessageTimer.h"
+
+#include <cstdint>
+#include <string>
+
+namespace zuvalo::recorder {
+
+// The recording: "Start Recording" runs a five-second countdown on Timer2, then the music file
+// is opened and played and every lane key-down is captured with the player's position into the
+// step list and shown as a rising note; Escape or the end of the song (found by Timer1) ends
+// the capture. Owns the recorder's step list and state; the window forwards its handlers here.
+// Errors are raised to the caller (the window's error box). UI thread.
+class Recorder {
+public:
+    // Timer1: progress, 1 ms. Timer2: countdown, 1000 ms. All must outlive the recorder.
+    Recorder(RecorderView& view, MediaPlayer& player, MessageTimer& timer1, MessageTimer& timer2);
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // The state's working values: KeyPosition 0, Countdown 5, Recording false.
+    void FormCreate();
+
+    // Start Recording: empties the step list and (re)starts the countdown from 5.
+    void Button1Click();
+    // Countdown tick: 4, 3, 2, 1, then the music starts and capture begins.
+    void Timer2Timer();
+    // Progress tick: shows the strip, and ends the capture when the song is over.
+    void Timer1Timer();
+    // A key went down (virtual-key code, modifiers ignored). Auto-repeats count as presses.
+    void FormKeyDown(int keyCode);
+    // A key went up. An auto-repeat release is not the finger leaving the key: ignored.
+    void FormKeyUp(bool autoRepeat);
+
+    // Save Steps: writes the step list to `fileName` and closes the player. Does nothing while
+    // recording or without a name (returns false); true when saved.
+    bool Button2Click(const std::string& fileName);
+
+    const StepList& steps() const { return m_steps; }
+    void setSteps(StepList steps) { m_steps = std::move(steps); }
+
+    bool Recording = false;
+    std::int32_t Countdown = 0;
+    std::int32_t KeyPosition = 0; // ms: the player's position at the latest key-down
+
+private:
+    void stopCapture();
+    void cancelCountdown();
+    void enableFileControls(bool enabled);
+
+    RecorderView& m_view;
+    MediaPlayer& m_player;
+    MessageTimer& m_timer1;
+    MessageTimer& m_timer2;
+    StepList m_steps;
+};
+
+} // namespace zuvalo::recorder
