@@ -26,6 +26,7 @@ class RecorderWindowTest : public QObject {
 
     FakeDialogs m_dialogs;
     FakePlayer::Calls m_calls;
+    FakePlayer* m_player = nullptr; // owned by the window
     std::unique_ptr<TForm1> m_form;
     QTemporaryDir m_dir;
 
@@ -88,7 +89,9 @@ private slots:
     void init() {
         m_dialogs = FakeDialogs{};
         m_calls = {};
-        m_form = std::make_unique<TForm1>(std::make_unique<FakePlayer>(m_calls), m_dialogs);
+        auto player = std::make_unique<FakePlayer>(m_calls);
+        m_player = player.get();
+        m_form = std::make_unique<TForm1>(std::move(player), m_dialogs);
     }
     void cleanup() { m_form.reset(); }
 
@@ -300,6 +303,148 @@ private slots:
         form().Edit3->setFocus();
         QTest::keyClick(form().Edit3, Qt::Key_Z);
         QCOMPARE(form().Edit3->text(), QString());
+    }
+
+    // --- Recording through the window -----------------------------------------------------
+
+    // Start Recording, the whole countdown, and the first progress tick: capture runs.
+    void startCapture() {
+        QFile(path("song.ogg")).open(QIODevice::WriteOnly);
+        form().Edit1->setText(path("song.ogg"));
+        m_player->lengthMs = 60000;
+        QTest::mouseClick(form().Button1, Qt::LeftButton);
+        for (int i = 0; i < 5; ++i) {
+            form().Timer2.tick();
+        }
+        form().Timer1.tick();
+    }
+
+    static QImage pixels(const QPixmap& picture) { return picture.toImage(); }
+    bool indicatorShows(int lane, int picture) {
+        const auto i = static_cast<std::size_t>(lane);
+        return pixels(form().Images[i]->picture()) ==
+               pixels(form().ImageLists[i]->picture(picture));
+    }
+
+    void theCountdownShowsFiveToOneThenGoAndTheStripAtTheFirstTick() {
+        QFile(path("song.ogg")).open(QIODevice::WriteOnly);
+        form().Edit1->setText(path("song.ogg"));
+        m_player->lengthMs = 60000;
+        form().show();
+        form().Edit2->setFocus(); // the countdown's end gives the key sink the focus back
+        QTest::mouseClick(form().Button1, Qt::LeftButton);
+        QVERIFY(form().Label10->isVisible());
+        QVERIFY(!form().Button1->isEnabled());
+        QStringList labels{form().Label10->text()};
+        for (int i = 0; i < 5; ++i) {
+            form().Timer2.tick();
+            labels << form().Label10->text();
+        }
+        QCOMPARE(labels, (QStringList{"5", "4", "3", "2", "1", "GO"}));
+        QCOMPARE(m_player->fileName(), QFile::encodeName(path("song.ogg")).toStdString());
+        QVERIFY(m_player->playing());
+        QVERIFY(!form().Edit1->isEnabled());
+        QVERIFY(!form().FlatSpeedButton2->isEnabled());
+        QCOMPARE(form().focusWidget(), form().Edit3);
+        form().Timer1.tick();
+        QVERIFY(!form().Label10->isVisible());
+        QVERIFY(form().DXDraw1->isVisible());
+    }
+
+    void laneKeysThroughTheKeySinkRecordAndRaiseNotes() {
+        form().show();
+        QApplication::setActiveWindow(&form());
+        startCapture();
+        const std::size_t before = form().DXSpriteEngine1.Count();
+        m_player->positionMs = 1520;
+        QTest::keyClick(form().Edit3, Qt::Key_Z);
+        m_player->positionMs = 1987;
+        QTest::keyClick(form().Edit3, Qt::Key_Left, Qt::ShiftModifier);
+        m_player->positionMs = 2100;
+        QTest::keyClick(form().Edit3, Qt::Key_Up); // not taken by the edit box: reaches the window
+        QCOMPARE(form().stepList(), (StepList{"L 1520", "A 1987", "Y 2100"}));
+        QCOMPARE(form().DXSpriteEngine1.Count(), before + 3);
+        const display::TMySprite& note = form().DXSpriteEngine1.Sprite(before + 1);
+        QCOMPARE(note.X(), 70.0);
+        QCOMPARE(note.Y(), 153.0 + 56 - 50);
+        QVERIFY(form().DXTimer1.Enabled());
+        QCOMPARE(form().Edit3->text(), QString()); // typed letters do not stay in the sink
+    }
+
+    void keysTypedIntoAFileNameBoxDoNotReachTheRecording() {
+        form().show();
+        QApplication::setActiveWindow(&form());
+        m_player->positionMs = 77;
+        form().Edit2->setFocus();
+        QTest::keyClick(form().Edit2, Qt::Key_Z);
+        QTest::keyClick(form().Edit2, Qt::Key_Up);
+        QCOMPARE(form().recorder().KeyPosition, 0);
+        QVERIFY(indicatorShows(0, 0));
+        QCOMPARE(form().Edit2->text(), QStringLiteral("z"));
+    }
+
+    void theHiddenListAndTheWindowItselfPassKeysOn() {
+        form().show();
+        m_player->positionMs = 11;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier);
+        QApplication::sendEvent(form().ListBox1, &press);
+        QCOMPARE(form().recorder().KeyPosition, 11);
+        QVERIFY(indicatorShows(5, 2));
+        form().Edit3->clearFocus();
+        m_player->positionMs = 12;
+        QTest::keyPress(&form(), Qt::Key_Right);
+        QCOMPARE(form().recorder().KeyPosition, 12);
+        QVERIFY(indicatorShows(4, 2));
+        QTest::keyRelease(&form(), Qt::Key_Right);
+        QVERIFY(indicatorShows(4, 0));
+        QVERIFY(indicatorShows(5, 0));
+    }
+
+    void autoRepeatCountsEachPressButOnlyTheRealReleaseRestsTheIndicators() {
+        form().show();
+        QApplication::setActiveWindow(&form());
+        startCapture();
+        auto send = [&](QEvent::Type type, bool repeat) {
+            QKeyEvent event(type, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
+            QApplication::sendEvent(form().Edit3, &event);
+        };
+        send(QEvent::KeyPress, false);
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+        QCOMPARE(form().stepList().size(), std::size_t{3});
+        QVERIFY(indicatorShows(2, 2));
+        send(QEvent::KeyRelease, false);
+        QVERIFY(indicatorShows(2, 0));
+    }
+
+    void escapeEndsTheCaptureAndLeavesTheStripOnScreen() {
+        FakeErrorBox errors;
+        form().show();
+        QApplication::setActiveWindow(&form());
+        startCapture();
+        QTest::keyClick(form().Edit3, Qt::Key_Escape);
+        QVERIFY(!form().recorder().Recording);
+        QVERIFY(form().Button1->isEnabled());
+        QVERIFY(form().Edit1->isEnabled());
+        QVERIFY(form().DXDraw1->isVisible());
+        QVERIFY(!form().Timer1.Enabled());
+        QCOMPARE(m_calls.stop, 1);
+        QVERIFY(errors.shown.isEmpty());
+    }
+
+    void aMusicFileThatDoesNotOpenIsReportedAndNothingIsCaptured() {
+        FakeErrorBox errors;
+        m_player->openError = "Cannot play \"x\": not a music file";
+        form().show();
+        startCapture();
+        QCOMPARE(errors.shown, QStringList{"Cannot play \"x\": not a music file."});
+        QVERIFY(!form().recorder().Recording);
+        QVERIFY(!form().Label10->isVisible());
+        QVERIFY(!form().DXDraw1->isVisible());
+        QVERIFY(form().Button1->isEnabled()); // Edit1 still names an existing file
+        QVERIFY(!form().Timer2.Enabled());
     }
 
     void stepPreviewerRunsItsAction() {

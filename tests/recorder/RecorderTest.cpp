@@ -1,0 +1,384 @@
+#include "fakes/ScriptablePlayer.h"
+#include "recorder/Recorder.h"
+#include "stepdata/Lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace zuvalo::recorder {
+namespace {
+
+using testing::ScriptablePlayer;
+
+const char* name(Control control) {
+    switch (control) {
+    case Control::Button1:
+        return "Button1";
+    case Control::Button2:
+        return "Button2";
+    case Control::Edit1:
+        return "Edit1";
+    case Control::Edit2:
+        return "Edit2";
+    case Control::FlatSpeedButton1:
+        return "FlatSpeedButton1";
+    case Control::FlatSpeedButton2:
+        return "FlatSpeedButton2";
+    }
+    return "?";
+}
+
+// Keeps the state of the window's controls and logs every call in order.
+class FakeView final : public RecorderView {
+public:
+    std::vector<std::string> log;
+    std::array<bool, 6> enabled{false, true, true, true, true, true}; // by Control
+    std::string label10 = "5";
+    bool label10Visible = false;
+    bool stripVisible = false;
+    std::string edit1;
+    bool edit1NamesAFile = true; // what the Edit1Change rule finds
+    std::array<int, 7> indicator{}; // picture shown by Image1..Image6 (index 0 unused)
+    struct Note {
+        std::string picture;
+        int x;
+        display::StartRow row;
+    };
+    std::vector<Note> notes;
+
+    bool isEnabled(Control c) const { return enabled[static_cast<std::size_t>(c)]; }
+
+    void setEnabled(Control control, bool on) override {
+        enabled[static_cast<std::size_t>(control)] = on;
+        log.push_back(std::string(on ? "enable " : "disable ") + name(control));
+    }
+    void setLabel10Text(std::string_view text) override {
+        label10 = text;
+        log.push_back("Label10 " + label10);
+    }
+    void setLabel10Visible(bool visible) override {
+        label10Visible = visible;
+        log.push_back(visible ? "show Label10" : "hide Label10");
+    }
+    void setDXDraw1Visible(bool visible) override {
+        stripVisible = visible;
+        log.push_back(visible ? "show DXDraw1" : "hide DXDraw1");
+    }
+    void focusEdit3() override { log.emplace_back("focus Edit3"); }
+    std::string musicFileName() const override { return edit1; }
+    void Edit1Change() override {
+        log.emplace_back("Edit1Change");
+        setEnabled(Control::Button1, edit1NamesAFile);
+    }
+    void showIndicator(int image, int picture) override {
+        indicator.at(static_cast<std::size_t>(image)) = picture;
+        log.push_back("Image" + std::to_string(image) + " " + std::to_string(picture));
+    }
+    void createNote(std::string_view picture, int x, display::StartRow row) override {
+        notes.push_back({std::string(picture), x, row});
+        log.push_back("note " + std::string(picture) + " " + std::to_string(x));
+    }
+};
+
+class RecorderTest : public ::testing::Test {
+protected:
+    FakeView view;
+    ScriptablePlayer player;
+    MessageTimer timer1{1};
+    MessageTimer timer2{1000};
+    Recorder recorder{view, player, timer1, timer2};
+    std::vector<std::string> errors; // what the error box would show
+
+    void SetUp() override {
+        // As the window binds them: an error ends the handler and goes to the error box.
+        timer1.OnTimer = [this] { guarded([this] { recorder.Timer1Timer(); }); };
+        timer2.OnTimer = [this] { guarded([this] { recorder.Timer2Timer(); }); };
+        recorder.FormCreate();
+        view.edit1 = "song.ogg";
+        player.lengthMs = 60000;
+    }
+
+    template <typename Handler> void guarded(Handler handler) {
+        try {
+            handler();
+        } catch (const std::exception& e) {
+            errors.emplace_back(e.what());
+        }
+    }
+    void keyDown(int key) {
+        guarded([&] { recorder.FormKeyDown(key); });
+    }
+    void countdownTicks(int n) {
+        for (int i = 0; i < n; ++i) {
+            timer2.tick();
+        }
+    }
+    // Start Recording and the whole countdown: capture runs.
+    void startCapture() {
+        recorder.Button1Click();
+        countdownTicks(5);
+        ASSERT_TRUE(recorder.Recording);
+    }
+    std::vector<std::string> logSince(std::size_t from) const {
+        return {view.log.begin() + static_cast<std::ptrdiff_t>(from), view.log.end()};
+    }
+};
+
+TEST_F(RecorderTest, StartRecordingEmptiesTheListAtOnceAndCountsDownFromFive) {
+    recorder.setSteps({"L 1", "A 2"});
+    const auto from = view.log.size();
+    recorder.Button1Click();
+    EXPECT_TRUE(recorder.steps().empty());
+    EXPECT_EQ(recorder.Countdown, 5);
+    EXPECT_TRUE(timer2.Enabled());
+    EXPECT_FALSE(recorder.Recording);
+    EXPECT_EQ(logSince(from),
+              (std::vector<std::string>{"disable Button1", "Label10 5", "show Label10"}));
+
+    std::vector<std::string> labels;
+    for (int i = 0; i < 4; ++i) {
+        timer2.tick();
+        labels.push_back(view.label10);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"4", "3", "2", "1"}));
+    EXPECT_EQ(player.calls().open, 0) << "nothing opens before the countdown's end";
+}
+
+TEST_F(RecorderTest, TheCountdownsEndOpensAndPlaysTheFileNamedThenAndStartsCapture) {
+    recorder.Button1Click();
+    countdownTicks(4);
+    view.edit1 = "other.mp3"; // edited during the countdown
+    const auto from = view.log.size();
+    timer2.tick();
+    EXPECT_TRUE(recorder.Recording);
+    EXPECT_EQ(player.fileName(), "other.mp3");
+    EXPECT_EQ(player.log, (std::vector<std::string>{"open other.mp3", "play"}));
+    EXPECT_EQ(logSince(from),
+              (std::vector<std::string>{"Label10 0", "focus Edit3", "Label10 GO", "disable Edit1",
+                                        "disable Edit2", "disable FlatSpeedButton1",
+                                        "disable FlatSpeedButton2"}));
+    EXPECT_TRUE(timer1.Enabled());
+    EXPECT_FALSE(timer2.Enabled());
+    EXPECT_TRUE(view.label10Visible) << "\"GO\" shows until the first progress tick";
+
+    timer1.tick();
+    EXPECT_FALSE(view.label10Visible);
+    EXPECT_TRUE(view.stripVisible);
+}
+
+TEST_F(RecorderTest, LaneKeysDuringCaptureRecordThePositionReadFirst) {
+    startCapture();
+    // Each key in on-screen order, at its own position; then a repeat of the same key.
+    const std::array<int, 7> keys{vk::Z, vk::Left, vk::Down, vk::Up, vk::Right, vk::X, vk::X};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        player.positionMs = static_cast<std::int32_t>(1000 + 10 * i);
+        keyDown(keys[i]);
+        EXPECT_EQ(recorder.KeyPosition, player.positionMs);
+    }
+    EXPECT_EQ(recorder.steps(), (StepList{"L 1000", "A 1010", "X 1020", "Y 1030", "B 1040",
+                                          "R 1050", "R 1060"}));
+    ASSERT_EQ(view.notes.size(), 7U);
+    const std::array<std::pair<const char*, int>, 6> columns{
+        {{"il", 0}, {"ia", 70}, {"id", 141}, {"iu", 212}, {"ir", 288}, {"rb", 352}}};
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(view.notes[i].picture, columns[i].first);
+        EXPECT_EQ(view.notes[i].x, columns[i].second);
+        EXPECT_EQ(view.notes[i].row, display::RowBelowSurface);
+    }
+}
+
+TEST_F(RecorderTest, AutoRepeatedKeyDownsEachCountAndOnlyTheRealReleaseRestsTheIndicators) {
+    startCapture();
+    player.positionMs = 500;
+    keyDown(vk::Left);
+    player.positionMs = 533;
+    keyDown(vk::Left); // auto-repeat
+    recorder.FormKeyUp(true);
+    EXPECT_EQ(view.indicator[2], 2) << "a repeat's release is not the finger leaving the key";
+    player.positionMs = 566;
+    keyDown(vk::Left);
+    EXPECT_EQ(recorder.steps(), (StepList{"A 500", "A 533", "A 566"}));
+    EXPECT_EQ(view.notes.size(), 3U);
+    recorder.FormKeyUp(false);
+    EXPECT_EQ(view.indicator[2], 0);
+}
+
+TEST_F(RecorderTest, AnyKeyUpReturnsAllSixIndicatorsToRestInOrder) {
+    keyDown(vk::Left);
+    keyDown(vk::X);
+    EXPECT_EQ(view.indicator[2], 2);
+    EXPECT_EQ(view.indicator[6], 2);
+    const auto from = view.log.size();
+    recorder.FormKeyUp(false); // one of the two held keys goes up
+    EXPECT_EQ(logSince(from), (std::vector<std::string>{"Image1 0", "Image2 0", "Image3 0",
+                                                        "Image4 0", "Image5 0", "Image6 0"}));
+}
+
+// Keys outside a capture (idle, countdown) light their indicator and record nothing; every
+// key, lane or not, with or without a capture, reads the position first.
+struct KeyCase {
+    const char* name;
+    int key;
+    bool inCountdown;
+    int litIndicator; // 0: none
+};
+
+class RecorderKeyTest : public RecorderTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(RecorderKeyTest, RecordsNothingOutsideACapture) {
+    const KeyCase& c = GetParam();
+    if (c.inCountdown) {
+        recorder.Button1Click();
+        timer2.tick();
+    }
+    player.positionMs = 4242;
+    keyDown(c.key);
+    EXPECT_EQ(recorder.KeyPosition, 4242);
+    EXPECT_TRUE(recorder.steps().empty());
+    EXPECT_TRUE(view.notes.empty());
+    for (int image = 1; image <= 6; ++image) {
+        EXPECT_EQ(view.indicator[static_cast<std::size_t>(image)], image == c.litIndicator ? 2 : 0)
+            << "Image" << image;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RecorderKeyTest,
+                         ::testing::Values(KeyCase{"IdleZ", vk::Z, false, 1},
+                                           KeyCase{"IdleRight", vk::Right, false, 5},
+                                           KeyCase{"CountdownLeft", vk::Left, true, 2},
+                                           KeyCase{"CountdownX", vk::X, true, 6},
+                                           KeyCase{"IdleShift", 16, false, 0},
+                                           KeyCase{"IdleLetterA", 65, false, 0}),
+                         [](const ::testing::TestParamInfo<KeyCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST_F(RecorderTest, ModifierKeysAreNoLaneAndChangeOnlyKeyPosition) {
+    startCapture();
+    for (const int modifier : {16, 17, 18}) { // Shift, Ctrl, Alt
+        player.positionMs = 100 + modifier;
+        keyDown(modifier);
+        EXPECT_EQ(recorder.KeyPosition, 100 + modifier);
+    }
+    EXPECT_TRUE(recorder.steps().empty());
+    // The lane key pressed with Shift held arrives as the plain key: recorded as its lane.
+    keyDown(vk::Left);
+    EXPECT_EQ(recorder.steps(), (StepList{"A 118"}));
+}
+
+TEST_F(RecorderTest, EscapeDuringCaptureStopsInOrderAndKeepsTheStrip) {
+    startCapture();
+    timer1.tick();
+    const auto from = view.log.size();
+    keyDown(vk::Escape);
+    EXPECT_FALSE(recorder.Recording);
+    EXPECT_FALSE(timer1.Enabled());
+    EXPECT_EQ(logSince(from),
+              (std::vector<std::string>{"enable Button1", "hide Label10", "enable Button2",
+                                        "enable Edit1", "enable Edit2", "enable FlatSpeedButton1",
+                                        "enable FlatSpeedButton2"}));
+    EXPECT_EQ(player.log.back(), "stop") << "the player is stopped last";
+    EXPECT_TRUE(view.stripVisible);
+    EXPECT_TRUE(errors.empty());
+    keyDown(vk::Z);
+    EXPECT_TRUE(recorder.steps().empty()) << "nothing is recorded after the stop";
+}
+
+TEST_F(RecorderTest, EscapeBeforeAnyRecordingEnablesStartAndReportsNoDevice) {
+    keyDown(vk::Escape);
+    EXPECT_TRUE(view.isEnabled(Control::Button1));
+    EXPECT_EQ(errors, (std::vector<std::string>{"No MCI device open"}));
+    EXPECT_EQ(player.log, (std::vector<std::string>{"stop"}));
+}
+
+TEST_F(RecorderTest, EscapeDuringTheCountdownCancelsItWithoutAnError) {
+    recorder.Button1Click();
+    countdownTicks(2);
+    keyDown(vk::Escape);
+    EXPECT_FALSE(timer2.Enabled());
+    EXPECT_FALSE(view.label10Visible);
+    EXPECT_TRUE(view.isEnabled(Control::Button1));
+    EXPECT_TRUE(errors.empty());
+    countdownTicks(5); // a disabled timer does not tick
+    EXPECT_FALSE(recorder.Recording);
+    EXPECT_EQ(player.calls().open, 0);
+    EXPECT_EQ(player.calls().stop, 0);
+}
+
+TEST_F(RecorderTest, TheEndOfTheSongStopsCaptureAndHidesTheStrip) {
+    player.lengthMs = 1000;
+    startCapture();
+    player.positionMs = 999;
+    timer1.tick();
+    EXPECT_TRUE(recorder.Recording);
+    player.positionMs = 1000;
+    const auto from = view.log.size();
+    timer1.tick();
+    EXPECT_FALSE(recorder.Recording);
+    EXPECT_FALSE(timer1.Enabled());
+    EXPECT_EQ(logSince(from),
+              (std::vector<std::string>{"hide Label10", "show DXDraw1", "hide DXDraw1",
+                                        "enable Button1", "hide Label10", "enable Button2",
+                                        "enable Edit1", "enable Edit2", "enable FlatSpeedButton1",
+                                        "enable FlatSpeedButton2"}));
+    EXPECT_EQ(player.log, (std::vector<std::string>{"open song.ogg", "play"}))
+        << "the player is neither stopped nor closed";
+}
+
+TEST_F(RecorderTest, AZeroLengthTrackEndsAtTheFirstProgressTick) {
+    player.lengthMs = 0;
+    startCapture();
+    timer1.tick();
+    EXPECT_FALSE(recorder.Recording);
+    EXPECT_FALSE(view.stripVisible);
+}
+
+TEST_F(RecorderTest, AFileThatDoesNotOpenEndsTheCountdownAndCapturesNothing) {
+    player.openError = "Cannot open \"song.ogg\": no such file";
+    view.edit1NamesAFile = false;
+    recorder.Button1Click();
+    countdownTicks(5);
+    EXPECT_EQ(errors, (std::vector<std::string>{"Cannot open \"song.ogg\": no such file"}));
+    EXPECT_FALSE(recorder.Recording);
+    EXPECT_FALSE(timer2.Enabled());
+    EXPECT_FALSE(timer1.Enabled());
+    EXPECT_FALSE(view.label10Visible);
+    EXPECT_FALSE(view.isEnabled(Control::Button1)) << "Start Recording follows Edit1 again";
+    for (const Control c : {Control::Edit1, Control::Edit2, Control::FlatSpeedButton1,
+                            Control::FlatSpeedButton2}) {
+        EXPECT_TRUE(view.isEnabled(c)) << name(c);
+    }
+    keyDown(vk::Z);
+    EXPECT_TRUE(recorder.steps().empty());
+    countdownTicks(3);
+    EXPECT_EQ(errors.size(), 1U) << "the countdown is over: no further attempts";
+}
+
+TEST_F(RecorderTest, StartRecordingDuringTheCountdownRestartsItWithoutRestartingTheTimer) {
+    recorder.Button1Click();
+    countdownTicks(3);
+    recorder.setSteps({"L 1"});
+    recorder.Button1Click(); // enabled again by a change of Edit1
+    EXPECT_EQ(view.label10, "5");
+    EXPECT_TRUE(recorder.steps().empty());
+    countdownTicks(4);
+    EXPECT_FALSE(recorder.Recording);
+    EXPECT_EQ(view.label10, "1");
+    timer2.tick();
+    EXPECT_TRUE(recorder.Recording);
+}
+
+TEST_F(RecorderTest, SaveStepsWritesOnlyWhenNotRecordingAndClosesThePlayer) {
+    startCapture();
+    keyDown(vk::Up);
+    EXPECT_FALSE(recorder.Button2Click("unused.zvl")) << "while recording: nothing";
+    keyDown(vk::Escape);
+    EXPECT_FALSE(recorder.Button2Click("")) << "without a name: nothing";
+    EXPECT_EQ(player.calls().close, 0);
+}
+
+} // namespace
+} // namespace zuvalo::recorder
