@@ -24,11 +24,22 @@ std::unique_ptr<AudioPlayer> makePlayer() {
         [](const std::string& f) { return openDecoder(f); });
 }
 
+// How long the play() and stop() calls themselves keep the UI thread, in ms.
+std::vector<double> g_playCalls;
+std::vector<double> g_stopCalls;
+
+void timedStop(AudioPlayer& player) {
+    const auto start = Clock::now();
+    player.stop();
+    g_stopCalls.push_back(secondsSince(start) * 1000);
+}
+
 // Time from play() until the position first moves, in ms.
 double playToMoving(AudioPlayer& player) {
     const std::int32_t before = player.position();
     const auto start = Clock::now();
     player.play();
+    g_playCalls.push_back(secondsSince(start) * 1000);
     while (player.position() == before && secondsSince(start) < 2.0) {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
@@ -54,7 +65,7 @@ void measurePlayback(const std::string& format, const std::string& file, Figures
             return value;
         },
         3.0, start);
-    player->stop();
+    timedStop(*player);
     if (const char* dump = std::getenv("ZUVALO_BENCH_DUMP"); dump != nullptr) {
         std::ofstream out(std::string(dump) + "/" + g_prefix + format + ".txt");
         for (const auto& r : clockUs) {
@@ -128,9 +139,15 @@ int main() {
                 player->setFileName(dir + "/song30." + format);
                 player->open();
                 startTimes.push_back(playToMoving(*player));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                timedStop(*player);
             }
         }
         figures.set("media.play_to_moving_ms", medianOf(startTimes));
+        figures.set("media.play_call_ms", medianOf(g_playCalls));
+        figures.set("media.play_call_ms.max", percentile(g_playCalls, 1.0));
+        figures.set("media.stop_call_ms", medianOf(g_stopCalls));
+        figures.set("media.stop_call_ms.max", percentile(g_stopCalls, 1.0));
         // The same through the SDL2 output alone, whose clock comes from its callbacks' pace.
         g_sdlOnly = true;
         g_prefix = "media.sdl_output.";

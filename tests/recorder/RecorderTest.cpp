@@ -1,5 +1,5 @@
-#include "fakes/ScriptablePlayer.h"
 #include "recorder/Recorder.h"
+#include "fakes/ScriptablePlayer.h"
 #include "stepdata/Lanes.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ public:
     bool label10Visible = false;
     bool stripVisible = false;
     std::string edit1;
-    bool edit1NamesAFile = true; // what the Edit1Change rule finds
+    bool edit1NamesAFile = true;    // what the Edit1Change rule finds
     std::array<int, 7> indicator{}; // picture shown by Image1..Image6 (index 0 unused)
     struct Note {
         std::string picture;
@@ -94,8 +94,12 @@ protected:
 
     void SetUp() override {
         // As the window binds them: an error ends the handler and goes to the error box.
-        timer1.OnTimer = [this] { guarded([this] { recorder.Timer1Timer(); }); };
-        timer2.OnTimer = [this] { guarded([this] { recorder.Timer2Timer(); }); };
+        timer1.OnTimer = [this] {
+            guarded([this] { recorder.Timer1Timer(); });
+        };
+        timer2.OnTimer = [this] {
+            guarded([this] { recorder.Timer2Timer(); });
+        };
         recorder.FormCreate();
         view.edit1 = "song.ogg";
         player.lengthMs = 60000;
@@ -178,8 +182,8 @@ TEST_F(RecorderTest, LaneKeysDuringCaptureRecordThePositionReadFirst) {
         keyDown(keys[i]);
         EXPECT_EQ(recorder.KeyPosition, player.positionMs);
     }
-    EXPECT_EQ(recorder.steps(), (StepList{"L 1000", "A 1010", "X 1020", "Y 1030", "B 1040",
-                                          "R 1050", "R 1060"}));
+    EXPECT_EQ(recorder.steps(),
+              (StepList{"L 1000", "A 1010", "X 1020", "Y 1030", "B 1040", "R 1050", "R 1060"}));
     ASSERT_EQ(view.notes.size(), 7U);
     const std::array<std::pair<const char*, int>, 6> columns{
         {{"il", 0}, {"ia", 70}, {"id", 141}, {"iu", 212}, {"ir", 288}, {"rb", 352}}};
@@ -245,16 +249,13 @@ TEST_P(RecorderKeyTest, RecordsNothingOutsideACapture) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, RecorderKeyTest,
-                         ::testing::Values(KeyCase{"IdleZ", vk::Z, false, 1},
-                                           KeyCase{"IdleRight", vk::Right, false, 5},
-                                           KeyCase{"CountdownLeft", vk::Left, true, 2},
-                                           KeyCase{"CountdownX", vk::X, true, 6},
-                                           KeyCase{"IdleShift", 16, false, 0},
-                                           KeyCase{"IdleLetterA", 65, false, 0}),
-                         [](const ::testing::TestParamInfo<KeyCase>& row) {
-                             return std::string(row.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RecorderKeyTest,
+    ::testing::Values(KeyCase{"IdleZ", vk::Z, false, 1}, KeyCase{"IdleRight", vk::Right, false, 5},
+                      KeyCase{"CountdownLeft", vk::Left, true, 2},
+                      KeyCase{"CountdownX", vk::X, true, 6}, KeyCase{"IdleShift", 16, false, 0},
+                      KeyCase{"IdleLetterA", 65, false, 0}),
+    [](const ::testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
 
 TEST_F(RecorderTest, ModifierKeysAreNoLaneAndChangeOnlyKeyPosition) {
     startCapture();
@@ -319,11 +320,10 @@ TEST_F(RecorderTest, TheEndOfTheSongStopsCaptureAndHidesTheStrip) {
     timer1.tick();
     EXPECT_FALSE(recorder.Recording);
     EXPECT_FALSE(timer1.Enabled());
-    EXPECT_EQ(logSince(from),
-              (std::vector<std::string>{"hide Label10", "show DXDraw1", "hide DXDraw1",
-                                        "enable Button1", "hide Label10", "enable Button2",
-                                        "enable Edit1", "enable Edit2", "enable FlatSpeedButton1",
-                                        "enable FlatSpeedButton2"}));
+    EXPECT_EQ(logSince(from), (std::vector<std::string>{
+                                  "hide Label10", "show DXDraw1", "hide DXDraw1", "enable Button1",
+                                  "hide Label10", "enable Button2", "enable Edit1", "enable Edit2",
+                                  "enable FlatSpeedButton1", "enable FlatSpeedButton2"}));
     EXPECT_EQ(player.log, (std::vector<std::string>{"open song.ogg", "play"}))
         << "the player is neither stopped nor closed";
 }
@@ -347,8 +347,8 @@ TEST_F(RecorderTest, AFileThatDoesNotOpenEndsTheCountdownAndCapturesNothing) {
     EXPECT_FALSE(timer1.Enabled());
     EXPECT_FALSE(view.label10Visible);
     EXPECT_FALSE(view.isEnabled(Control::Button1)) << "Start Recording follows Edit1 again";
-    for (const Control c : {Control::Edit1, Control::Edit2, Control::FlatSpeedButton1,
-                            Control::FlatSpeedButton2}) {
+    for (const Control c :
+         {Control::Edit1, Control::Edit2, Control::FlatSpeedButton1, Control::FlatSpeedButton2}) {
         EXPECT_TRUE(view.isEnabled(c)) << name(c);
     }
     keyDown(vk::Z);
