@@ -14,7 +14,7 @@ packages=(
   sox libsox-fmt-all lame
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libsdl2-mixer-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio)
+  packages+=(libxtst-dev libsdl2-mixer-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio)
 fi
 
 missing=()

@@ -2,18 +2,26 @@
 
 #include "gui/base/Look.h"
 
-#include <QBitmap>
 #include <QImage>
 #include <QPainter>
 
 namespace zuvalo::gui {
 namespace {
 
+// Fuchsia becomes fully transparent. The key is turned into an alpha channel once, here, so
+// that drawing the picture is a plain blend.
 QPixmap keyed(const QImage& image) {
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setMask(
-        QBitmap::fromImage(image.createMaskFromColor(colours::Fuchsia.rgb(), Qt::MaskInColor)));
-    return pixmap;
+    QImage picture = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRgb key = colours::Fuchsia.rgb();
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if ((row[x] | 0xFF000000U) == key) {
+                row[x] = 0;
+            }
+        }
+    }
+    return QPixmap::fromImage(std::move(picture));
 }
 
 } // namespace
@@ -28,9 +36,12 @@ TImage::TImage(QWidget* parent)
 }
 
 void TImage::setPicture(const QPixmap& picture) {
+    if (picture.cacheKey() == m_picture.cacheKey()) {
+        return; // already shown
+    }
     m_picture = picture;
     resize(picture.size());
-    repaint();
+    update();
 }
 
 void TImage::paintEvent(QPaintEvent*) {

@@ -5,7 +5,7 @@
 
 namespace zuvalo::gui {
 
-// Loads a 24-bit picture whose fuchsia pixels are transparent, as a masked pixmap.
+// Loads a 24-bit picture whose fuchsia pixels are transparent, as a pixmap with alpha.
 QPixmap KeyedPixmap(const QString& resource);
 
 // A picture control: takes the size of its picture and draws it with its transparency.
@@ -14,7 +14,7 @@ class TImage : public QWidget {
 public:
     explicit TImage(QWidget* parent = nullptr);
 
-    void setPicture(const QPixmap& picture);
+    void setPicture(const QPixmap& picture); // drawn at the next paint
     const QPixmap& picture() const { return m_picture; }
 
 protected:
@@ -24,7 +24,7 @@ private:
     QPixmap m_picture;
 };
 
-// A strip of equal-sized masked pictures, stored side by side in one 24-bit picture.
+// A strip of equal-sized keyed pictures, stored side by side in one 24-bit picture.
 class TImageList {
 public:
     TImageList(const QString& resource, int width, int height);

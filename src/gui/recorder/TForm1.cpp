@@ -116,7 +116,6 @@ public:
     void showIndicator(int indicator, int picture) override {
         const auto i = static_cast<std::size_t>(indicator - 1);
         m_form.Images.at(i)->setPicture(m_form.ImageLists.at(i)->picture(picture));
-        m_form.Images.at(i)->repaint();
     }
     void createNote(std::string_view picture, int x, display::StartRow row) override {
         display::CreateNoteSprite(m_form.noteWindow(), picture, x, row);

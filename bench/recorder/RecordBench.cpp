@@ -1,0 +1,170 @@
+// Records a chart in the real recorder window, with key presses sent through the X server's
+// test extension from another thread while about 1000 notes rise on the strip. Each recorded
+// step time is compared with the song's position read at the instant its key was sent.
+#include "media/BenchSupport.h"
+
+#include "display/Sprite.h"
+#include "gui/app/Project1.h"
+#include "gui/base/Dialogs.h"
+#include "gui/controls/TFlatEdit.h"
+#include "gui/recorder/TForm1.h"
+#include "media/CreateMediaPlayer.h"
+#include "stepdata/Lanes.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "XKeySender.h"
+
+#include <atomic>
+#include <iostream>
+
+using namespace zuvalo;
+using namespace zuvalo::bench;
+
+namespace {
+
+constexpr int kPresses = 400;
+constexpr int kNotesPerFrame = 10; // about 1000 notes on the strip at 60 frames a second
+
+// Notes when each key-down reaches the application, before any window sees it.
+class ArrivalLog final : public QObject {
+public:
+    std::vector<Clock::time_point> arrivals;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+            watched == QApplication::focusWidget()) {
+            arrivals.push_back(Clock::now());
+        }
+        return false;
+    }
+};
+
+// Times every event the UI thread handles, to find what keeps a key waiting.
+class TimedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    std::map<int, std::vector<double>> durations; // by event type, ms
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        const int type = event->type();
+        const auto start = Clock::now();
+        const bool result = QApplication::notify(receiver, event);
+        durations[type].push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        return result;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    TimedApplication app(argc, argv);
+    Figures figures("bench_record");
+    gui::QtDialogs dialogs;
+    gui::Project1 project(dialogs, [] { return CreateMediaPlayer(); });
+    gui::TForm1& form = project.Form1();
+    project.show();
+    form.activateWindow();
+    form.Edit1->setText(QString::fromLatin1(ZUVALO_MEDIA_BENCH_FIXTURES "/song30.wav"));
+
+    // Let the window come up and take the focus, then start: the countdown's ticks are given
+    // at once, so the capture starts now.
+    QTimer::singleShot(500, [&] {
+        form.Button1Click();
+        for (int i = 0; i < 5; ++i) {
+            form.Timer2.tick();
+        }
+    });
+
+    // Keep about 1000 notes rising on the strip.
+    QTimer notes;
+    notes.setInterval(16);
+    QObject::connect(&notes, &QTimer::timeout, [&] {
+        if (!form.recorder().Recording) {
+            return;
+        }
+        for (int i = 0; i < kNotesPerFrame; ++i) {
+            const Lane& lane = kLanes[static_cast<std::size_t>(i) % kLanes.size()];
+            display::CreateNoteSprite(form.noteWindow(), lane.recorderPicture, lane.recorderX,
+                                      display::RowBelowSurface);
+        }
+    });
+    notes.start();
+
+    std::vector<SentKey> sent;
+    std::atomic<bool> stop{false};
+    std::thread sender;
+    const unsigned long window = form.winId();
+    QTimer::singleShot(1500, [&] {
+        if (!form.recorder().Recording) {
+            std::cerr << "bench_record: the capture did not start\n";
+            QApplication::exit(1);
+            return;
+        }
+        sender = std::thread([&] {
+            const MediaPlayer& player = *form.MediaPlayer1;
+            sent = sendLaneKeys(window, kPresses, [&] { return player.position(); }, stop);
+            QMetaObject::invokeMethod(&app, [] { QApplication::exit(0); });
+        });
+    });
+    QTimer failSafe;
+    QObject::connect(&failSafe, &QTimer::timeout, [&] {
+        stop = true;
+        std::cerr << "bench_record: timed out\n";
+    });
+    failSafe.start(40000);
+    ArrivalLog arrivalLog;
+    app.installEventFilter(&arrivalLog);
+    const long long framesBefore = project.frameClock().framesRun();
+    const int status = QApplication::exec();
+    stop = true;
+    if (sender.joinable()) {
+        sender.join();
+    }
+    if (status != 0) {
+        return status;
+    }
+    const long long frames = project.frameClock().framesRun() - framesBefore;
+
+    const StepList& steps = form.stepList();
+    if (steps.size() != sent.size() || sent.empty()) {
+        std::cerr << "bench_record: sent " << sent.size() << " keys, recorded " << steps.size()
+                  << "\n";
+        return 1;
+    }
+    std::vector<double> errors;
+    std::vector<double> absErrors;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const double recorded = std::stod(steps[i].substr(2));
+        errors.push_back(recorded - sent[i].positionMs);
+        absErrors.push_back(std::abs(errors.back()));
+    }
+    figures.set("record.key_to_step_error_p99_ms", percentile(absErrors, 0.99));
+    figures.set("record.key_to_step_error_max_ms", percentile(absErrors, 1.0));
+    figures.set("record.key_to_step_error_median_ms", percentile(errors, 0.5));
+    if (arrivalLog.arrivals.size() == sent.size()) {
+        std::vector<double> arrival;
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            arrival.push_back(
+                std::chrono::duration<double, std::milli>(arrivalLog.arrivals[i] - sent[i].at)
+                    .count());
+        }
+        figures.set("record.key_arrival_p50_ms", percentile(arrival, 0.5));
+        figures.set("record.key_arrival_p99_ms", percentile(arrival, 0.99));
+    }
+    for (const auto& [type, times] : app.durations) {
+        if (percentile(times, 1.0) > 0.3) {
+            std::printf("event %d: %zu, p50 %.3f p99 %.3f max %.3f ms\n", type, times.size(),
+                        percentile(times, 0.5), percentile(times, 0.99), percentile(times, 1.0));
+        }
+    }
+    figures.set("record.notes_on_strip", static_cast<double>(form.DXSpriteEngine1.Count()));
+    figures.set("record.frames_during_run", static_cast<double>(frames));
+    figures.write();
+    return 0;
+}

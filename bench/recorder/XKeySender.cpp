@@ -1,0 +1,40 @@
+#include "XKeySender.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <random>
+#include <thread>
+
+namespace zuvalo::bench {
+
+std::vector<SentKey> sendLaneKeys(unsigned long window, int presses,
+                                  const std::function<std::int32_t()>& position,
+                                  const std::atomic<bool>& stop) {
+    std::vector<SentKey> sent;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return sent;
+    }
+    const KeySym keys[] = {XK_z, XK_Left, XK_Down, XK_Up, XK_Right, XK_x};
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> hold(15, 25);
+    std::uniform_int_distribution<int> pause(20, 40);
+    for (int i = 0; i < presses && !stop; ++i) {
+        const KeyCode code = XKeysymToKeycode(display, keys[i % 6]);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XFlush(display);
+        sent.push_back({position(), Clock::now()});
+        std::this_thread::sleep_for(std::chrono::milliseconds(hold(random)));
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+    }
+    XCloseDisplay(display);
+    return sent;
+}
+
+} // namespace zuvalo::bench
