@@ -4,5 +4,10 @@
 set -euo pipefail
 build=${1:-build/dev}
 root=$(cd "$(dirname "$0")/.." && pwd)
-QT_QPA_PLATFORM=xcb "$build/tools/screenshots/screenshots" "$root/docs"
+# A quiet tone for the recorder to play while it records.
+music_dir=$(mktemp -d)
+trap 'rm -rf "$music_dir"' EXIT
+music=$music_dir/song.wav
+sox -q -n -r 44100 -c 2 -b 16 "$music" synth 30 sine 440 gain -30
+QT_QPA_PLATFORM=xcb "$build/tools/screenshots/screenshots" "$root/docs" "$music"
 QT_QPA_PLATFORM=xcb "$build/tests/display/display_screenshots" "$root/docs"

@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
         }
         sender = std::thread([&] {
             const MediaPlayer& player = *form.MediaPlayer1;
-            sent = sendLaneKeys(window, kPresses, [&] { return player.position(); }, stop);
+            sent = sendLaneKeys(
+                window, kPresses, [&] { return player.position(); }, stop);
             QMetaObject::invokeMethod(&app, [] { QApplication::exit(0); });
         });
     });

@@ -1,5 +1,6 @@
 // Shows the two windows on the current display (Xvfb in `make screenshots`) and saves a picture
-// of each into the folder given as the first argument.
+// of each into the folder given as the first argument. Given a music file as the second, it
+// also records a little of it and saves pictures of the recorder at work.
 #include "gui/app/Project1.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/ErrorBox.h"
@@ -8,29 +9,11 @@
 #include "gui/recorder/TForm1.h"
 #include "media/CreateMediaPlayer.h"
 
+#include "RecorderShots.h"
+
 #include <QApplication>
 #include <QDir>
-#include <QScreen>
 #include <QTimer>
-
-#include <cstdio>
-
-namespace {
-
-bool save(QWidget& window, const QString& file) {
-    window.repaint();
-    QApplication::processEvents();
-    const QPixmap shot = window.screen()->grabWindow(window.winId());
-    const QPixmap picture = shot.isNull() || shot.size() != window.size() ? window.grab() : shot;
-    if (!picture.save(file)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        return false;
-    }
-    std::printf("wrote %s (%dx%d)\n", qPrintable(file), picture.width(), picture.height());
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     using namespace zuvalo;
@@ -53,11 +36,20 @@ int main(int argc, char** argv) {
 
     int status = 0;
     QTimer::singleShot(500, [&] {
-        if (!save(recorder, folder + QStringLiteral("/recorder.png")) ||
-            !save(previewer, folder + QStringLiteral("/previewer.png"))) {
+        if (!screenshots::SaveWindowPicture(recorder, folder + QStringLiteral("/recorder.png")) ||
+            !screenshots::SaveWindowPicture(previewer, folder + QStringLiteral("/previewer.png"))) {
             status = 1;
         }
-        QApplication::quit();
+        if (argc < 3) {
+            QApplication::quit();
+            return;
+        }
+        // With a music file: the recorder while it records.
+        screenshots::ShootRecording(recorder, QString::fromLocal8Bit(argv[2]), folder,
+                                    [&](bool ok) {
+                                        status = ok ? status : 1;
+                                        QApplication::quit();
+                                    });
     });
     QApplication::exec();
     return status;
