@@ -8,10 +8,10 @@ packages=(
   cmake ninja-build g++ clang clang-format pkg-config make python3
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsndfile1-dev libmpg123-dev libfluidsynth-dev libsdl2-dev libpulse-dev timgm6mb-soundfont
+  libsndfile1-dev libmpg123-dev libvorbis-dev libopusfile-dev libfluidsynth-dev libsdl2-dev libpulse-dev timgm6mb-soundfont
   pulseaudio pulseaudio-utils xvfb xauth x11-utils
   fonts-liberation fonts-dejavu-core
-  sox libsox-fmt-all lame
+  sox libsox-fmt-all lame opus-tools
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libxtst-dev libsdl2-mixer-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio)

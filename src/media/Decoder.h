@@ -33,8 +33,9 @@ public:
 // Where the MIDI synthesiser looks for a General MIDI soundfont, best first.
 std::vector<std::string> defaultSoundFonts();
 
-// Opens `fileName` with the decoder its extension calls for (wav, ogg, mp3, mid, midi; the case
-// does not matter). Throws Error naming the file and what is wrong with it.
+// Opens `fileName` with the decoder its first bytes call for (WAV, Ogg Vorbis or Opus, FLAC,
+// MIDI, MP3 with an ID3 tag), else the one its extension calls for (wav, ogg, oga, opus, flac,
+// mp3, mid, midi; the case does not matter). Throws Error naming the file and what is wrong.
 std::unique_ptr<Decoder>
 openDecoder(const std::string& fileName,
             const std::vector<std::string>& soundFonts = defaultSoundFonts());

@@ -66,6 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GoodCase{"Wav", "tone.wav", 44100, 2, 66150, 66150},
                       GoodCase{"MonoWav", "mono22k.wav", 22050, 1, 11025, 11025},
                       GoodCase{"Ogg", "tone.ogg", 44100, 2, 66150, 66150},
+                      GoodCase{"Opus", "tone.opus", 48000, 2, 72000, 72000},
+                      GoodCase{"Flac", "tone.flac", 44100, 2, 66150, 66150},
+                      // Every link in turn; the mono link fills both channels.
+                      GoodCase{"ChainedOgg", "chained.ogg", 44100, 2, 110250, 110250},
+                      GoodCase{"ChainedOpus", "chained.opus", 48000, 2, 120000, 120000},
                       // The encoder's tag tells the decoder delay and padding: exact.
                       GoodCase{"Mp3", "tagged.mp3", 44100, 2, 88200, 88200},
                       // Without the tag the scan still counts every frame; only the encoder's
@@ -78,6 +83,38 @@ TEST(Decoder, ChoosesByExtensionWhateverItsCase) {
     const auto path = files.path("TONE.WaV");
     std::filesystem::copy_file(fixture("tone.wav"), path);
     EXPECT_EQ(openDecoder(path)->lengthFrames(), 66150);
+}
+
+// A file whose first bytes say what it is plays as that, whatever its name says.
+// A file broken off in the middle (a half-copied download) is as long as what plays of it.
+TEST(Decoder, OggCutShortHasTheLengthThatPlays) {
+    for (const char* file : {"cut-short.ogg", "cut-short.opus"}) {
+        auto decoder = openDecoder(fixture(file));
+        const std::int64_t full = 10LL * decoder->sampleRate();
+        EXPECT_GT(decoder->lengthFrames(), full / 5) << file;
+        EXPECT_LT(decoder->lengthFrames(), full * 2 / 3) << file;
+        EXPECT_EQ(readAll(*decoder).first, decoder->lengthFrames()) << file;
+    }
+}
+
+TEST(Decoder, ContentBeatsAWrongExtension) {
+    TempFiles files;
+    const struct {
+        const char* fixture;
+        const char* name;
+        std::int64_t frames;
+    } cases[] = {{"tone.wav", "tone.mp3", 66150},     {"tone.ogg", "tone.wav", 66150},
+                 {"tone.wav", "tone.ogg", 66150},     {"tone.wav", "tone.MID", 66150},
+                 {"tagged.mp3", "tagged.wav", 88200}, {"tone.flac", "tone.ogg", 66150},
+                 {"tone.opus", "tone.mp3", 72000}};
+    for (const auto& c : cases) {
+        const auto path = files.path(c.name);
+        std::filesystem::remove(path);
+        std::filesystem::copy_file(fixture(c.fixture), path);
+        auto decoder = openDecoder(path);
+        EXPECT_EQ(decoder->lengthFrames(), c.frames) << c.fixture << " as " << c.name;
+        EXPECT_EQ(readAll(*decoder).first, c.frames) << c.fixture << " as " << c.name;
+    }
 }
 
 TEST(Decoder, RendersMidiLiveWithTheTempoMapLength) {
@@ -159,15 +196,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"EmptyWav", "a.wav", none, nullptr, "is not a valid WAV file"},
         BadCase{"GarbageWav", "a.wav", garbage, nullptr, "is not a valid WAV file"},
-        BadCase{"OggNamedWav", "a.wav", nullptr, "tone.ogg", "is not a valid WAV file"},
         BadCase{"EmptyOgg", "a.ogg", none, nullptr, "is not a valid Ogg file"},
         BadCase{"GarbageOgg", "a.ogg", garbage, nullptr, "is not a valid Ogg file"},
-        BadCase{"WavNamedOgg", "a.ogg", nullptr, "tone.wav", "is not a valid Ogg file"},
         BadCase{"EmptyMp3", "a.mp3", none, nullptr, "is not a valid MP3 file"},
         BadCase{"TextMp3", "a.mp3", text, nullptr, "is not a valid MP3 file"},
         BadCase{"EmptyMidi", "a.mid", none, nullptr, "is not a valid MIDI file"},
         BadCase{"GarbageMidi", "a.midi", garbage, nullptr, "is not a valid MIDI file"},
-        BadCase{"WavNamedMidi", "a.MID", nullptr, "tone.wav", "is not a valid MIDI file"}),
+        BadCase{"GarbageFlac", "a.flac", garbage, nullptr, "is not a valid FLAC file"},
+        BadCase{"TextOpus", "a.opus", text, nullptr, "is not a valid Ogg file"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct PathCase {
@@ -203,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "is not a music file but a folder"},
                       PathCase{"UnknownType",
                                [](TempFiles& f) {
-                                   return f.write("song.flac", {1, 2, 3});
+                                   return f.write("song.aiff", {1, 2, 3});
                                },
                                "the type of the file is not known"},
                       PathCase{"NoExtension",

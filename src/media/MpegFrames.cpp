@@ -1,0 +1,76 @@
+#include "media/MpegFrames.h"
+
+#include <array>
+#include <cstdint>
+
+namespace zuvalo {
+namespace {
+
+// Bit rates in kbit/s by bit-rate index; index 0 (free format) and 15 are not taken.
+constexpr std::array<std::array<int, 16>, 5> kBitrates{{
+    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0}, // v1 layer I
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},    // v1 layer II
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},     // v1 layer III
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},    // v2 layer I
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},         // v2 II and III
+}};
+
+// Sample rates by version (2.5, reserved, 2, 1) and rate index.
+constexpr std::array<std::array<int, 3>, 4> kRates{{
+    {11025, 12000, 8000},
+    {0, 0, 0},
+    {22050, 24000, 16000},
+    {44100, 48000, 32000},
+}};
+
+} // namespace
+
+std::size_t MpegFrameLength(std::string_view bytes, unsigned& format) {
+    if (bytes.size() < 4) {
+        return 0;
+    }
+    const std::uint32_t header = (std::uint32_t{static_cast<unsigned char>(bytes[0])} << 24) |
+                                 (std::uint32_t{static_cast<unsigned char>(bytes[1])} << 16) |
+                                 (std::uint32_t{static_cast<unsigned char>(bytes[2])} << 8) |
+                                 std::uint32_t{static_cast<unsigned char>(bytes[3])};
+    const unsigned version = (header >> 19) & 3U; // 0: 2.5, 1: reserved, 2: 2, 3: 1
+    const unsigned layer = (header >> 17) & 3U;   // 1: III, 2: II, 3: I, 0: reserved
+    const unsigned bitrateIndex = (header >> 12) & 15U;
+    const unsigned rateIndex = (header >> 10) & 3U;
+    const unsigned padding = (header >> 9) & 1U;
+    if ((header >> 21) != 0x7FFU || version == 1 || layer == 0 || rateIndex == 3) {
+        return 0;
+    }
+    const bool v1 = version == 3;
+    const std::size_t table = v1 ? 3 - layer : (layer == 3 ? 3 : 4);
+    const int kbps = kBitrates[table][bitrateIndex];
+    const int rate = kRates[version][rateIndex];
+    if (kbps == 0) {
+        return 0;
+    }
+    format = header & 0xFFFE0C00U; // sync, version, layer, rate
+    const int bitsPerSecond = kbps * 1000;
+    if (layer == 3) { // layer I: slots of 4 bytes
+        return static_cast<std::size_t>((12 * bitsPerSecond / rate + static_cast<int>(padding)) *
+                                        4);
+    }
+    const int perFrame = (layer == 1 && !v1) ? 72 : 144; // layer III of versions 2 and 2.5
+    return static_cast<std::size_t>(perFrame * bitsPerSecond / rate + static_cast<int>(padding));
+}
+
+bool StartsWithMpegFrames(std::string_view bytes, int frames) {
+    std::size_t at = 0;
+    unsigned first = 0;
+    for (int i = 0; i < frames; ++i) {
+        unsigned format = 0;
+        const std::size_t length = MpegFrameLength(bytes.substr(std::min(at, bytes.size())), format);
+        if (length < 4 || (i > 0 && format != first)) {
+            return false;
+        }
+        first = format;
+        at += length;
+    }
+    return true;
+}
+
+} // namespace zuvalo
