@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 
 namespace zuvalo::decoders {
@@ -18,10 +19,90 @@ namespace {
 
 constexpr std::uintmax_t kMaxMidiBytes = 16U * 1024U * 1024U;
 
+constexpr int kMidiRate = 44100;
+
+// A synthesiser with a soundfont loaded. Loading the soundfont is the slow part of opening a
+// MIDI file (tens of milliseconds), so synthesisers are kept and reused from file to file.
+struct Synth {
+    std::string font;
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+
+    Synth() = default;
+    Synth(const Synth&) = delete;
+    Synth& operator=(const Synth&) = delete;
+    ~Synth() {
+        if (synth != nullptr) {
+            delete_fluid_synth(synth);
+        }
+        if (settings != nullptr) {
+            delete_fluid_settings(settings);
+        }
+    }
+};
+
+// The synthesisers not in use, for the whole program. Any thread.
+class SynthCache {
+public:
+    // A synthesiser with `font` loaded: a kept one, else a new one; nullptr when the soundfont
+    // cannot be loaded.
+    std::unique_ptr<Synth> take(const std::string& font) {
+        {
+            const std::lock_guard lock(m_mutex);
+            for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
+                if ((*it)->font == font) {
+                    std::unique_ptr<Synth> synth = std::move(*it);
+                    m_idle.erase(it);
+                    return synth;
+                }
+            }
+        }
+        auto synth = std::make_unique<Synth>();
+        synth->font = font;
+        synth->settings = new_fluid_settings();
+        fluid_settings_setnum(synth->settings, "synth.sample-rate", kMidiRate);
+        fluid_settings_setint(synth->settings, "synth.lock-memory", 0);
+        fluid_settings_setint(synth->settings, "synth.threadsafe-api", 0);
+        fluid_settings_setint(synth->settings, "synth.cpu-cores", 1);
+        fluid_settings_setnum(synth->settings, "synth.gain", 0.5);
+        fluid_settings_setstr(synth->settings, "player.timing-source", "sample");
+        synth->synth = new_fluid_synth(synth->settings);
+        if (synth->synth == nullptr ||
+            fluid_synth_sfload(synth->synth, font.c_str(), 1) == FLUID_FAILED) {
+            return nullptr;
+        }
+        return synth;
+    }
+
+    // Keeps a synthesiser for the next file, silenced (two at most: one per window): its notes
+    // are cut and a second is rendered, so its reverb has died away too (a few milliseconds of
+    // work, where loading the soundfont again would take a hundred).
+    void give(std::unique_ptr<Synth> synth) {
+        fluid_synth_all_sounds_off(synth->synth, -1);
+        fluid_synth_system_reset(synth->synth);
+        std::vector<float> discard(2 * kMidiRate);
+        fluid_synth_write_float(synth->synth, kMidiRate, discard.data(), 0, 2, discard.data(), 1,
+                                2);
+        const std::lock_guard lock(m_mutex);
+        if (m_idle.size() < 2) {
+            m_idle.push_back(std::move(synth));
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Synth>> m_idle;
+};
+
+SynthCache& synthCache() {
+    static SynthCache cache;
+    return cache;
+}
+
 // Renders a MIDI file live with fluidsynth, sample-timed by the frames it is asked for.
 class MidiDecoder final : public Decoder {
 public:
-    static constexpr int kRate = 44100;
+    static constexpr int kRate = kMidiRate;
 
     MidiDecoder(const std::string& fileName, const std::vector<std::string>& soundFonts) {
         static const bool quiet = [] {
@@ -62,19 +143,12 @@ public:
                         "fluid-soundfont-gm)");
         }
 
-        m_settings = new_fluid_settings();
-        fluid_settings_setnum(m_settings, "synth.sample-rate", kRate);
-        fluid_settings_setint(m_settings, "synth.lock-memory", 0);
-        fluid_settings_setint(m_settings, "synth.threadsafe-api", 0);
-        fluid_settings_setint(m_settings, "synth.cpu-cores", 1);
-        fluid_settings_setnum(m_settings, "synth.gain", 0.5);
-        fluid_settings_setstr(m_settings, "player.timing-source", "sample");
-        m_synth = new_fluid_synth(m_settings);
-        if (m_synth == nullptr || fluid_synth_sfload(m_synth, font->c_str(), 1) == FLUID_FAILED) {
-            release();
+        m_owned = synthCache().take(*font);
+        if (m_owned == nullptr) {
             throw Error("Cannot play " + quoted(fileName) + ": the soundfont " + quoted(*font) +
                         " cannot be loaded");
         }
+        m_synth = m_owned->synth;
         if (!startPlayer(0)) {
             release();
             throw Error(invalid);
@@ -98,10 +172,14 @@ public:
             return 0;
         }
         m_frame += count;
+        m_fresh = false;
         return static_cast<std::size_t>(count);
     }
 
     void seek(std::int64_t frame) override {
+        if (m_fresh && frame == m_frame) {
+            return; // already there: playing from the start after opening costs nothing
+        }
         if (!startPlayer(frame)) {
             throw Error("The MIDI player cannot seek");
         }
@@ -115,6 +193,7 @@ private:
         }
         fluid_synth_system_reset(m_synth);
         m_frame = frame;
+        m_fresh = true;
         m_player = new_fluid_player(m_synth);
         if (m_player == nullptr ||
             fluid_player_add_mem(m_player, m_bytes.data(), m_bytes.size()) != FLUID_OK ||
@@ -137,28 +216,26 @@ private:
         return true;
     }
 
+    // The synthesiser goes back to the cache for the next file.
     void release() noexcept {
         if (m_player != nullptr) {
             delete_fluid_player(m_player);
         }
-        if (m_synth != nullptr) {
-            delete_fluid_synth(m_synth);
-        }
-        if (m_settings != nullptr) {
-            delete_fluid_settings(m_settings);
-        }
         m_player = nullptr;
         m_synth = nullptr;
-        m_settings = nullptr;
+        if (m_owned != nullptr) {
+            synthCache().give(std::move(m_owned));
+        }
     }
 
     std::vector<char> m_bytes;
     MidiFile m_midi;
     std::int64_t m_length = 0;
     std::int64_t m_frame = 0;
-    fluid_settings_t* m_settings = nullptr;
+    std::unique_ptr<Synth> m_owned;
     fluid_synth_t* m_synth = nullptr;
     fluid_player_t* m_player = nullptr;
+    bool m_fresh = false; // the player stands at m_frame and has rendered nothing yet
 };
 
 } // namespace

@@ -63,7 +63,8 @@ bool StartsWithMpegFrames(std::string_view bytes, int frames) {
     unsigned first = 0;
     for (int i = 0; i < frames; ++i) {
         unsigned format = 0;
-        const std::size_t length = MpegFrameLength(bytes.substr(std::min(at, bytes.size())), format);
+        const std::size_t length =
+            MpegFrameLength(bytes.substr(std::min(at, bytes.size())), format);
         if (length < 4 || (i > 0 && format != first)) {
             return false;
         }

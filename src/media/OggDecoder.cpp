@@ -26,9 +26,8 @@ public:
     std::size_t read(float* out, std::size_t frames) noexcept override {
         std::size_t done = 0;
         while (!m_ended && done < frames && m_position < m_length) {
-            const auto wanted = static_cast<std::size_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(frames - done),
-                                       m_length - m_position));
+            const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(
+                static_cast<std::int64_t>(frames - done), m_length - m_position));
             const long got = readSome(out + done * static_cast<std::size_t>(m_channels), wanted);
             if (got < 0) {
                 continue; // a hole in the stream: decoding goes on after it
@@ -105,9 +104,8 @@ private:
     long readSome(float* out, std::size_t frames) noexcept override {
         float** pcm = nullptr;
         int link = 0;
-        const long got = ov_read_float(&m_file, &pcm, static_cast<int>(std::min<std::size_t>(
-                                                           frames, 4096)),
-                                       &link);
+        const long got = ov_read_float(
+            &m_file, &pcm, static_cast<int>(std::min<std::size_t>(frames, 4096)), &link);
         if (got == OV_HOLE) {
             return -1;
         }
@@ -126,9 +124,7 @@ private:
         }
         return got;
     }
-    bool seekTo(std::int64_t frame) noexcept override {
-        return ov_pcm_seek(&m_file, frame) == 0;
-    }
+    bool seekTo(std::int64_t frame) noexcept override { return ov_pcm_seek(&m_file, frame) == 0; }
 
     // Cleared however the decoder goes, also when its constructor fails.
     struct File {

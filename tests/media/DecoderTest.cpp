@@ -134,6 +134,31 @@ TEST(Decoder, RendersMidiLiveWithTheTempoMapLength) {
     EXPECT_EQ(readAll(*decoder).first, 66150 - 44100);
 }
 
+// Synthesisers are kept from file to file: two files open at once (one per window) each get
+// their own, and a file opened after them starts in silence like the first, with nothing left
+// sounding from the file before (its note was still held when it was closed).
+TEST(Decoder, MidiFilesOpenAtOnceRenderApartAndStartClean) {
+    TempFiles files;
+    const auto path = files.write("song.mid", midiFile(0, 1, 480, {note(60, 480) + kEndOfTrack}));
+    const auto peak = [](const std::vector<float>& block, std::size_t from, std::size_t to) {
+        float largest = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            largest = std::max(largest, std::abs(block[i]));
+        }
+        return largest;
+    };
+    for (int round = 0; round < 3; ++round) {
+        auto a = openDecoder(path);
+        auto b = openDecoder(path);
+        for (Decoder* decoder : {a.get(), b.get()}) {
+            std::vector<float> block(2 * 4096);
+            ASSERT_EQ(decoder->read(block.data(), 4096), 4096U);
+            EXPECT_LT(peak(block, 0, 2 * 32), 1e-3F) << "round " << round << ": not silent first";
+            EXPECT_GT(peak(block, 0, block.size()), 0.01F) << "round " << round << ": no note";
+        }
+    }
+}
+
 TEST(Decoder, SaysWhenNoSoundfontIsInstalled) {
     TempFiles files;
     const auto path = files.write("song.mid", midiFile(0, 1, 480, {note(60, 480) + kEndOfTrack}));
