@@ -190,6 +190,30 @@ int main() {
             }
             figures.set("media.open_ms." + format + "_600s", medianOf(times));
         }
+        {
+            auto player = makePlayer();
+            player->setFileName(dir + "/song1800-noxing.mp3");
+            std::vector<double> times;
+            for (int trial = 0; trial < 3; ++trial) {
+                const auto start = Clock::now();
+                player->open();
+                times.push_back(secondsSince(start) * 1000);
+            }
+            figures.set("media.open_ms.mp3_noxing_1800s", medianOf(times));
+        }
+        {
+            // The play() call of a MIDI file, as the UI thread sees it.
+            auto player = makePlayer();
+            player->setFileName(dir + "/song600.mid");
+            std::vector<double> times;
+            for (int trial = 0; trial < 3; ++trial) {
+                player->open();
+                const auto start = Clock::now();
+                player->play();
+                times.push_back(secondsSince(start) * 1000);
+            }
+            figures.set("media.play_ms.mid", medianOf(times));
+        }
 
         {
             auto player = makePlayer();

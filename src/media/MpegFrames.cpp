@@ -1,7 +1,10 @@
 #include "media/MpegFrames.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <fstream>
+#include <vector>
 
 namespace zuvalo {
 namespace {
@@ -72,6 +75,93 @@ bool StartsWithMpegFrames(std::string_view bytes, int frames) {
         at += length;
     }
     return true;
+}
+
+int MpegSamplesPerFrame(unsigned format) {
+    const unsigned version = (format >> 19) & 3U;
+    const unsigned layer = (format >> 17) & 3U;
+    if (layer == 3) {
+        return 384; // layer I
+    }
+    if (layer == 1 && version != 3) {
+        return 576; // layer III of versions 2 and 2.5
+    }
+    return 1152;
+}
+
+long long CountMpegSamples(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) {
+        return 0;
+    }
+    const std::size_t kBlock = 1 << 20;
+    std::vector<char> buffer;
+    std::size_t begin = 0; // where `buffer` starts in the file
+    bool atEnd = false;
+    // Makes [at, at + wanted) available in the buffer when the file holds it.
+    const auto window = [&](std::size_t at, std::size_t wanted) -> std::string_view {
+        if (at < begin) {
+            return {};
+        }
+        while (!atEnd && at + wanted > begin + buffer.size()) {
+            const std::size_t keep = std::min(buffer.size(), begin + buffer.size() - at);
+            buffer.erase(buffer.begin(), buffer.end() - static_cast<std::ptrdiff_t>(keep));
+            begin = at;
+            const std::size_t old = buffer.size();
+            buffer.resize(old + kBlock);
+            file.read(buffer.data() + old, static_cast<std::streamsize>(kBlock));
+            buffer.resize(old + static_cast<std::size_t>(file.gcount()));
+            atEnd = file.gcount() == 0 || !file;
+        }
+        const std::size_t offset = at - begin;
+        if (offset >= buffer.size()) {
+            return {};
+        }
+        return {buffer.data() + offset, std::min(wanted, buffer.size() - offset)};
+    };
+
+    std::size_t at = 0;
+    const std::string_view head = window(0, 10);
+    if (head.size() == 10 && head.substr(0, 3) == "ID3") {
+        // Its size: four bytes of seven bits each, after the ten-byte header (and a footer).
+        std::size_t size = 0;
+        for (int i = 6; i < 10; ++i) {
+            size = (size << 7) |
+                   (static_cast<unsigned char>(head[static_cast<std::size_t>(i)]) & 0x7FU);
+        }
+        at = 10 + size + ((static_cast<unsigned char>(head[5]) & 0x10U) != 0 ? 10 : 0);
+    }
+    constexpr std::size_t kLargestFrame = 2881;
+    constexpr std::size_t kJunkLimit = 64 * 1024;
+    long long samples = 0;
+    unsigned stream = 0; // the format of the stream found
+    std::size_t junk = 0;
+    for (;;) {
+        const std::string_view bytes = window(at, 4 * kLargestFrame);
+        if (bytes.size() < 4) {
+            return samples;
+        }
+        unsigned format = 0;
+        const std::size_t length = MpegFrameLength(bytes, format);
+        // A frame counts when it is followed by another of the same format, ends the file, or
+        // has the format of the stream found so far.
+        unsigned next = 0;
+        const bool last = length == bytes.size();
+        if (length >= 4 && length <= bytes.size() &&
+            (last || (samples > 0 && format == stream) ||
+             (MpegFrameLength(bytes.substr(length), next) != 0 && next == format))) {
+            stream = format;
+            samples += MpegSamplesPerFrame(format);
+            at += length;
+            junk = 0;
+        } else if (samples > 0 && (bytes.substr(0, 3) == "TAG" || bytes.substr(0, 4) == "APET")) {
+            return samples; // trailing tags
+        } else if (++junk > kJunkLimit) {
+            return samples;
+        } else {
+            ++at; // junk: look for the stream again from the next byte
+        }
+    }
 }
 
 } // namespace zuvalo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace zuvalo {
@@ -9,6 +10,16 @@ namespace zuvalo {
 // those bytes are no valid frame header. `format` receives the frame's version, layer and rate
 // bits, which stay the same from frame to frame of one stream.
 std::size_t MpegFrameLength(std::string_view bytes, unsigned& format);
+
+// Samples per channel in one frame of the given `format` (as MpegFrameLength gives it).
+int MpegSamplesPerFrame(unsigned format);
+
+// Counts the samples (per channel) of the MPEG audio stream in the file, walking from frame
+// header to frame header: an ID3v2 tag at the start is skipped, junk between frames is passed
+// over to the next run of frames, and the walk ends at the end of the stream (or at a trailing
+// tag). Returns 0 when no stream is found or the file cannot be read. Reads the file in large
+// blocks: a fraction of the time a decoder's scan takes.
+long long CountMpegSamples(const std::string& fileName);
 
 // True when `bytes` begin with a run of `frames` consecutive MPEG audio frames of one format:
 // a stream, not a chance match of a frame header in other data.

@@ -2,6 +2,7 @@
 #include "media/DecoderKinds.h"
 
 #include "base/Error.h"
+#include "media/MpegFrames.h"
 
 #include <mpg123.h>
 
@@ -37,12 +38,13 @@ public:
         }
         m_rate = static_cast<int>(rate);
         // The encoder's tag gives the exact length; without a believable one, count the frames.
-        if (!tagLengthAgrees(fileName) && mpg123_scan(m_handle) != MPG123_OK) {
-            fail(invalid + " (" + mpg123_strerror(m_handle) + ")");
-        }
-        const off_t length = mpg123_length(m_handle);
+        const bool tagged = tagLengthAgrees(fileName);
+        const long long counted = tagged ? 0 : CountMpegSamples(fileName);
+        const off_t length = tagged ? mpg123_length(m_handle) : static_cast<off_t>(counted);
+        const off_t frames =
+            tagged ? mpg123_framelength(m_handle) : static_cast<off_t>(counted / 1152);
         if (length <= 0 || m_channels < 1 || encoding != MPG123_ENC_FLOAT_32 ||
-            mpg123_framelength(m_handle) < kMinFrames || mpg123_seek(m_handle, 0, SEEK_SET) < 0) {
+            frames < kMinFrames || mpg123_seek(m_handle, 0, SEEK_SET) < 0) {
             fail(invalid);
         }
         m_length = static_cast<std::int64_t>(length);
