@@ -45,6 +45,9 @@ public:
     virtual void pause() noexcept = 0;
     // Pauses and releases the device; does nothing when none is open.
     virtual void close() noexcept = 0;
+    // True once the device or sound server has gone away since open(): nothing more is played
+    // until the output is opened again.
+    virtual bool lost() const noexcept { return false; }
 };
 
 // The SDL2 audio output (the desktop's sound server or ALSA, as SDL chooses). It refuses SDL's

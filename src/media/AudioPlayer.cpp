@@ -51,6 +51,9 @@ void AudioPlayer::open() {
 
 void AudioPlayer::play() {
     requireOpen();
+    if (m_output->lost()) {
+        reconnect();
+    }
     const std::int64_t length = m_lengthFrames.load();
     const double here = positionFrames();
     if (m_playing) {
@@ -74,6 +77,26 @@ void AudioPlayer::play() {
     m_audioClock.reset(static_cast<double>(start));
     m_playing = true;
     m_output->resume();
+}
+
+// The sound server went away: the position stays where the sound stopped, and playing on needs
+// a server that answers again.
+void AudioPlayer::reconnect() {
+    if (m_playing) {
+        m_audioClock.hold(m_clock.now());
+        m_playing = false;
+    }
+    try {
+        const AudioOutput::Format format = m_output->open(m_decoder->sampleRate(), *this);
+        if (format.sampleRate != m_decoder->sampleRate() || format.periodFrames <= 0) {
+            m_output->close();
+            throw Error("the audio output does not take its sample rate");
+        }
+        m_format = format;
+    } catch (const Error& e) {
+        throw Error("Cannot play \"" + m_fileName + "\": the sound server has gone away (" +
+                    e.what() + ")");
+    }
 }
 
 void AudioPlayer::stop() {

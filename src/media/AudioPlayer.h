@@ -56,6 +56,7 @@ public:
 private:
     void render(float* out, std::size_t frames, AudioOutput::Progress progress) noexcept override;
     void requireOpen() const;
+    void reconnect();
     std::int32_t toMs(double frames) const noexcept;
 
     std::unique_ptr<AudioOutput> m_output;

@@ -3,6 +3,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +15,14 @@ constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
 
 // How long the UI thread waits for the sound server to answer before giving up on it.
 constexpr pa_usec_t kAnswerTimeoutUs = 3 * PA_USEC_PER_SEC;
+
+// A sound server that takes the connection and then says nothing: no other output would fare
+// better through it, so none is tried.
+class ServerSilent final : public Error {
+public:
+    ServerSilent()
+        : Error("no audio output can be opened (the sound server does not answer)") {}
+};
 
 // Talks to the sound server on its own thread (PulseAudio's threaded main loop). The server
 // asks for audio whenever its buffer has room; each time, the stream's playback clock (which
@@ -50,13 +59,17 @@ public:
             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
         });
         const pa_context_state_t state = pa_context_get_state(m_context);
-        const std::string reason = answered ? pa_strerror(pa_context_errno(m_context))
-                                            : "the sound server does not answer";
+        const std::string reason = pa_strerror(pa_context_errno(m_context));
         pa_threaded_mainloop_unlock(m_loop);
+        if (!answered) {
+            close();
+            throw ServerSilent();
+        }
         if (state != PA_CONTEXT_READY) {
             close();
             throw Error("no audio output can be opened (" + reason + ")");
         }
+        m_lost = false;
         m_rate = sampleRate;
         m_source = &source;
         // The server's playback clock scatters by tens of microseconds.
@@ -122,6 +135,8 @@ public:
         m_source = nullptr;
     }
 
+    bool lost() const noexcept override { return m_lost; }
+
 private:
     // With the main loop locked: waits until `done()` holds or the server has not answered for
     // kAnswerTimeoutUs, so a server that takes the connection but never replies cannot hang
@@ -159,12 +174,22 @@ private:
         }
     }
 
-    static void contextChanged(pa_context*, void* self) {
-        pa_threaded_mainloop_signal(static_cast<PulseAudioOutput*>(self)->m_loop, 0);
+    // On the main loop's thread. A context or stream that fails (the server died or dropped
+    // us) stays failed: the output is lost until it is opened again.
+    static void contextChanged(pa_context* context, void* self) {
+        auto* output = static_cast<PulseAudioOutput*>(self);
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+            output->m_lost = true;
+        }
+        pa_threaded_mainloop_signal(output->m_loop, 0);
     }
 
-    static void streamChanged(pa_stream*, void* self) {
-        pa_threaded_mainloop_signal(static_cast<PulseAudioOutput*>(self)->m_loop, 0);
+    static void streamChanged(pa_stream* stream, void* self) {
+        auto* output = static_cast<PulseAudioOutput*>(self);
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+            output->m_lost = true;
+        }
+        pa_threaded_mainloop_signal(output->m_loop, 0);
     }
 
     // On the main loop's thread, with the loop locked.
@@ -192,6 +217,7 @@ private:
     pa_stream* m_stream = nullptr;
     Source* m_source = nullptr;
     int m_rate = 0;
+    std::atomic<bool> m_lost{false};
 };
 
 // PulseAudio when its server answers (and SDL is not told to use another driver), SDL2 else.
@@ -210,6 +236,8 @@ public:
                 const Format format = m_pulse->open(sampleRate, source);
                 m_open = m_pulse.get();
                 return format;
+            } catch (const ServerSilent&) {
+                throw;
             } catch (const Error&) {
                 // No PulseAudio server: let SDL find another way to the sound card.
             }
@@ -234,6 +262,7 @@ public:
             m_open = nullptr;
         }
     }
+    bool lost() const noexcept override { return m_open != nullptr && m_open->lost(); }
 
 private:
     std::unique_ptr<AudioOutput> m_pulse;

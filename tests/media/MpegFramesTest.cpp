@@ -74,8 +74,7 @@ TEST(MpegCount, PassesOverTagsAndJunk) {
         ASSERT_GT(length, 0U);
         middle += length;
     }
-    const std::string damaged =
-        id3 + clean.substr(0, middle) + junk + clean.substr(middle) + tail;
+    const std::string damaged = id3 + clean.substr(0, middle) + junk + clean.substr(middle) + tail;
 
     TempFiles files;
     const auto path = files.write("tagged-and-junk.mp3",

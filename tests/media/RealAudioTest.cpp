@@ -12,12 +12,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -299,6 +301,115 @@ TEST(NoSoundOutput, ASilentSoundServerIsGivenUpOn) {
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "no audio output can be opened (the sound server does not answer)");
     }
+}
+
+// A PulseAudio server of the test's own, with a null sink, that the test can kill and start
+// again at the same address.
+class OwnSoundServer {
+public:
+    OwnSoundServer()
+        : m_dir(std::filesystem::temp_directory_path() /
+                ("zuvalo-pulse-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(m_dir);
+    }
+    ~OwnSoundServer() {
+        kill();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    OwnSoundServer(const OwnSoundServer&) = delete;
+    OwnSoundServer& operator=(const OwnSoundServer&) = delete;
+
+    std::string address() const { return "unix:" + (m_dir / "native").string(); }
+
+    // Starts the server; false when it cannot be started here.
+    bool start() {
+        std::filesystem::remove(m_dir / "native");
+        const std::string dir = m_dir.string();
+        const std::string socket =
+            "module-native-protocol-unix socket=" + dir + "/native auth-anonymous=1";
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::setenv("PULSE_RUNTIME_PATH", dir.c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+            std::freopen("/dev/null", "w", stderr);
+            ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                     "--disallow-exit", "--use-pid-file=no", "--system=false", "--disable-shm=true",
+                     "-L", socket.c_str(), "-L", "module-null-sink sink_name=own rate=48000",
+                     nullptr);
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200; ++i) { // up to 10 s for the socket to appear
+            if (std::filesystem::exists(m_dir / "native")) {
+                std::this_thread::sleep_for(100ms);
+                return true;
+            }
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    void kill() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    std::filesystem::path m_dir;
+    pid_t m_pid = -1;
+};
+
+// A sound server that dies mid-play: the position stops where the sound stopped, play says
+// why it cannot go on, and once a server answers again play picks up from there.
+TEST(LostSoundServer, IsReportedAndPlayReconnectsWhenOneAnswersAgain) {
+    OwnSoundServer server;
+    if (!server.start()) {
+        GTEST_SKIP() << "no PulseAudio server can be started here";
+    }
+    ScopedEnv pulse("PULSE_SERVER", server.address());
+    SteadyMonotonicClock clock;
+    AudioPlayer player(createPulseAudioOutput(clock), clock,
+                       [](const std::string& f) { return openDecoder(f); });
+    player.setFileName(fixture("ten-seconds.wav"));
+    player.open();
+    player.play();
+    const auto waitUntil = [](auto done, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitUntil([&] { return player.position() > 500; }, 8000ms));
+
+    server.kill();
+    std::this_thread::sleep_for(300ms);
+    const std::int32_t stoppedAt = player.position();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LE(player.position() - stoppedAt, 0) << "the position runs on without sound";
+    try {
+        player.play();
+        ADD_FAILURE() << "played on without a sound server";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("the sound server has gone away"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(player.isOpen());
+
+    ASSERT_TRUE(server.start());
+    player.play();
+    EXPECT_TRUE(waitUntil([&] { return player.position() > stoppedAt + 300; }, 8000ms))
+        << "stopped at " << stoppedAt << ", now " << player.position();
+    EXPECT_LT(player.position(), stoppedAt + 3000) << "playing on from where it stopped";
+    player.close();
 }
 
 } // namespace
