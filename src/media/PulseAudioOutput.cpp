@@ -99,10 +99,13 @@ public:
             const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
                                                               PA_STREAM_AUTO_TIMING_UPDATE |
                                                               PA_STREAM_ADJUST_LATENCY);
-            // The stream gets ready on the main loop's thread; the UI thread does not wait for
-            // the server's answer (a playback failure is not reported, and the position only
-            // moves once the device has played something).
-            pa_stream_connect_playback(m_stream, nullptr, &buffer, flags, nullptr, nullptr);
+            if (pa_stream_connect_playback(m_stream, nullptr, &buffer, flags, nullptr, nullptr) ==
+                0) {
+                waitForServer([this] {
+                    const pa_stream_state_t state = pa_stream_get_state(m_stream);
+                    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+                });
+            }
         }
         pa_threaded_mainloop_unlock(m_loop);
     }
