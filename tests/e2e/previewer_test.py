@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""End to end: the step previewer of the real program, driven as a user would.
+
+Opens the previewer with the recorder's "Step Previewer", loads a chart and a track by typing
+their paths into the file dialogs, clicks "Play", and watches a band near the bottom of the
+surface, where each note appears when it is released. The notes must appear in the chart's
+order, each in its lane's column, and each (appearance - (due time - 3050 ms)) must be the same
+for every note within two frames: the absolute offset holds the sound output's start, the
+spread is the scheduler's error plus the frame that first shows the note.
+
+Usage: previewer_test.py PATH_TO_ZUVALO_STEPGEN
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+from harness import PREVIEWER_CAPTION, RECORDER_CAPTION, Program, check, log  # noqa: E402
+from xdriver import now_ms  # noqa: E402
+
+STEP_PREVIEWER = (271 + 54, 56 + 9)  # on the recorder
+LOAD_STEP_FILE = (8 + 48, 8 + 12)
+LOAD_TRACK_FILE = (108 + 50, 8 + 12)
+PLAY = (212 + 37, 8 + 12)
+
+SURFACE_TOP = 41  # below the button panel
+SURFACE_HEIGHT = 452
+LEAD_MS = 3050
+FRAME_MS = 1000 / 60
+
+# The previewer's lane columns: the left edge of each note picture.
+COLUMNS = {"L": 20, "A": 90, "X": 161, "Y": 232, "B": 308, "R": 382}
+COLUMN_WIDTH = 36  # the middle of each picture (they are 52 to 59 pixels wide)
+
+# A released note stands on the bottom edge (pictures are 55-57 pixels high) and rises 2 pixels
+# a frame. The band covers the middle of a fresh note, so a note fills it at once and leaves
+# it after about ten frames.
+BAND_TOP = SURFACE_TOP + SURFACE_HEIGHT - 40
+BAND_HEIGHT = 24
+SAMPLE_STEP = 2  # every other pixel and row
+DIFFERENT = 60  # sum of |R|, |G|, |B| differences from the bare background
+COVERED = 0.25  # part of a column's samples that must differ for a note to be there
+
+# The chart: not in column order, with lanes coming back, the first due 1 s after "Play".
+CHART = [("B", 4050), ("L", 4700), ("R", 5450), ("X", 6100),
+         ("A", 6800), ("Y", 7450), ("L", 8150), ("B", 8850)]
+TRACK_SECONDS = 12
+
+
+def column_counts(data, reference, stride):
+    """For each lane, how many samples of its column differ from the bare background."""
+    counts = {}
+    for lane, left in COLUMNS.items():
+        n = 0
+        for row in range(0, BAND_HEIGHT, SAMPLE_STEP):
+            base = row * stride
+            for i in range(base + 4 * (left + 8), base + 4 * (left + 8 + COLUMN_WIDTH),
+                           4 * SAMPLE_STEP):
+                if (abs(data[i] - reference[i]) + abs(data[i + 1] - reference[i + 1])
+                        + abs(data[i + 2] - reference[i + 2])) > DIFFERENT:
+                    n += 1
+        counts[lane] = n
+    return counts
+
+
+def watch_notes(x, previewer, reference, stride, started, until_ms):
+    """The times (ms after `started`) at which a note entered a lane's column, in order."""
+    samples_per_column = (BAND_HEIGHT // SAMPLE_STEP) * (COLUMN_WIDTH // SAMPLE_STEP)
+    threshold = COVERED * samples_per_column
+    covered = {lane: False for lane in COLUMNS}
+    entries = []
+    polls = 0
+    while now_ms() - started < until_ms and len(entries) < len(CHART):
+        data, _ = x.grab_raw(previewer, 0, BAND_TOP, 464, BAND_HEIGHT)
+        seen = now_ms() - started
+        polls += 1
+        for lane, count in column_counts(data, reference, stride).items():
+            now_covered = count >= threshold
+            if now_covered and not covered[lane]:
+                entries.append((lane, seen))
+            covered[lane] = now_covered
+        time.sleep(0.002)
+    log(f"{polls} samples of the band, one every {(now_ms() - started) / polls:.1f} ms")
+    return entries
+
+
+def load_through_dialog(x, previewer, button, path):
+    """Clicks a load button and types the path into the file dialog it opens."""
+    before = x.mapped_ids()
+    x.click(previewer, *button)
+    dialog, _ = x.wait_new_window(before)
+    x.type_text(path)
+    x.tap("Return")
+    x.wait_gone(dialog)
+
+
+def test(binary, workdir):
+    x = harness.require_display()
+    harness.require_sound()
+    track = os.path.join(workdir, "track.wav")
+    harness.make_tone(track, TRACK_SECONDS)
+    chart = os.path.join(workdir, "Chart_1.zvl")
+    with open(chart, "wb") as f:
+        f.write(b"".join(f"{letter} {due}\r\n".encode() for letter, due in CHART))
+
+    with Program(binary, workdir) as program:
+        recorder = x.find_window(RECORDER_CAPTION, timeout=30)
+        x.click(recorder, *STEP_PREVIEWER)
+        previewer = x.find_window(PREVIEWER_CAPTION)
+        load_through_dialog(x, previewer, LOAD_STEP_FILE, chart)
+        load_through_dialog(x, previewer, LOAD_TRACK_FILE, track)
+
+        # The bare background: no note has been released yet.
+        time.sleep(0.2)
+        image = previewer.get_geometry()
+        check(image.depth == 24, f"expected a 24-bit display, not {image.depth}")
+        reference, stride = x.grab_raw(previewer, 0, BAND_TOP, 464, BAND_HEIGHT)
+
+        x.click(previewer, *PLAY)
+        played = now_ms()
+        last_release = CHART[-1][1] - LEAD_MS
+        entries = watch_notes(x, previewer, reference, stride, played, last_release + 2000)
+
+        lanes = [lane for lane, _ in entries]
+        expected = [letter for letter, _ in CHART]
+        check(lanes == expected, f"notes appeared in the columns {lanes}, expected {expected}; "
+              f"times {[round(t) for _, t in entries]}")
+
+        log("note  due-3050  appeared  offset (ms)")
+        offsets = []
+        for (letter, due), (_, seen) in zip(CHART, entries):
+            offsets.append(seen - (due - LEAD_MS))
+            log(f"{letter:>4}  {due - LEAD_MS:8d}  {seen:8.1f}  {offsets[-1]:+7.1f}")
+        spread = max(offsets) - min(offsets)
+        log(f"offsets from {min(offsets):.1f} to {max(offsets):.1f} ms: spread {spread:.1f} ms")
+        check(spread <= 2 * FRAME_MS,
+              f"the notes' offsets spread over {spread:.1f} ms, more than two frames")
+        # The notes cannot come before their time, nor long after the music starts.
+        check(min(offsets) >= -FRAME_MS, f"a note appeared {-min(offsets):.1f} ms early")
+        check(max(offsets) < 1000, f"the notes appeared {max(offsets):.0f} ms late")
+
+        x.close_window(recorder)
+        code = program.wait_exit(30)
+        check(code == 0, f"the program ended with exit code {code}")
+
+
+if __name__ == "__main__":
+    harness.run(lambda workdir: test(sys.argv[1], workdir))

@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""End to end: a recording in the real program, driven as a user would.
+
+Types the music and output file names, clicks "Start Recording", waits out the countdown, plays
+eight lane keys at known intervals (one with Shift held), ends with Escape, saves and accepts the
+confirmation, then checks the step file: the letters in order, CR LF line ends, and the gaps
+between the recorded times equal to the gaps between the sent presses within 3 ms. A lane key
+pressed after Escape must record nothing. Closing the window ends the program
+with exit code 0.
+
+Usage: recording_test.py PATH_TO_ZUVALO_STEPGEN
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+from harness import APPLICATION_TITLE, RECORDER_CAPTION, Program, check, log  # noqa: E402
+from xdriver import now_ms  # noqa: E402
+
+# Recorder controls, client coordinates of their centres.
+MUSIC_FILE_BOX = (64 + 218, 8 + 9)
+OUTPUT_FILE_BOX = (64 + 218, 32 + 9)
+START_RECORDING = (47 + 54, 56 + 9)
+SAVE_STEPS = (159 + 54, 56 + 9)
+COUNTDOWN_LABEL = (246, 92, 61, 42)  # left, top, width, height
+
+# The presses: key, Shift held, letter expected, gap before the next press (ms).
+PRESSES = [
+    ("z", False, "L", 310),
+    ("Right", False, "B", 270),
+    ("Left", True, "A", 385),
+    ("Up", False, "Y", 250),
+    ("x", False, "R", 340),
+    ("Down", False, "X", 295),
+    ("Left", False, "A", 400),
+    ("z", False, "L", None),
+]
+TOLERANCE_MS = 3.0
+HOLD_S = 0.04
+
+
+def countdown_shown(x, recorder):
+    """Whether the countdown label's blue digits are on screen."""
+    left, top, width, height = COUNTDOWN_LABEL
+    data, stride = x.grab_raw(recorder, left, top, width, height)
+    blue = 0
+    for row in range(height):
+        base = row * stride
+        for i in range(base, base + 4 * width, 4):
+            if data[i] > 180 and data[i + 1] < 80 and data[i + 2] < 80:
+                blue += 1
+    return blue > 20
+
+
+def wait_countdown(x, recorder, shown, timeout):
+    deadline = time.monotonic() + timeout
+    while countdown_shown(x, recorder) != shown:
+        check(time.monotonic() < deadline,
+              f"the countdown label was not {'shown' if shown else 'hidden'} within {timeout} s")
+        time.sleep(0.005)
+    return now_ms()
+
+
+def press(x, key, shifted):
+    """One press and release of a lane key; returns the time the key went down."""
+    if shifted:
+        x.key_down("Shift")
+    pressed = x.key_down(key)
+    time.sleep(HOLD_S)
+    x.key_up(key)
+    if shifted:
+        x.key_up("Shift")
+    return pressed
+
+
+def play_presses(x):
+    """Sends PRESSES on schedule; returns the times the keys went down (ms)."""
+    sent = []
+    due = now_ms()
+    for key, shifted, _, gap in PRESSES:
+        delay = due - now_ms()
+        if delay > 0:
+            time.sleep(delay / 1000)
+        sent.append(press(x, key, shifted))
+        if gap is not None:
+            due = sent[-1] + gap
+    return sent
+
+
+def read_steps(path):
+    check(os.path.isfile(path), f"no step file at {path}")
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data.endswith(b"\r\n"), f"the step file does not end with CR LF: {data!r}")
+    lines = data[:-2].split(b"\r\n")
+    check(all(b"\r" not in l and b"\n" not in l for l in lines),
+          f"line ends other than CR LF in the step file: {data!r}")
+    steps = []
+    for line in lines:
+        letter, _, time_text = line.decode("ascii").partition(" ")
+        check(time_text.lstrip("-").isdigit(), f"not a step line: {line!r}")
+        steps.append((letter, int(time_text)))
+    return steps
+
+
+def test(binary, workdir):
+    x = harness.require_display()
+    harness.require_sound()
+    music = os.path.join(workdir, "song.wav")
+    harness.make_tone(music, 12)
+    output = os.path.join(workdir, "My_Steps.zvl")  # '_' and capitals are typed with Shift
+
+    with Program(binary, workdir) as program:
+        recorder = x.find_window(RECORDER_CAPTION, timeout=30)
+        x.click(recorder, *MUSIC_FILE_BOX)
+        x.type_text(music)
+        x.click(recorder, *OUTPUT_FILE_BOX)
+        x.type_text(output)
+
+        x.click(recorder, *START_RECORDING)
+        clicked = now_ms()
+        wait_countdown(x, recorder, True, 3)
+        go = wait_countdown(x, recorder, False, 10)
+        log(f"countdown: {go - clicked:.0f} ms from the click until capture began")
+        check(go - clicked > 4950, f"capture began {go - clicked:.0f} ms after the click, not 5 s")
+
+        time.sleep(0.4)
+        sent = play_presses(x)
+        time.sleep(0.3)
+        x.tap("Escape")
+        time.sleep(0.3)
+        press(x, "x", False)  # after Escape: records nothing
+
+        before = x.mapped_ids()
+        x.click(recorder, *SAVE_STEPS)
+        box, caption = x.wait_new_window(before)
+        check(caption == APPLICATION_TITLE, f"the message box's caption is {caption!r}")
+        x.tap("Return")
+        x.wait_gone(box)
+
+        steps = read_steps(output)
+        letters = [letter for letter, _ in steps]
+        expected = [letter for _, _, letter, _ in PRESSES]
+        check(letters == expected, f"recorded letters {letters}, sent {expected}")
+
+        log("press  sent gap  recorded gap  error (ms)")
+        worst = 0.0
+        for i in range(1, len(steps)):
+            sent_gap = sent[i] - sent[i - 1]
+            recorded_gap = steps[i][1] - steps[i - 1][1]
+            error = recorded_gap - sent_gap
+            worst = max(worst, abs(error))
+            log(f"{i:5d}  {sent_gap:8.2f}  {recorded_gap:12d}  {error:+6.2f}")
+        first_delay = sent[0] - clicked - 5000
+        log(f"worst gap error {worst:.2f} ms; first press recorded at {steps[0][1]} ms, "
+            f"sent {first_delay:.0f} ms after the countdown's nominal end and "
+            f"{sent[0] - go:.0f} ms after the label went")
+        check(worst <= TOLERANCE_MS, f"a recorded gap is off by {worst:.2f} ms (> {TOLERANCE_MS})")
+        # The song starts when the countdown ends, so the first time cannot be later than the
+        # time since then (plus the whole-ms rounding and the clock's small error).
+        check(steps[0][1] <= first_delay + 20,
+              f"the first press was recorded at {steps[0][1]} ms, only {first_delay:.0f} ms "
+              "after the countdown ended")
+
+        x.close_window(recorder)
+        code = program.wait_exit(30)
+        check(code == 0, f"the program ended with exit code {code}")
+
+
+if __name__ == "__main__":
+    harness.run(lambda workdir: test(sys.argv[1], workdir))
