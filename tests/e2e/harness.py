@@ -80,7 +80,9 @@ def make_tone(path, seconds):
 class Program:
     """The program under test, started on the display with its output kept in a file."""
 
-    def __init__(self, binary, workdir):
+    def __init__(self, binary, workdir, driver):
+        self.workdir = workdir
+        self.driver = driver
         self.log_path = os.path.join(workdir, "program.log")
         self._log = open(self.log_path, "wb")
         env = dict(os.environ, QT_QPA_PLATFORM="xcb")
@@ -91,12 +93,24 @@ class Program:
     def __enter__(self):
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, kind, value, trace):
+        if kind is not None and self.running():
+            self.save_screens()
         self.stop()
         text = self.output().strip()
         if text:
             log("--- the program's output ---\n" + text + "\n---")
         return False
+
+    def save_screens(self):
+        """Pictures of every window shown, into the scratch folder."""
+        try:
+            for n, (window, caption) in enumerate(self.driver.top_level_windows()):
+                path = os.path.join(self.workdir, f"screen-{n}.png")
+                self.driver.save_png(window, path)
+                log(f"window {caption!r}: {path}")
+        except Exception as error:
+            log(f"(no pictures of the windows: {error})")
 
     def running(self):
         return self.process.poll() is None

@@ -106,7 +106,7 @@ def test(binary, workdir):
     with open(chart, "wb") as f:
         f.write(b"".join(f"{letter} {due}\r\n".encode() for letter, due in CHART))
 
-    with Program(binary, workdir) as program:
+    with Program(binary, workdir, x) as program:
         recorder = x.find_window(RECORDER_CAPTION, timeout=30)
         x.click(recorder, *STEP_PREVIEWER)
         previewer = x.find_window(PREVIEWER_CAPTION)

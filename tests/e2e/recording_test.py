@@ -114,7 +114,7 @@ def test(binary, workdir):
     harness.make_tone(music, 12)
     output = os.path.join(workdir, "My_Steps.zvl")  # '_' and capitals are typed with Shift
 
-    with Program(binary, workdir) as program:
+    with Program(binary, workdir, x) as program:
         recorder = x.find_window(RECORDER_CAPTION, timeout=30)
         x.click(recorder, *MUSIC_FILE_BOX)
         x.type_text(music)

@@ -9,24 +9,15 @@ There is no window manager under Xvfb: the keyboard focus follows the pointer un
 program sets it, so callers move the pointer onto the window that should get the keys.
 """
 
+import struct
 import time
+import zlib
 
 from Xlib import X, XK, display
 from Xlib.ext import xtest
 
-# Key names as X spells them for the keys the tests use by name.
-NAMED_KEYS = {
-    "Return": "Return",
-    "Escape": "Escape",
-    "Tab": "Tab",
-    "BackSpace": "BackSpace",
-    "Left": "Left",
-    "Right": "Right",
-    "Up": "Up",
-    "Down": "Down",
-    "Shift": "Shift_L",
-    "Control": "Control_L",
-}
+# Keys are named as X names their keysyms ("Return", "Left", "z"), plus these short names.
+KEY_ALIASES = {"Shift": "Shift_L", "Control": "Control_L", "Alt": "Alt_L"}
 
 
 class DriverError(Exception):
@@ -136,10 +127,6 @@ class XDriver:
         left, top, _, _ = self.client_geometry(window)
         self.click_at(left + x, top + y, button)
 
-    def hover(self, window, x, y):
-        left, top, _, _ = self.client_geometry(window)
-        self.move_to(left + x, top + y)
-
     # --- keyboard -------------------------------------------------------------------------
 
     def _keycode_of(self, keysym):
@@ -176,7 +163,7 @@ class XDriver:
         return pressed
 
     def _named(self, name):
-        keysym = XK.string_to_keysym(NAMED_KEYS.get(name, name))
+        keysym = XK.string_to_keysym(KEY_ALIASES.get(name, name))
         if keysym == X.NoSymbol:
             raise DriverError(f"unknown key name {name!r}")
         return self._keycode_of(keysym)
@@ -195,22 +182,30 @@ class XDriver:
 
     # --- pixels ---------------------------------------------------------------------------
 
-    def grab(self, window, x, y, width, height):
-        """The client area's pixels in the rectangle, as rows of (r, g, b) tuples."""
-        image = window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
-        data = image.data
-        stride = len(data) // height
-        rows = []
-        for row in range(height):
-            line = data[row * stride : row * stride + 4 * width]
-            # 24-bit TrueColor in 32-bit units, little-endian: blue, green, red, pad.
-            rows.append([(line[i + 2], line[i + 1], line[i]) for i in range(0, 4 * width, 4)])
-        return rows
-
     def grab_raw(self, window, x, y, width, height):
         """The rectangle's raw ZPixmap bytes (B, G, R, pad per pixel) and the row stride."""
         image = window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
         return image.data, len(image.data) // height
+
+    def save_png(self, window, path):
+        """Writes the window's client area to a PNG file (for a failure's record)."""
+        _, _, width, height = self.client_geometry(window)
+        data, stride = self.grab_raw(window, 0, 0, width, height)
+        rows = []
+        for row in range(height):
+            line = data[row * stride : row * stride + 4 * width]
+            rgb = bytearray(3 * width)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
+            rows.append(b"\0" + bytes(rgb))
+
+        def chunk(kind, body):
+            crc = zlib.crc32(kind + body) & 0xFFFFFFFF
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", crc)
+
+        header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                    + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
 
     # --- waiting for the program ----------------------------------------------------------
 
