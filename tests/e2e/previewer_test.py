@@ -22,9 +22,10 @@ from harness import PREVIEWER_CAPTION, RECORDER_CAPTION, Program, check, log  # 
 from xdriver import now_ms  # noqa: E402
 
 STEP_PREVIEWER = (271 + 54, 56 + 9)  # on the recorder
-LOAD_STEP_FILE = (8 + 48, 8 + 12)
-LOAD_TRACK_FILE = (108 + 50, 8 + 12)
-PLAY = (212 + 37, 8 + 12)
+# The previewer's buttons: left, top, width, height.
+LOAD_STEP_FILE = (8, 8, 97, 25)
+LOAD_TRACK_FILE = (108, 8, 101, 25)
+PLAY = (212, 8, 75, 25)
 
 SURFACE_TOP = 41  # below the button panel
 SURFACE_HEIGHT = 452
@@ -87,14 +88,23 @@ def watch_notes(x, previewer, reference, stride, started, until_ms):
     return entries
 
 
+def centre(rect):
+    left, top, width, height = rect
+    return left + width // 2, top + height // 2
+
+
 def load_through_dialog(x, previewer, button, path):
     """Clicks a load button and types the path into the file dialog it opens."""
     before = x.mapped_ids()
-    x.click(previewer, *button)
+    clicked = now_ms()
+    x.click_hovered(previewer, *centre(button), button)
     dialog, _ = x.wait_new_window(before)
+    opened = now_ms()
     x.type_text(path)
     x.tap("Return")
     x.wait_gone(dialog)
+    log(f"file dialog: open {opened - clicked:.0f} ms after the click, "
+        f"closed {now_ms() - opened:.0f} ms after it opened")
 
 
 def test(binary, workdir):
@@ -107,19 +117,22 @@ def test(binary, workdir):
         f.write(b"".join(f"{letter} {due}\r\n".encode() for letter, due in CHART))
 
     with Program(binary, workdir, x) as program:
-        recorder = x.find_window(RECORDER_CAPTION, timeout=30)
+        recorder = x.find_window(RECORDER_CAPTION)
         x.click(recorder, *STEP_PREVIEWER)
         previewer = x.find_window(PREVIEWER_CAPTION)
-        load_through_dialog(x, previewer, LOAD_STEP_FILE, chart)
-        load_through_dialog(x, previewer, LOAD_TRACK_FILE, track)
-
-        # The bare background: no note has been released yet.
-        time.sleep(0.2)
         image = previewer.get_geometry()
         check(image.depth == 24, f"expected a 24-bit display, not {image.depth}")
-        reference, stride = x.grab_raw(previewer, 0, BAND_TOP, 464, BAND_HEIGHT)
+        load_through_dialog(x, previewer, LOAD_STEP_FILE, chart)
+        play_disabled = x.grab_raw(previewer, *PLAY)[0]
+        load_through_dialog(x, previewer, LOAD_TRACK_FILE, track)
+        deadline = time.monotonic() + 30
+        while x.grab_raw(previewer, *PLAY)[0] == play_disabled:
+            check(time.monotonic() < deadline, '"Play" stayed disabled after the track loaded')
+            time.sleep(0.02)
 
-        x.click(previewer, *PLAY)
+        # The bare background: no note has been released yet.
+        reference, stride = x.grab_raw(previewer, 0, BAND_TOP, 464, BAND_HEIGHT)
+        x.click_hovered(previewer, *centre(PLAY), PLAY)
         played = now_ms()
         last_release = CHART[-1][1] - LEAD_MS
         entries = watch_notes(x, previewer, reference, stride, played, last_release + 2000)

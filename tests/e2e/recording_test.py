@@ -40,7 +40,11 @@ PRESSES = [
     ("z", False, "L", None),
 ]
 TOLERANCE_MS = 3.0
-HOLD_S = 0.04
+HOLD_MS = 40
+
+# The middle rows of each lane's indicator, which lights while its key is held.
+INDICATORS = {"L": (61, 240, 58, 30), "A": (137, 240, 52, 30), "X": (205, 240, 56, 30),
+              "Y": (277, 240, 56, 30), "B": (349, 240, 53, 30), "R": (417, 240, 59, 30)}
 
 
 def countdown_shown(x, recorder):
@@ -65,30 +69,43 @@ def wait_countdown(x, recorder, shown, timeout):
     return now_ms()
 
 
-def press(x, key, shifted):
-    """One press and release of a lane key; returns the time the key went down."""
+def press(x, key, shifted, indicator=None):
+    """One press and release of a lane key. Returns the time the key went down and, when
+    `indicator` (window, rectangle, picture at rest) is given, how long after that the
+    indicator lit: the program's key handler had run by then (None: not within the hold)."""
     if shifted:
         x.key_down("Shift")
     pressed = x.key_down(key)
-    time.sleep(HOLD_S)
+    lit = None
+    if indicator is not None:
+        window, (left, top, width, height), at_rest = indicator
+        while lit is None and now_ms() - pressed < HOLD_MS:
+            if x.grab_raw(window, left, top, width, height)[0] != at_rest:
+                lit = now_ms() - pressed
+    time.sleep(max(0.0, HOLD_MS - (now_ms() - pressed)) / 1000)
     x.key_up(key)
     if shifted:
         x.key_up("Shift")
-    return pressed
+    return pressed, lit
 
 
-def play_presses(x):
-    """Sends PRESSES on schedule; returns the times the keys went down (ms)."""
-    sent = []
+def play_presses(x, recorder):
+    """Sends PRESSES on schedule. Returns the times the keys went down (ms) and how long each
+    took to light its indicator."""
+    at_rest = {letter: x.grab_raw(recorder, *place)[0] for letter, place in INDICATORS.items()}
+    sent, lit = [], []
     due = now_ms()
-    for key, shifted, _, gap in PRESSES:
+    for key, shifted, letter, gap in PRESSES:
         delay = due - now_ms()
         if delay > 0:
             time.sleep(delay / 1000)
-        sent.append(press(x, key, shifted))
+        pressed, latency = press(x, key, shifted,
+                                 (recorder, INDICATORS[letter], at_rest[letter]))
+        sent.append(pressed)
+        lit.append(latency)
         if gap is not None:
-            due = sent[-1] + gap
-    return sent
+            due = pressed + gap
+    return sent, lit
 
 
 def read_steps(path):
@@ -115,7 +132,7 @@ def test(binary, workdir):
     output = os.path.join(workdir, "My_Steps.zvl")  # '_' and capitals are typed with Shift
 
     with Program(binary, workdir, x) as program:
-        recorder = x.find_window(RECORDER_CAPTION, timeout=30)
+        recorder = x.find_window(RECORDER_CAPTION)
         x.click(recorder, *MUSIC_FILE_BOX)
         x.type_text(music)
         x.click(recorder, *OUTPUT_FILE_BOX)
@@ -129,7 +146,7 @@ def test(binary, workdir):
         check(go - clicked > 4950, f"capture began {go - clicked:.0f} ms after the click, not 5 s")
 
         time.sleep(0.4)
-        sent = play_presses(x)
+        sent, lit = play_presses(x, recorder)
         time.sleep(0.3)
         x.tap("Escape")
         time.sleep(0.3)
@@ -147,14 +164,19 @@ def test(binary, workdir):
         expected = [letter for _, _, letter, _ in PRESSES]
         check(letters == expected, f"recorded letters {letters}, sent {expected}")
 
-        log("press  sent gap  recorded gap  error (ms)")
+        # The indicator's delay tells a slow key handler from a song position that drifts.
+        log("press  sent gap  recorded gap  error  indicator lit after (ms)")
         worst = 0.0
-        for i in range(1, len(steps)):
+        for i in range(len(steps)):
+            shown = "-" if lit[i] is None else f"{lit[i]:.2f}"
+            if i == 0:
+                log(f"{i:5d}  {'':8}  {'':12}  {'':6}  {shown}")
+                continue
             sent_gap = sent[i] - sent[i - 1]
             recorded_gap = steps[i][1] - steps[i - 1][1]
             error = recorded_gap - sent_gap
             worst = max(worst, abs(error))
-            log(f"{i:5d}  {sent_gap:8.2f}  {recorded_gap:12d}  {error:+6.2f}")
+            log(f"{i:5d}  {sent_gap:8.2f}  {recorded_gap:12d}  {error:+6.2f}  {shown}")
         first_delay = sent[0] - clicked - 5000
         log(f"worst gap error {worst:.2f} ms; first press recorded at {steps[0][1]} ms, "
             f"sent {first_delay:.0f} ms after the countdown's nominal end and "

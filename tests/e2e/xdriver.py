@@ -67,7 +67,7 @@ class XDriver:
             found.append((window, self.title(window)))
         return found
 
-    def find_window(self, title, timeout=10.0, exact=True):
+    def find_window(self, title, timeout=30.0, exact=True):
         """The mapped top-level window whose caption is `title` (or starts with it)."""
         deadline = time.monotonic() + timeout
         while True:
@@ -81,7 +81,7 @@ class XDriver:
                 raise DriverError(f"no window {title!r} within {timeout} s; mapped: {seen}")
             time.sleep(0.05)
 
-    def wait_gone(self, window, timeout=10.0):
+    def wait_gone(self, window, timeout=30.0):
         """Waits until `window` is no longer mapped (closed or hidden)."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -126,6 +126,27 @@ class XDriver:
         """Clicks at (x, y) of the window's client area."""
         left, top, _, _ = self.client_geometry(window)
         self.click_at(left + x, top + y, button)
+
+    def click_hovered(self, window, x, y, region, timeout=30.0):
+        """Clicks at (x, y) of the client area once the control in `region` (left, top,
+        width, height) shows that the pointer is over it.
+
+        Events that reach a Qt program while it still unwinds from a modal dialog can go to
+        the button that opened the dialog, so a click sent right after a dialog closes may be
+        lost. A control that has drawn its hover look has handled the pointer's arrival in the
+        main event loop, and the click that follows reaches it."""
+        left, top, _, _ = self.client_geometry(window)
+        before = self.grab_raw(window, *region)[0]
+        deadline = time.monotonic() + timeout
+        nudge = 0
+        self.move_to(left + x, top + y)
+        while self.grab_raw(window, *region)[0] == before:
+            if time.monotonic() > deadline:
+                raise DriverError(f"the control at {region} never showed the pointer over it")
+            time.sleep(0.05)
+            nudge = 1 - nudge  # a fresh motion event, in case the last one went astray
+            self.move_to(left + x + nudge, top + y)
+        self.click_at(left + x, top + y)
 
     # --- keyboard -------------------------------------------------------------------------
 
@@ -212,7 +233,7 @@ class XDriver:
     def mapped_ids(self):
         return {window.id for window, _ in self.top_level_windows()}
 
-    def wait_new_window(self, before, timeout=10.0):
+    def wait_new_window(self, before, timeout=30.0):
         """The first window mapped that is not among the ids in `before`, once it has the
         keyboard focus (the program gives it to a dialog it opens)."""
         deadline = time.monotonic() + timeout
