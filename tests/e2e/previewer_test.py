@@ -83,7 +83,7 @@ def watch_notes(x, previewer, reference, stride, started, until_ms):
             if now_covered and not covered[lane]:
                 entries.append((lane, seen))
             covered[lane] = now_covered
-        time.sleep(0.002)
+        time.sleep(0.004)  # leaves the cores to the program and its sound
     log(f"{polls} samples of the band, one every {(now_ms() - started) / polls:.1f} ms")
     return entries
 
@@ -132,8 +132,7 @@ def test(binary, workdir):
 
         # The bare background: no note has been released yet.
         reference, stride = x.grab_raw(previewer, 0, BAND_TOP, 464, BAND_HEIGHT)
-        x.click_hovered(previewer, *centre(PLAY), PLAY)
-        played = now_ms()
+        played = x.click_hovered(previewer, *centre(PLAY), PLAY)
         last_release = CHART[-1][1] - LEAD_MS
         entries = watch_notes(x, previewer, reference, stride, played, last_release + 2000)
 

@@ -70,42 +70,62 @@ def wait_countdown(x, recorder, shown, timeout):
 
 
 def press(x, key, shifted, indicator=None):
-    """One press and release of a lane key. Returns the time the key went down and, when
-    `indicator` (window, rectangle, picture at rest) is given, how long after that the
-    indicator lit: the program's key handler had run by then (None: not within the hold)."""
+    """One press and release of a lane key. Returns the key-down's (before, after) times (the
+    server had it between the two) and, when `indicator` (window, rectangle, picture at rest)
+    is given, how long after `before` the indicator lit: the program's key handler had run by
+    then (None: not within the hold)."""
     if shifted:
         x.key_down("Shift")
-    pressed = x.key_down(key)
+    before, after = x.key_down(key)
     lit = None
     if indicator is not None:
         window, (left, top, width, height), at_rest = indicator
-        while lit is None and now_ms() - pressed < HOLD_MS:
+        while lit is None and now_ms() - before < HOLD_MS:
             if x.grab_raw(window, left, top, width, height)[0] != at_rest:
-                lit = now_ms() - pressed
-    time.sleep(max(0.0, HOLD_MS - (now_ms() - pressed)) / 1000)
+                lit = now_ms() - before
+    time.sleep(max(0.0, HOLD_MS - (now_ms() - before)) / 1000)
     x.key_up(key)
     if shifted:
         x.key_up("Shift")
-    return pressed, lit
+    return before, after, lit
 
 
 def play_presses(x, recorder):
-    """Sends PRESSES on schedule. Returns the times the keys went down (ms) and how long each
-    took to light its indicator."""
+    """Sends PRESSES on schedule; returns press()'s (before, after, lit) for each."""
     at_rest = {letter: x.grab_raw(recorder, *place)[0] for letter, place in INDICATORS.items()}
-    sent, lit = [], []
+    sent = []
     due = now_ms()
     for key, shifted, letter, gap in PRESSES:
         delay = due - now_ms()
         if delay > 0:
             time.sleep(delay / 1000)
-        pressed, latency = press(x, key, shifted,
-                                 (recorder, INDICATORS[letter], at_rest[letter]))
-        sent.append(pressed)
-        lit.append(latency)
+        sent.append(press(x, key, shifted, (recorder, INDICATORS[letter], at_rest[letter])))
         if gap is not None:
-            due = pressed + gap
-    return sent, lit
+            due = sent[-1][1] + gap
+    return sent
+
+
+def gap_errors(sent, steps):
+    """For each gap between presses, how far the recorded gap lies outside the range the sent
+    gap can have had (the server took each key between its before and after times), with a
+    table of the figures: the sent gap from the after times, the width of that range, the
+    recorded gap, the error against the sent gap and the delay of the indicator."""
+    log("press  sent gap  range  recorded gap   error  outside  indicator lit after (ms)")
+    outside = []
+    for i, (before, after, lit) in enumerate(sent):
+        shown = "-" if lit is None else f"{lit:.2f}"
+        if i == 0:
+            log(f"{i:5d}  {'':8}  {'':5}  {'':12}  {'':6}  {'':7}  {shown}")
+            continue
+        low = before - sent[i - 1][1]
+        high = after - sent[i - 1][0]
+        nominal = after - sent[i - 1][1]
+        recorded = steps[i][1] - steps[i - 1][1]
+        off = max(0.0, low - recorded, recorded - high)
+        outside.append(off)
+        log(f"{i:5d}  {nominal:8.2f}  {high - low:5.2f}  {recorded:12d}  "
+            f"{recorded - nominal:+6.2f}  {off:7.2f}  {shown}")
+    return outside
 
 
 def read_steps(path):
@@ -138,15 +158,14 @@ def test(binary, workdir):
         x.click(recorder, *OUTPUT_FILE_BOX)
         x.type_text(output)
 
-        x.click(recorder, *START_RECORDING)
-        clicked = now_ms()
+        clicked = x.click(recorder, *START_RECORDING)
         wait_countdown(x, recorder, True, 3)
         go = wait_countdown(x, recorder, False, 10)
         log(f"countdown: {go - clicked:.0f} ms from the click until capture began")
         check(go - clicked > 4950, f"capture began {go - clicked:.0f} ms after the click, not 5 s")
 
         time.sleep(0.4)
-        sent, lit = play_presses(x, recorder)
+        sent = play_presses(x, recorder)
         time.sleep(0.3)
         x.tap("Escape")
         time.sleep(0.3)
@@ -165,27 +184,16 @@ def test(binary, workdir):
         check(letters == expected, f"recorded letters {letters}, sent {expected}")
 
         # The indicator's delay tells a slow key handler from a song position that drifts.
-        log("press  sent gap  recorded gap  error  indicator lit after (ms)")
-        worst = 0.0
-        for i in range(len(steps)):
-            shown = "-" if lit[i] is None else f"{lit[i]:.2f}"
-            if i == 0:
-                log(f"{i:5d}  {'':8}  {'':12}  {'':6}  {shown}")
-                continue
-            sent_gap = sent[i] - sent[i - 1]
-            recorded_gap = steps[i][1] - steps[i - 1][1]
-            error = recorded_gap - sent_gap
-            worst = max(worst, abs(error))
-            log(f"{i:5d}  {sent_gap:8.2f}  {recorded_gap:12d}  {error:+6.2f}  {shown}")
-        first_delay = sent[0] - clicked - 5000
-        log(f"worst gap error {worst:.2f} ms; first press recorded at {steps[0][1]} ms, "
-            f"sent {first_delay:.0f} ms after the countdown's nominal end and "
-            f"{sent[0] - go:.0f} ms after the label went")
+        worst = max(gap_errors(sent, steps))
+        first_sent = sent[0][1] - clicked - 5000
+        log(f"worst gap error {worst:.2f} ms beyond the uncertainty of the sent times; "
+            f"first press recorded at {steps[0][1]} ms, sent {first_sent:.0f} ms after the "
+            f"countdown's nominal end and {sent[0][1] - go:.0f} ms after the label went")
         check(worst <= TOLERANCE_MS, f"a recorded gap is off by {worst:.2f} ms (> {TOLERANCE_MS})")
         # The song starts when the countdown ends, so the first time cannot be later than the
         # time since then (plus the whole-ms rounding and the clock's small error).
-        check(steps[0][1] <= first_delay + 20,
-              f"the first press was recorded at {steps[0][1]} ms, only {first_delay:.0f} ms "
+        check(steps[0][1] <= first_sent + 20,
+              f"the first press was recorded at {steps[0][1]} ms, only {first_sent:.0f} ms "
               "after the countdown ended")
 
         x.close_window(recorder)

@@ -115,17 +115,21 @@ class XDriver:
         self.d.sync()
 
     def click_at(self, x, y, button=1):
+        """Clicks at a point of the screen. Returns the clock just before the release was sent
+        (buttons act on the release), in ms."""
         self.move_to(x, y)
         xtest.fake_input(self.d, X.ButtonPress, button)
         self.d.sync()
         time.sleep(0.03)
+        released = now_ms()
         xtest.fake_input(self.d, X.ButtonRelease, button)
         self.d.sync()
+        return released
 
     def click(self, window, x, y, button=1):
-        """Clicks at (x, y) of the window's client area."""
+        """Clicks at (x, y) of the window's client area; returns click_at's time."""
         left, top, _, _ = self.client_geometry(window)
-        self.click_at(left + x, top + y, button)
+        return self.click_at(left + x, top + y, button)
 
     def click_hovered(self, window, x, y, region, timeout=30.0):
         """Clicks at (x, y) of the client area once the control in `region` (left, top,
@@ -146,7 +150,7 @@ class XDriver:
             time.sleep(0.05)
             nudge = 1 - nudge  # a fresh motion event, in case the last one went astray
             self.move_to(left + x + nudge, top + y)
-        self.click_at(left + x, top + y)
+        return self.click_at(left + x, top + y)
 
     # --- keyboard -------------------------------------------------------------------------
 
@@ -165,19 +169,22 @@ class XDriver:
         raise DriverError(f"no key types {char!r}")
 
     def _send_key(self, code, down):
+        """Sends a key event. Returns (before, after): the clock just before the request and
+        just after the server confirmed it, so the server had the event between the two."""
+        before = now_ms()
         xtest.fake_input(self.d, X.KeyPress if down else X.KeyRelease, code)
         self.d.sync()
-        return now_ms()
+        return before, now_ms()
 
     def key_down(self, name):
-        """Presses a named key; returns the time the server had the event (ms)."""
+        """Presses a named key; returns the (before, after) times of _send_key, in ms."""
         return self._send_key(self._named(name), True)
 
     def key_up(self, name):
         return self._send_key(self._named(name), False)
 
     def tap(self, name, hold=0.03):
-        """Presses and releases a named key; returns the press's time (ms)."""
+        """Presses and releases a named key; returns the press's (before, after) times."""
         pressed = self.key_down(name)
         time.sleep(hold)
         self.key_up(name)
