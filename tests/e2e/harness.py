@@ -21,8 +21,17 @@ PREVIEWER_CAPTION = "ZuvaloPC - Zuvalo Step Gen Previewer Module"
 APPLICATION_TITLE = "KELDA Beta 0.0.2.1"
 
 
+ATTEMPTS = 3
+
+
 class Failure(Exception):
     pass
+
+
+class Disturbed(Failure):
+    """A timing check failed while the music stalled (the sound output ran dry): the song's
+    times did not follow the wall clock, so the run says nothing about the program's timing
+    and is tried again, up to ATTEMPTS times in all."""
 
 
 class Skip(Exception):
@@ -32,6 +41,18 @@ class Skip(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def check_timing(condition, message, gaps):
+    """A check of timing against the wall clock, judged with the music's gaps (SoundWatch):
+    a failure while the music stalled is Disturbed, one while it played on is a Failure."""
+    if condition:
+        return
+    if gaps:
+        from soundwatch import describe
+
+        raise Disturbed(f"{message}, while the music stalled ({describe(gaps)})")
+    raise Failure(f"{message} (the music played without a gap)")
 
 
 def log(message):
@@ -138,24 +159,32 @@ class Program:
 
 
 def run(test):
-    """Runs test(workdir) with the verdict as the exit code. The scratch folder is removed
-    after a pass and kept after a failure."""
-    workdir = tempfile.mkdtemp(prefix="zuvalo-e2e-")
+    """Runs test(workdir) with the verdict as the exit code, again after a Disturbed run. The
+    scratch folder is removed after a pass and kept after a failure."""
     started = time.monotonic()
-    try:
-        test(workdir)
-    except Skip as reason:
-        log(f"SKIPPED: {reason}")
-        shutil.rmtree(workdir, ignore_errors=True)
-        sys.exit(SKIP)
-    except Failure as failure:
-        log(f"FAILED: {failure}")
-        log(f"(files kept in {workdir})")
-        sys.exit(1)
-    except Exception:
-        traceback.print_exc()
-        log(f"FAILED with an error (files kept in {workdir})")
-        sys.exit(1)
+    for attempt in range(1, ATTEMPTS + 1):
+        workdir = tempfile.mkdtemp(prefix="zuvalo-e2e-")
+        try:
+            test(workdir)
+            break
+        except Skip as reason:
+            log(f"SKIPPED: {reason}")
+            shutil.rmtree(workdir, ignore_errors=True)
+            sys.exit(SKIP)
+        except Disturbed as failure:
+            log(f"attempt {attempt} of {ATTEMPTS} disturbed: {failure}")
+            log(f"(files kept in {workdir})")
+            if attempt == ATTEMPTS:
+                log(f"FAILED: the music stalled in all {ATTEMPTS} attempts")
+                sys.exit(1)
+        except Failure as failure:
+            log(f"FAILED: {failure}")
+            log(f"(files kept in {workdir})")
+            sys.exit(1)
+        except Exception:
+            traceback.print_exc()
+            log(f"FAILED with an error (files kept in {workdir})")
+            sys.exit(1)
     log(f"PASSED in {time.monotonic() - started:.1f} s")
     shutil.rmtree(workdir, ignore_errors=True)
     sys.exit(0)

@@ -6,7 +6,8 @@ their paths into the file dialogs, clicks "Play", and watches a band near the bo
 surface, where each note appears when it is released. The notes must appear in the chart's
 order, each in its lane's column, and each (appearance - (due time - 3050 ms)) must be the same
 for every note within two frames: the absolute offset holds the sound output's start, the
-spread is the scheduler's error plus the frame that first shows the note.
+spread is the scheduler's error plus the frame that first shows the note. As in the recording
+test, a run whose timing is off while the music stalled is tried again.
 
 Usage: previewer_test.py PATH_TO_ZUVALO_STEPGEN
 """
@@ -18,7 +19,11 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
-from harness import PREVIEWER_CAPTION, RECORDER_CAPTION, Program, check, log  # noqa: E402
+from harness import (  # noqa: E402
+    PREVIEWER_CAPTION, RECORDER_CAPTION, Program,
+    check, check_timing, log,
+)
+from soundwatch import SoundWatch, describe  # noqa: E402
 from xdriver import now_ms  # noqa: E402
 
 STEP_PREVIEWER = (271 + 54, 56 + 9)  # on the recorder
@@ -116,7 +121,8 @@ def test(binary, workdir):
     with open(chart, "wb") as f:
         f.write(b"".join(f"{letter} {due}\r\n".encode() for letter, due in CHART))
 
-    with Program(binary, workdir, x) as program:
+    with Program(binary, workdir, x) as program, \
+            SoundWatch(os.path.join(workdir, "played.raw")) as watch:
         recorder = x.find_window(RECORDER_CAPTION)
         x.click(recorder, *STEP_PREVIEWER)
         previewer = x.find_window(PREVIEWER_CAPTION)
@@ -135,6 +141,8 @@ def test(binary, workdir):
         played = x.click_hovered(previewer, *centre(PLAY), PLAY)
         last_release = CHART[-1][1] - LEAD_MS
         entries = watch_notes(x, previewer, reference, stride, played, last_release + 2000)
+        gaps = watch.gaps()
+        log(f"gaps in the music: {describe(gaps) or 'none'}")
 
         lanes = [lane for lane, _ in entries]
         expected = [letter for letter, _ in CHART]
@@ -148,11 +156,11 @@ def test(binary, workdir):
             log(f"{letter:>4}  {due - LEAD_MS:8d}  {seen:8.1f}  {offsets[-1]:+7.1f}")
         spread = max(offsets) - min(offsets)
         log(f"offsets from {min(offsets):.1f} to {max(offsets):.1f} ms: spread {spread:.1f} ms")
-        check(spread <= 2 * FRAME_MS,
-              f"the notes' offsets spread over {spread:.1f} ms, more than two frames")
+        check_timing(spread <= 2 * FRAME_MS,
+                     f"the notes' offsets spread over {spread:.1f} ms, more than two frames", gaps)
         # The notes cannot come before their time, nor long after the music starts.
         check(min(offsets) >= -FRAME_MS, f"a note appeared {-min(offsets):.1f} ms early")
-        check(max(offsets) < 1000, f"the notes appeared {max(offsets):.0f} ms late")
+        check_timing(max(offsets) < 1000, f"the notes appeared {max(offsets):.0f} ms late", gaps)
 
         x.close_window(recorder)
         code = program.wait_exit(30)

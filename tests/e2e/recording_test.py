@@ -8,6 +8,9 @@ between the recorded times equal to the gaps between the sent presses within 3 m
 pressed after Escape must record nothing. Closing the window ends the program
 with exit code 0.
 
+The song's times follow the sound output. When the music stalled (the machine was too busy to
+keep the sound output fed, see soundwatch.py) and the gaps are off, the run is tried again.
+
 Usage: recording_test.py PATH_TO_ZUVALO_STEPGEN
 """
 
@@ -18,7 +21,11 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
-from harness import APPLICATION_TITLE, RECORDER_CAPTION, Program, check, log  # noqa: E402
+from harness import (  # noqa: E402
+    APPLICATION_TITLE, RECORDER_CAPTION, Program,
+    check, check_timing, log,
+)
+from soundwatch import SoundWatch, describe  # noqa: E402
 from xdriver import now_ms  # noqa: E402
 
 # Recorder controls, client coordinates of their centres.
@@ -151,7 +158,8 @@ def test(binary, workdir):
     harness.make_tone(music, 12)
     output = os.path.join(workdir, "My_Steps.zvl")  # '_' and capitals are typed with Shift
 
-    with Program(binary, workdir, x) as program:
+    with Program(binary, workdir, x) as program, \
+            SoundWatch(os.path.join(workdir, "played.raw")) as watch:
         recorder = x.find_window(RECORDER_CAPTION)
         x.click(recorder, *MUSIC_FILE_BOX)
         x.type_text(music)
@@ -168,6 +176,8 @@ def test(binary, workdir):
         sent = play_presses(x, recorder)
         time.sleep(0.3)
         x.tap("Escape")
+        gaps = watch.gaps()
+        log(f"gaps in the music: {describe(gaps) or 'none'}")
         time.sleep(0.3)
         press(x, "x", False)  # after Escape: records nothing
 
@@ -189,7 +199,8 @@ def test(binary, workdir):
         log(f"worst gap error {worst:.2f} ms beyond the uncertainty of the sent times; "
             f"first press recorded at {steps[0][1]} ms, sent {first_sent:.0f} ms after the "
             f"countdown's nominal end and {sent[0][1] - go:.0f} ms after the label went")
-        check(worst <= TOLERANCE_MS, f"a recorded gap is off by {worst:.2f} ms (> {TOLERANCE_MS})")
+        check_timing(worst <= TOLERANCE_MS,
+                     f"a recorded gap is off by {worst:.2f} ms (> {TOLERANCE_MS})", gaps)
         # The song starts when the countdown ends, so the first time cannot be later than the
         # time since then (plus the whole-ms rounding and the clock's small error).
         check(steps[0][1] <= first_sent + 20,
