@@ -73,21 +73,26 @@ def column_counts(data, reference, stride):
 
 
 def watch_notes(x, previewer, reference, stride, started, until_ms):
-    """The times (ms after `started`) at which a note entered a lane's column, in order."""
+    """The notes that entered a lane's column, in order, as (lane, earliest, latest): the
+    times (ms after `started`) between which the note came on screen, from the start of the
+    last sample without it to the end of the first sample with it."""
     samples_per_column = (BAND_HEIGHT // SAMPLE_STEP) * (COLUMN_WIDTH // SAMPLE_STEP)
     threshold = COVERED * samples_per_column
     covered = {lane: False for lane in COLUMNS}
     entries = []
     polls = 0
+    previous = 0.0
     while now_ms() - started < until_ms and len(entries) < len(CHART):
+        grabbing = now_ms() - started
         data, _ = x.grab_raw(previewer, 0, BAND_TOP, 464, BAND_HEIGHT)
         seen = now_ms() - started
         polls += 1
         for lane, count in column_counts(data, reference, stride).items():
             now_covered = count >= threshold
             if now_covered and not covered[lane]:
-                entries.append((lane, seen))
+                entries.append((lane, previous, seen))
             covered[lane] = now_covered
+        previous = grabbing
         time.sleep(0.004)  # leaves the cores to the program and its sound
     log(f"{polls} samples of the band, one every {(now_ms() - started) / polls:.1f} ms")
     return entries
@@ -144,23 +149,28 @@ def test(binary, workdir):
         gaps = watch.gaps()
         log(f"gaps in the music: {describe(gaps) or 'none'}")
 
-        lanes = [lane for lane, _ in entries]
+        lanes = [lane for lane, _, _ in entries]
         expected = [letter for letter, _ in CHART]
         check(lanes == expected, f"notes appeared in the columns {lanes}, expected {expected}; "
-              f"times {[round(t) for _, t in entries]}")
+              f"times {[round(t) for _, _, t in entries]}")
 
-        log("note  due-3050  appeared  offset (ms)")
-        offsets = []
-        for (letter, due), (_, seen) in zip(CHART, entries):
-            offsets.append(seen - (due - LEAD_MS))
-            log(f"{letter:>4}  {due - LEAD_MS:8d}  {seen:8.1f}  {offsets[-1]:+7.1f}")
-        spread = max(offsets) - min(offsets)
-        log(f"offsets from {min(offsets):.1f} to {max(offsets):.1f} ms: spread {spread:.1f} ms")
+        # Offset: appearance - release time. Each lies in a range as wide as the sampling left
+        # it open; the spread is what remains beyond those ranges.
+        log("note  due-3050  appeared  offset  range (ms)")
+        earliest, latest = [], []
+        for (letter, due), (_, low, high) in zip(CHART, entries):
+            release = due - LEAD_MS
+            earliest.append(low - release)
+            latest.append(high - release)
+            log(f"{letter:>4}  {release:8d}  {high:8.1f}  {latest[-1]:+6.1f}  {high - low:5.1f}")
+        spread = max(0.0, max(earliest) - min(latest))
+        log(f"offsets from {min(latest):.1f} to {max(latest):.1f} ms: "
+            f"spread {spread:.1f} ms beyond the sampling's ranges")
         check_timing(spread <= 2 * FRAME_MS,
                      f"the notes' offsets spread over {spread:.1f} ms, more than two frames", gaps)
         # The notes cannot come before their time, nor long after the music starts.
-        check(min(offsets) >= -FRAME_MS, f"a note appeared {-min(offsets):.1f} ms early")
-        check_timing(max(offsets) < 1000, f"the notes appeared {max(offsets):.0f} ms late", gaps)
+        check(min(latest) >= -FRAME_MS, f"a note appeared {-min(latest):.1f} ms early")
+        check_timing(max(earliest) < 1000, f"the notes appeared {max(earliest):.0f} ms late", gaps)
 
         x.close_window(recorder)
         code = program.wait_exit(30)
