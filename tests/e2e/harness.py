@@ -14,12 +14,13 @@ import tempfile
 import time
 import traceback
 
+from soundwatch import describe
+
 SKIP = 77
 
 RECORDER_CAPTION = "Marvento (GP2X) - BETA 0.0.2.2"
 PREVIEWER_CAPTION = "ZuvaloPC - Zuvalo Step Gen Previewer Module"
 APPLICATION_TITLE = "KELDA Beta 0.0.2.1"
-
 
 ATTEMPTS = 3
 
@@ -49,8 +50,6 @@ def check_timing(condition, message, gaps):
     if condition:
         return
     if gaps:
-        from soundwatch import describe
-
         raise Disturbed(f"{message}, while the music stalled ({describe(gaps)})")
     raise Failure(f"{message} (the music played without a gap)")
 

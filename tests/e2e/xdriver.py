@@ -1,9 +1,10 @@
 """Drives X programs as a user would, through the XTest extension.
 
 Finds top-level windows by their caption, clicks at points of a window's client area, types
-text, presses and releases named keys, and reads back pixels. Every key or button event is
-flushed and synced with the server before its time is taken, so a timestamp says when the
-server had the event, on the monotonic clock (time.monotonic_ns).
+text, presses and releases named keys, and reads back pixels. Every event is synced with the
+server before the call returns; a key event comes with the monotonic clock (time.monotonic_ns,
+in ms) read just before its request and just after the server confirmed it, so the server had
+the event between the two readings.
 
 There is no window manager under Xvfb: the keyboard focus follows the pointer unless the
 program sets it, so callers move the pointer onto the window that should get the keys.
@@ -15,9 +16,10 @@ import zlib
 
 from Xlib import X, XK, display
 from Xlib.ext import xtest
+from Xlib.protocol import event
 
 # Keys are named as X names their keysyms ("Return", "Left", "z"), plus these short names.
-KEY_ALIASES = {"Shift": "Shift_L", "Control": "Control_L", "Alt": "Alt_L"}
+KEY_ALIASES = {"Shift": "Shift_L"}
 
 
 class DriverError(Exception):
@@ -36,9 +38,6 @@ class XDriver:
         self.root = self.d.screen().root
         self._net_wm_name = self.d.intern_atom("_NET_WM_NAME")
         self._shift = self._keycode_of(XK.string_to_keysym("Shift_L"))
-
-    def close(self):
-        self.d.close()
 
     # --- windows --------------------------------------------------------------------------
 
@@ -67,14 +66,12 @@ class XDriver:
             found.append((window, self.title(window)))
         return found
 
-    def find_window(self, title, timeout=30.0, exact=True):
-        """The mapped top-level window whose caption is `title` (or starts with it)."""
+    def find_window(self, title, timeout=30.0):
+        """The mapped top-level window whose caption is `title`."""
         deadline = time.monotonic() + timeout
         while True:
             for window, caption in self.top_level_windows():
-                if caption is not None and (
-                    caption == title if exact else caption.startswith(title)
-                ):
+                if caption == title:
                     return window
             if time.monotonic() > deadline:
                 seen = [caption for _, caption in self.top_level_windows()]
@@ -98,8 +95,6 @@ class XDriver:
 
     def close_window(self, window):
         """Asks the window to close the way a window manager does (WM_DELETE_WINDOW)."""
-        from Xlib.protocol import event
-
         protocols = self.d.intern_atom("WM_PROTOCOLS")
         delete = self.d.intern_atom("WM_DELETE_WINDOW")
         message = event.ClientMessage(
