@@ -129,7 +129,7 @@ def gap_errors(sent, steps):
         nominal = after - sent[i - 1][1]
         recorded = steps[i][1] - steps[i - 1][1]
         off = max(0.0, low - recorded, recorded - high)
-        outside.append(off)
+        outside.append((off, i))
         log(f"{i:5d}  {nominal:8.2f}  {high - low:5.2f}  {recorded:12d}  "
             f"{recorded - nominal:+6.2f}  {off:7.2f}  {shown}")
     return outside
@@ -194,13 +194,18 @@ def test(binary, workdir):
         check(letters == expected, f"recorded letters {letters}, sent {expected}")
 
         # The indicator's delay tells a slow key handler from a song position that drifts.
-        worst = max(gap_errors(sent, steps))
+        worst, at = max(gap_errors(sent, steps))
+
+        def lit(i):
+            return "not within the hold" if sent[i][2] is None else f"{sent[i][2]:.1f} ms"
+
         first_sent = sent[0][1] - clicked - 5000
         log(f"worst gap error {worst:.2f} ms beyond the uncertainty of the sent times; "
             f"first press recorded at {steps[0][1]} ms, sent {first_sent:.0f} ms after the "
             f"countdown's nominal end and {sent[0][1] - go:.0f} ms after the label went")
         check_timing(worst <= TOLERANCE_MS,
-                     f"a recorded gap is off by {worst:.2f} ms (> {TOLERANCE_MS})", gaps)
+                     f"the gap before press {at} is off by {worst:.2f} ms (> {TOLERANCE_MS}); "
+                     f"the indicators lit {lit(at - 1)} and {lit(at)} after their keys", gaps)
         # The song starts when the countdown ends, so the first time cannot be later than the
         # time since then (plus the whole-ms rounding and the clock's small error).
         check(steps[0][1] <= first_sent + 20,
