@@ -44,14 +44,17 @@ def check(condition, message):
         raise Failure(message)
 
 
-def check_timing(condition, message, gaps):
-    """A check of timing against the wall clock, judged with the music's gaps (SoundWatch):
-    a failure while the music stalled is Disturbed, one while it played on is a Failure."""
+def check_timing(condition, message, gaps, excess_ms):
+    """A check of timing against the wall clock, judged with the music's gaps (SoundWatch).
+    A failure by `excess_ms` beyond the tolerance is Disturbed when the music stalled for at
+    least that long in all (the stalls can explain it), and a Failure otherwise."""
     if condition:
         return
-    if gaps:
+    stalled = sum(length for _, length in gaps)
+    if gaps and stalled >= excess_ms:
         raise Disturbed(f"{message}, while the music stalled ({describe(gaps)})")
-    raise Failure(f"{message} (the music played without a gap)")
+    played = f"the music stalled for {stalled:.0f} ms in all" if gaps else "the music played on"
+    raise Failure(f"{message} ({played})")
 
 
 def log(message):

@@ -167,10 +167,12 @@ def test(binary, workdir):
         log(f"offsets from {min(latest):.1f} to {max(latest):.1f} ms: "
             f"spread {spread:.1f} ms beyond the sampling's ranges")
         check_timing(spread <= 2 * FRAME_MS,
-                     f"the notes' offsets spread over {spread:.1f} ms, more than two frames", gaps)
+                     f"the notes' offsets spread over {spread:.1f} ms, more than two frames",
+                     gaps, spread - 2 * FRAME_MS)
         # The notes cannot come before their time, nor long after the music starts.
         check(min(latest) >= -FRAME_MS, f"a note appeared {-min(latest):.1f} ms early")
-        check_timing(max(earliest) < 1000, f"the notes appeared {max(earliest):.0f} ms late", gaps)
+        check_timing(max(earliest) < 1000, f"the notes appeared {max(earliest):.0f} ms late",
+                     gaps, max(earliest) - 1000)
 
         x.close_window(recorder)
         code = program.wait_exit(30)

@@ -205,7 +205,8 @@ def test(binary, workdir):
             f"countdown's nominal end and {sent[0][1] - go:.0f} ms after the label went")
         check_timing(worst <= TOLERANCE_MS,
                      f"the gap before press {at} is off by {worst:.2f} ms (> {TOLERANCE_MS}); "
-                     f"the indicators lit {lit(at - 1)} and {lit(at)} after their keys", gaps)
+                     f"the indicators lit {lit(at - 1)} and {lit(at)} after their keys",
+                     gaps, worst - TOLERANCE_MS)
         # The song starts when the countdown ends, so the first time cannot be later than the
         # time since then (plus the whole-ms rounding and the clock's small error).
         check(steps[0][1] <= first_sent + 20,
