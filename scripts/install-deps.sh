@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libmpg123-dev libvorbis-dev libopusfile-dev libfluidsynth-dev libsdl2-dev libpulse-dev timgm6mb-soundfont
-  pulseaudio pulseaudio-utils xvfb xauth x11-utils
+  pulseaudio pulseaudio-utils xvfb xauth x11-utils python3-xlib
   fonts-liberation fonts-dejavu-core
   sox libsox-fmt-all lame opus-tools
 )

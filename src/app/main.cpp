@@ -4,7 +4,6 @@
 
 #include "gui/app/Project1.h"
 #include "gui/base/Dialogs.h"
-#include "gui/base/ErrorBox.h"
 #include "gui/base/Look.h"
 #include "media/CreateMediaPlayer.h"
 
@@ -14,7 +13,8 @@ int main(int argc, char** argv) {
 
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zuvalo-stepgen"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
+    // No application display name: on X11 Qt appends it to every window's caption. The
+    // application title is the caption of the message and error boxes, which set it themselves.
     QApplication::setFont(WindowFont());
 
     QtDialogs dialogs;
