@@ -5,6 +5,7 @@
 #include "Fakes.h"
 
 #include "base/Error.h"
+#include "fakes/PositionLog.h"
 #include "gui/previewer/Tplaybackfrm.h"
 #include "media/CreateMediaPlayer.h"
 #include "stepdata/Lanes.h"
@@ -18,7 +19,6 @@
 #include <QTimer>
 
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
 using namespace zuvalo;
@@ -26,39 +26,6 @@ using namespace zuvalo::gui;
 using namespace zuvalo::gui::testing;
 
 namespace {
-
-// A media player that passes every call on to the real one and logs each position reading
-// together with the scheduler's NextStep at that moment.
-class ReadingLog final : public MediaPlayer {
-public:
-    struct Reading {
-        std::int32_t nextStep;
-        std::int32_t positionMs;
-    };
-
-    explicit ReadingLog(std::unique_ptr<MediaPlayer> inner)
-        : m_inner(std::move(inner)) {}
-
-    std::function<std::int32_t()> nextStep; // set once the window exists
-    mutable std::vector<Reading> readings;
-
-    void setFileName(const std::string& fileName) override { m_inner->setFileName(fileName); }
-    std::string fileName() const override { return m_inner->fileName(); }
-    void open() override { m_inner->open(); }
-    void play() override { m_inner->play(); }
-    void stop() override { m_inner->stop(); }
-    void close() noexcept override { m_inner->close(); }
-    bool isOpen() const noexcept override { return m_inner->isOpen(); }
-    std::int32_t position() const noexcept override {
-        const std::int32_t position = m_inner->position();
-        readings.push_back({nextStep ? nextStep() : -1, position});
-        return position;
-    }
-    std::int32_t length() const override { return m_inner->length(); }
-
-private:
-    std::unique_ptr<MediaPlayer> m_inner;
-};
 
 bool InCi() {
     const char* ci = std::getenv("CI");
@@ -110,10 +77,10 @@ private slots:
         FakeErrorBox box;
         FakeDialogs dialogs;
         dialogs.answers = {chartFile, Fixture("track.wav")};
-        auto logged = std::make_unique<ReadingLog>(CreateMediaPlayer());
-        ReadingLog& log = *logged;
+        auto logged = std::make_unique<zuvalo::testing::PositionLog>(CreateMediaPlayer());
+        zuvalo::testing::PositionLog& log = *logged;
         Tplaybackfrm form(std::move(logged), dialogs);
-        log.nextStep = [&form] {
+        log.current = [&form] {
             return form.previewer().NextStep;
         };
         const std::size_t receptors = form.DXSpriteEngine1.Count();
@@ -139,14 +106,13 @@ private slots:
 
         // Per line: every reading made while it was the current line but the last was before
         // its due position, and the last (the release) had reached it.
-        std::vector<std::vector<std::int32_t>> readsOf(chart.size());
         std::int32_t previousStep = 0;
-        for (const auto& reading : log.readings) {
-            QVERIFY2(reading.nextStep >= previousStep && reading.nextStep < lines,
+        for (const auto& reading : log.readings()) {
+            QVERIFY2(reading.current >= previousStep && reading.current < lines,
                      "the scheduler went back or past the end");
-            previousStep = reading.nextStep;
-            readsOf[static_cast<std::size_t>(reading.nextStep)].push_back(reading.positionMs);
+            previousStep = reading.current;
         }
+        const auto readsOf = log.readsPerLine(chart.size());
         for (std::size_t i = 0; i < chart.size(); ++i) {
             const std::int64_t due = std::int64_t{ParseStepLine(chart[i]).timeMs} - 3050;
             const auto& reads = readsOf[i];

@@ -8,6 +8,8 @@
 #include "gui/recorder/TForm1.h"
 #include "media/CreateMediaPlayer.h"
 
+#include "PreviewerPlaying.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
@@ -48,13 +50,17 @@ int main(int argc, char** argv) {
     previewer.move(600, 20);
     recorder.show();
     previewer.show();
+    // As a click on it would: the application becomes active, so the windows' frames run.
+    previewer.activateWindow();
     recorder.Edit1->setText(QStringLiteral("/home/author/music/song.ogg"));
     recorder.Edit2->setText(QStringLiteral("/home/author/charts/song.zvl"));
 
     int status = 0;
     QTimer::singleShot(500, [&] {
         if (!save(recorder, folder + QStringLiteral("/recorder.png")) ||
-            !save(previewer, folder + QStringLiteral("/previewer.png"))) {
+            !save(previewer, folder + QStringLiteral("/previewer.png")) ||
+            !SavePreviewerPlaying(previewer, folder + QStringLiteral("/previewer-playing.png"),
+                                  save)) {
             status = 1;
         }
         QApplication::quit();
