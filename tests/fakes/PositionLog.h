@@ -2,6 +2,7 @@
 
 #include "media/MediaPlayer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@ public:
     struct Reading {
         std::int32_t current;
         std::int32_t positionMs;
+        std::chrono::steady_clock::time_point at; // when it was read
     };
 
     explicit PositionLog(std::unique_ptr<MediaPlayer> inner)
@@ -49,7 +51,8 @@ public:
     bool isOpen() const noexcept override { return m_inner->isOpen(); }
     std::int32_t position() const noexcept override {
         const std::int32_t position = m_inner->position();
-        m_readings.push_back({current ? current() : -1, position});
+        m_readings.push_back(
+            {current ? current() : -1, position, std::chrono::steady_clock::now()});
         return position;
     }
     std::int32_t length() const override { return m_inner->length(); }
