@@ -64,8 +64,8 @@ StepList Chart() {
         const int timeMs = 3050 + i * 150;
         chart.push_back(FormatStepLine(kLanes[static_cast<std::size_t>(kWalk[i % 12])], timeMs));
         if (i % 5 == 2) {
-            chart.push_back(FormatStepLine(kLanes[static_cast<std::size_t>(kWalk[(i + 6) % 12])],
-                                           timeMs));
+            chart.push_back(
+                FormatStepLine(kLanes[static_cast<std::size_t>(kWalk[(i + 6) % 12])], timeMs));
         }
     }
     return chart;
