@@ -9,6 +9,7 @@
 #include "gui/recorder/TForm1.h"
 #include "media/CreateMediaPlayer.h"
 
+#include "PreviewerPlaying.h"
 #include "RecorderShots.h"
 
 #include <QApplication>
@@ -31,13 +32,20 @@ int main(int argc, char** argv) {
     previewer.move(600, 20);
     recorder.show();
     previewer.show();
+    // As a click on it would: the application becomes active, so the windows' frames run.
+    previewer.activateWindow();
     recorder.Edit1->setText(QStringLiteral("/home/author/music/song.ogg"));
     recorder.Edit2->setText(QStringLiteral("/home/author/charts/song.zvl"));
 
     int status = 0;
     QTimer::singleShot(500, [&] {
-        if (!screenshots::SaveWindowPicture(recorder, folder + QStringLiteral("/recorder.png")) ||
-            !screenshots::SaveWindowPicture(previewer, folder + QStringLiteral("/previewer.png"))) {
+        const auto save = [](QWidget& window, const QString& file) {
+            return screenshots::SaveWindowPicture(window, file);
+        };
+        if (!save(recorder, folder + QStringLiteral("/recorder.png")) ||
+            !save(previewer, folder + QStringLiteral("/previewer.png")) ||
+            !SavePreviewerPlaying(previewer, folder + QStringLiteral("/previewer-playing.png"),
+                                  save)) {
             status = 1;
         }
         if (argc < 3) {

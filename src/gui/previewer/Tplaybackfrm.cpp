@@ -66,6 +66,8 @@ Tplaybackfrm::Tplaybackfrm(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs
     DXDraw1 = new display::TDXDraw(this);
     DXDraw1->setObjectName(QStringLiteral("DXDraw1"));
     DXDraw1->setGeometry(0, 41, 464, 452);
+    // Not in the tab chain, but a click gives it the keyboard, so its keys give test notes.
+    DXDraw1->setFocusPolicy(Qt::ClickFocus);
     ConnectDisplay(*this, assets::kPreviewerBackgroundPath);
     DXDraw1->OnInitialize = [this] {
         DXDraw1Initialize();

@@ -1,0 +1,386 @@
+// The previewer's rules without a window: the scriptable player stands in for the music, the
+// scheduler's timer is ticked by hand, and a fake view records the notes it is asked for.
+#include "previewer/Previewer.h"
+
+#include "base/Error.h"
+#include "fakes/ScriptablePlayer.h"
+#include "stepdata/Lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace zuvalo::previewer {
+namespace {
+
+using testing::ScriptablePlayer;
+
+struct Note {
+    std::string picture;
+    int x;
+    display::StartRow row;
+};
+
+// Records what the rules ask of the window.
+class FakeView final : public PreviewerView {
+public:
+    void setPlayEnabled(bool enabled) override { playEnabled.push_back(enabled); }
+    void createNote(std::string_view picture, int x, display::StartRow row) override {
+        notes.push_back({std::string(picture), x, row});
+    }
+    void setFrameTimerEnabled(bool enabled) override { frameTimer.push_back(enabled); }
+
+    std::vector<bool> playEnabled;
+    std::vector<Note> notes;
+    std::vector<bool> frameTimer;
+};
+
+// Counts how often the timer's rhythm is started, as the toolkit timer would be.
+class CountingDriver final : public MessageTimer::Driver {
+public:
+    void start(int) override { ++starts; }
+    void stop() override { ++stops; }
+    int starts = 0;
+    int stops = 0;
+};
+
+// The step letter of a released note, from its picture and column; '?' when none matches.
+char LetterOf(const Note& note) {
+    for (const Lane& lane : kLanes) {
+        if (lane.previewerPicture == note.picture && lane.previewerX == note.x &&
+            note.row == display::RowAtBottom) {
+            return lane.letter;
+        }
+    }
+    return '?';
+}
+
+class PreviewerTest : public ::testing::Test {
+protected:
+    PreviewerTest() {
+        timer1.OnTimer = [this] {
+            previewer.Timer1Timer();
+        };
+        timer1.setDriver(&driver);
+        player.lengthMs = 600'000;
+    }
+    ~PreviewerTest() override {
+        timer1.setDriver(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+
+    // A step file of `lines` (CR LF after each), loaded with Load Step File.
+    void load(const StepList& lines) { previewer.LoadStepFile(writeStepFile(lines)); }
+    std::string writeStepFile(const StepList& lines) {
+        std::filesystem::create_directories(m_dir);
+        const auto path = m_dir / ("chart" + std::to_string(m_files++) + ".zvl");
+        std::ofstream out(path, std::ios::binary);
+        for (const std::string& line : lines) {
+            out << line << "\r\n";
+        }
+        return path.string();
+    }
+    // A track opened with Load Track File, then "Play".
+    void openAndPlay() {
+        previewer.LoadTrackFile("song.ogg");
+        previewer.Button3Click();
+    }
+
+    // One tick of the scheduler; an error it raises goes where the error box would show it.
+    void tick() {
+        try {
+            timer1.tick();
+        } catch (const Error& error) {
+            errors.emplace_back(error.what());
+        }
+    }
+    // Ticks `count` times; per tick the letter of the note released then, or '.' for none.
+    std::string ticks(int count) {
+        std::string trace;
+        for (int i = 0; i < count; ++i) {
+            const std::size_t before = view.notes.size();
+            tick();
+            trace += view.notes.size() == before ? '.' : LetterOf(view.notes.back());
+            EXPECT_LE(view.notes.size(), before + 1) << "more than one note in a tick";
+        }
+        return trace;
+    }
+
+    FakeView view;
+    ScriptablePlayer player;
+    MessageTimer timer1{1};
+    CountingDriver driver;
+    Previewer previewer{view, player, timer1};
+    std::vector<std::string> errors;
+
+private:
+    std::filesystem::path m_dir =
+        std::filesystem::temp_directory_path() / ("zuvalo-previewer-" + std::to_string(::getpid()));
+    int m_files = 0;
+};
+
+// --- The scheduler: which line leaves at which tick ----------------------------------------
+
+struct ScheduleCase {
+    const char* name;
+    friend void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
+    StepList lines;
+    std::int32_t lengthMs;
+    // The player's position at each tick, and per tick the letter released ('.' for none).
+    std::vector<std::int32_t> positions;
+    std::string released;
+};
+
+class Schedule : public PreviewerTest, public ::testing::WithParamInterface<ScheduleCase> {};
+
+TEST_P(Schedule, ReleasesEachLineOnceItIsDueInListOrderOnePerTick) {
+    const ScheduleCase& c = GetParam();
+    player.lengthMs = c.lengthMs;
+    load(c.lines);
+    openAndPlay();
+    std::string trace;
+    for (const std::int32_t position : c.positions) {
+        player.positionMs = position;
+        trace += ticks(1);
+    }
+    EXPECT_EQ(trace, c.released);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(timer1.Enabled()); // the scheduler keeps ticking whatever happened
+    for (const Note& note : view.notes) {
+        EXPECT_EQ(note.row, display::RowAtBottom);
+    }
+}
+
+const ScheduleCase kScheduleCases[] = {
+    {"EmptyListReleasesNothing", {}, 10'000, {0, 5000, 10'000}, "..."},
+    {"TimesBelowTheLeadTimeAreDueAtOnce",
+     {"A 0", "B 3049", "X -15", "L -2147483648"},
+     10'000,
+     {0, 0, 0, 0, 0},
+     "ABXL."},
+    {"DueExactlyWhenThePositionReachesTimeMinus3050",
+     {"Y 5000"},
+     10'000,
+     {1949, 1949, 1950, 1950},
+     "..Y."},
+    {"ThreeDueTogetherLeaveOnThreeConsecutiveTicks",
+     {"L 5000", "R 5000", "Y 5000", "A 9000"},
+     10'000,
+     {1900, 1950, 1950, 1950, 1950, 1950},
+     ".LRY.."},
+    {"AnEarlierLineListedLaterWaitsForTheOneBeforeIt",
+     {"A 8000", "B 5000"},
+     10'000,
+     {1950, 4949, 4950, 4950, 4950},
+     "..AB."},
+    {"ALineDueBeyondTheEndNeverLeavesNorDoTheLinesAfterIt",
+     {"A 1000", "B 7000", "X 2000"},
+     3000,
+     {0, 1000, 3000, 3000, 3000},
+     "A...."},
+    {"EveryLetterGetsItsLanesPictureAndColumn",
+     {"L 0", "A 0", "X 0", "Y 0", "B 0", "R 0"},
+     10'000,
+     {0, 0, 0, 0, 0, 0},
+     "LAXYBR"},
+    {"TheTimeTextFollowsTheIntegerRule",
+     {"X $1F", "Y  -40", "B+3050"},
+     10'000,
+     {0, 0, 0, 0},
+     "XYB."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Previewer, Schedule, ::testing::ValuesIn(kScheduleCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(PreviewerTest, ALetterOutsideTheSixIsPassedOverWithoutANoteOnceDue) {
+    load({"a 0", "Q 5000", "", "B 0"});
+    openAndPlay();
+    // "Q 5000" holds the chart until it is due, like any other line; the empty line is not an
+    // integer time and is reported.
+    EXPECT_EQ(ticks(3), "...");
+    EXPECT_EQ(previewer.NextStep, 1);
+    player.positionMs = 1950;
+    EXPECT_EQ(ticks(3), "..B");
+    EXPECT_EQ(view.notes.size(), 1U);
+    EXPECT_EQ(errors, std::vector<std::string>{"'' is not a valid integer value"});
+}
+
+TEST_F(PreviewerTest, ATimeThatIsNoIntegerIsReportedOnceAndTheChartPlaysOn) {
+    load({"A 1520 ", "B 0", "X 12x", "Y 0"});
+    openAndPlay();
+    EXPECT_EQ(ticks(6), ".B.Y..");
+    EXPECT_EQ(errors, (std::vector<std::string>{"'1520 ' is not a valid integer value",
+                                                "'12x' is not a valid integer value"}));
+    EXPECT_EQ(previewer.NextStep, 4);
+}
+
+TEST_F(PreviewerTest, NothingIsReleasedWhileNoTrackIsOpen) {
+    load({"A 0", "B 0"});
+    openAndPlay();
+    player.openError = "The specified file was not found";
+    EXPECT_THROW(previewer.LoadTrackFile("missing.ogg"), Error);
+    player.positionMs = 50'000; // whatever the position query yields without a track
+    EXPECT_EQ(ticks(3), "...");
+    EXPECT_TRUE(timer1.Enabled());
+    EXPECT_EQ(view.playEnabled, std::vector<bool>{true}); // a failed load does not disable Play
+
+    player.openError.reset();
+    previewer.LoadTrackFile("song.ogg");
+    EXPECT_EQ(ticks(3), "AB.");
+}
+
+// --- Play ---------------------------------------------------------------------------------
+
+TEST_F(PreviewerTest, PlayRestartsTheListPlaysAndRunsTheSchedulerWithoutRestartingItsTicks) {
+    load({"A 0", "B 0"});
+    previewer.LoadTrackFile("song.ogg");
+    EXPECT_EQ(view.playEnabled, std::vector<bool>{true});
+    EXPECT_FALSE(player.playing());
+    EXPECT_EQ(ticks(1), "."); // stopped: no ticks
+
+    previewer.Button3Click();
+    EXPECT_TRUE(player.playing());
+    EXPECT_TRUE(timer1.Enabled());
+    EXPECT_EQ(driver.starts, 1);
+    EXPECT_EQ(ticks(1), "A");
+
+    previewer.Button3Click();
+    EXPECT_EQ(previewer.NextStep, 0);
+    EXPECT_EQ(driver.starts, 1); // already running: the rhythm goes on
+    EXPECT_EQ(player.calls().play, 2);
+}
+
+TEST_F(PreviewerTest, PlayWhilePlayingReleasesTheDueLinesAgainWhereTheMusicIs) {
+    load({"A 0", "B 1000", "X 9000"});
+    openAndPlay();
+    player.positionMs = 2000;
+    EXPECT_EQ(ticks(3), "AB.");
+    previewer.Button3Click();
+    EXPECT_EQ(player.positionMs, 2000); // the music goes on from where it is
+    EXPECT_EQ(ticks(3), "AB.");
+    EXPECT_EQ(view.notes.size(), 4U); // the notes already out stay
+}
+
+TEST_F(PreviewerTest, PlayAfterTheEndStartsTheTrackAndTheChartAgain) {
+    player.lengthMs = 8000;
+    load({"A 0", "B 4000"});
+    openAndPlay();
+    player.positionMs = 8000;
+    EXPECT_EQ(ticks(3), "AB.");
+    previewer.Button3Click();
+    EXPECT_EQ(player.positionMs, 0);
+    EXPECT_EQ(ticks(2), "A.");
+    player.positionMs = 950;
+    EXPECT_EQ(ticks(1), "B");
+}
+
+TEST_F(PreviewerTest, PlayWithoutATrackReportsAndLeavesTheSchedulerAsItWas) {
+    load({"A 0"});
+    EXPECT_THROW(
+        {
+            try {
+                previewer.Button3Click();
+            } catch (const Error& e) {
+                EXPECT_STREQ(e.what(), kNoDeviceOpen);
+                throw;
+            }
+        },
+        Error);
+    EXPECT_FALSE(timer1.Enabled());
+
+    openAndPlay();
+    EXPECT_EQ(ticks(1), "A");
+    player.openError = "Unknown error code";
+    EXPECT_THROW(previewer.LoadTrackFile("bad.mp3"), Error);
+    EXPECT_THROW(previewer.Button3Click(), Error);
+    EXPECT_EQ(previewer.NextStep, 0);
+    EXPECT_TRUE(timer1.Enabled()); // a running scheduler keeps running
+}
+
+// --- Loading while the chart runs ----------------------------------------------------------
+
+TEST_F(PreviewerTest, ANewStepFileIsScheduledFromTheCurrentNextStep) {
+    load({"A 0", "B 0", "X 9000"});
+    openAndPlay();
+    EXPECT_EQ(ticks(3), "AB.");
+    load({"L 0", "R 0", "Y 0", "A 0"});
+    EXPECT_EQ(previewer.NextStep, 2);
+    EXPECT_EQ(ticks(3), "YA.");
+    load({"B 0", "X 0"}); // no longer than NextStep: nothing more
+    EXPECT_EQ(ticks(2), "..");
+    previewer.Button3Click();
+    EXPECT_EQ(ticks(3), "BX.");
+}
+
+TEST_F(PreviewerTest, AStepFileThatCannotBeOpenedKeepsTheList) {
+    load({"A 0", "B 0"});
+    const std::string missing = writeStepFile({}) + ".gone";
+    try {
+        previewer.LoadStepFile(missing);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"", 0), 0U) << e.what();
+    }
+    EXPECT_EQ(previewer.steps(), (StepList{"A 0", "B 0"}));
+}
+
+TEST_F(PreviewerTest, ANewTrackWhilePlayingStopsTheMusicAndIsComparedFromItsStart) {
+    load({"A 0", "B 5000"});
+    openAndPlay();
+    player.positionMs = 4000;
+    EXPECT_EQ(ticks(1), "A");
+    previewer.LoadTrackFile("other.wav");
+    EXPECT_FALSE(player.playing());
+    EXPECT_EQ(player.log.back(), "open other.wav");
+    EXPECT_EQ(player.positionMs, 0);
+    EXPECT_EQ(ticks(3), "...");
+    EXPECT_EQ(previewer.NextStep, 1);
+}
+
+// --- Test notes and closing ---------------------------------------------------------------
+
+TEST_F(PreviewerTest, AKeyGivesTheLeftArrowAtX70BelowTheSurface) {
+    previewer.FormKeyDown();
+    previewer.FormKeyDown();
+    ASSERT_EQ(view.notes.size(), 2U);
+    EXPECT_EQ(view.notes[1].picture, "ia");
+    EXPECT_EQ(view.notes[1].x, 70);
+    EXPECT_EQ(view.notes[1].row, display::RowBelowSurface);
+}
+
+TEST_F(PreviewerTest, CloseWhilePlayingStopsEverythingAndPlayResumesWithABurst) {
+    load({"A 0", "B 4000", "X 5000", "Y 12000"});
+    openAndPlay();
+    player.positionMs = 500;
+    EXPECT_EQ(ticks(2), "A.");
+    player.positionMs = 6000;
+    previewer.FormClose();
+    EXPECT_FALSE(player.playing());
+    EXPECT_FALSE(timer1.Enabled());
+    EXPECT_EQ(driver.stops, 1);
+    EXPECT_EQ(view.frameTimer, std::vector<bool>{false});
+    EXPECT_EQ(ticks(3), "..."); // closed: the scheduler is stopped
+
+    previewer.Button3Click();
+    EXPECT_TRUE(player.playing());
+    EXPECT_EQ(player.positionMs, 6000); // resumed where it stopped
+    EXPECT_EQ(ticks(4), "ABX.");
+}
+
+TEST_F(PreviewerTest, CloseWithoutATrackIsNoErrorAndStillStopsBothTimers) {
+    timer1.SetEnabled(true);
+    EXPECT_NO_THROW(previewer.FormClose());
+    EXPECT_EQ(player.calls().stop, 1);
+    EXPECT_FALSE(timer1.Enabled());
+    EXPECT_EQ(view.frameTimer, std::vector<bool>{false});
+    EXPECT_TRUE(view.notes.empty());
+}
+
+} // namespace
+} // namespace zuvalo::previewer
