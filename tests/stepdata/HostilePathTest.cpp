@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 using test::ChildOutcome;
 using test::RunInChild;
 
+// How each kind of name that is not a plain file is made in the test folder.
+enum class Kind { Fifo, LinkToFifo, Socket, Folder };
+
 class HostilePathTest : public test::StepFileTest {
 protected:
     // Loads `name` into a list holding one line, in a child with a time limit; returns the
@@ -70,14 +73,30 @@ protected:
         ::close(fd); // the socket file stays
     }
 
+    // Makes `name` in the test folder as a file of that kind (a link to a pipe: beside "pipe").
+    void make(Kind kind, const std::string& name) const {
+        switch (kind) {
+        case Kind::Fifo:
+            makeFifo(name);
+            break;
+        case Kind::LinkToFifo:
+            makeFifo("pipe");
+            fs::create_symlink(path("pipe"), path(name));
+            break;
+        case Kind::Socket:
+            makeSocket(name);
+            break;
+        case Kind::Folder:
+            fs::create_directory(path(name));
+            break;
+        }
+    }
+
     static mode_t typeOf(const std::string& file) {
         struct stat info {};
         return ::lstat(file.c_str(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
     }
 };
-
-// How each kind of name that is not a plain file is made in the test folder.
-enum class Kind { Fifo, LinkToFifo, Socket, Folder };
 
 struct NotAFile {
     const char* name;
@@ -97,21 +116,7 @@ TEST_F(HostilePathTest, LoadingWhatIsNotAFileFailsAtOnceAndKeepsTheList) {
         SCOPED_TRACE(c.name);
         const std::string name = path("in.zvl");
         fs::remove(name);
-        switch (c.kind) {
-        case Kind::Fifo:
-            makeFifo("in.zvl");
-            break;
-        case Kind::LinkToFifo:
-            makeFifo("pipe");
-            fs::create_symlink(path("pipe"), name);
-            break;
-        case Kind::Socket:
-            makeSocket("in.zvl");
-            break;
-        case Kind::Folder:
-            fs::create_directory(name);
-            break;
-        }
+        make(c.kind, "in.zvl");
         EXPECT_EQ(loadBounded(name), "Cannot open file \"" + name + "\". " + c.reason);
         fs::remove(path("pipe"));
     }
@@ -127,21 +132,7 @@ TEST_F(HostilePathTest, SavingOntoWhatIsNotAFileIsRefusedAndReplacesNothing) {
         fs::remove_all(m_dir);
         fs::create_directory(m_dir);
         const std::string name = path("out.zvl");
-        switch (c.kind) {
-        case Kind::Fifo:
-            makeFifo("out.zvl");
-            break;
-        case Kind::LinkToFifo:
-            makeFifo("pipe");
-            fs::create_symlink(path("pipe"), name);
-            break;
-        case Kind::Socket:
-            makeSocket("out.zvl");
-            break;
-        case Kind::Folder:
-            fs::create_directory(name);
-            break;
-        }
+        make(c.kind, "out.zvl");
         const mode_t before = typeOf(name);
         const std::size_t entries = entriesInFolder();
         const ChildOutcome outcome = saveBounded(name);
