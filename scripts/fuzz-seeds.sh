@@ -40,4 +40,5 @@ trap 'rm -rf "$fixtures"' EXIT
 "$here/media-fixtures.sh" "$fixtures" >/dev/null
 for format in wav ogg mp3; do
   cp "$fixtures"/*."$format" "$out/decode_$format/"
+  cp "$here"/../tests/media/fuzz-regressions/*."$format" "$out/decode_$format/" 2>/dev/null || true
 done

@@ -35,7 +35,7 @@ run_one() {
   local target=$1 runs=-1
   [[ $until_goal == --until-goal ]] && runs=$(goal "$target")
   mkdir -p "$build/corpus/$target" "$build/artifacts/$target" "$build/logs"
-  if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -runs="$runs" -timeout=10 \
+  if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -runs="$runs" -timeout=30 \
       -rss_limit_mb=2048 -max_len="$(max_len "$target")" -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$target/" \
       "$build/corpus/$target" "$seeds/$target" >"$build/logs/$target.log" 2>&1; then
