@@ -5,6 +5,7 @@
 # million inputs for the step data and MIDI parsers, 1 million for each decoder), SECONDS being
 # the most it may take. Fails when a target finds a crash, a leak, a hang or a failed check; the
 # input that did it is left in BUILD_DIR/artifacts/<target>/.
+# FUZZ_TARGETS="step_line midi_file" runs only those.
 # Usage: scripts/fuzz.sh BUILD_DIR SECONDS [--until-goal]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,6 +15,7 @@ until_goal=${3:-}
 jobs=${FUZZ_JOBS:-1}
 # The slowest first, so that two at a time finish close together.
 targets=(decode_mp3 decode_ogg decode_wav step_file midi_file step_line)
+if [[ -n ${FUZZ_TARGETS:-} ]]; then read -ra targets <<<"$FUZZ_TARGETS"; fi
 
 seeds=$build/seeds
 if [[ ! -f $seeds/.made || $root/scripts/fuzz-seeds.sh -nt $seeds/.made ||
