@@ -32,13 +32,17 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_sup
 # reach every state); a decoder needs room for its headers and a few frames.
 max_len() { case $1 in step_*) echo 512 ;; midi_*) echo 4096 ;; *) echo 16384 ;; esac; }
 goal() { case $1 in decode_*) echo 1000000 ;; *) echo 10000000 ;; esac; }
+# The most memory a target may use. The decoders get more: libvorbis leaks about 3 KB for each
+# damaged Ogg file libsndfile refuses (suppressed in tests/lsan.supp), which over a million runs
+# adds up to a few GB.
+rss_limit() { case $1 in decode_*) echo 6144 ;; *) echo 2048 ;; esac; }
 
 run_one() {
   local target=$1 runs=-1
   [[ $until_goal == --until-goal ]] && runs=$(goal "$target")
   mkdir -p "$build/corpus/$target" "$build/artifacts/$target" "$build/logs"
   if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -runs="$runs" -timeout=30 \
-      -rss_limit_mb=2048 -max_len="$(max_len "$target")" -print_final_stats=1 \
+      -rss_limit_mb="$(rss_limit "$target")" -max_len="$(max_len "$target")" -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$target/" \
       "$build/corpus/$target" "$seeds/$target" >"$build/logs/$target.log" 2>&1; then
     echo ok >"$build/logs/$target.status"
