@@ -33,6 +33,21 @@ asan: deps
 	@$(CMAKE) --build --preset asan
 	@scripts/test-env.sh ctest --preset asan
 
+# libFuzzer targets (clang 14): `make fuzz-smoke` runs each for about a minute (CI does);
+# `make fuzz` runs each until its goal of executions or for FUZZ_SECONDS, two at a time.
+.PHONY: build-fuzz fuzz-smoke fuzz
+FUZZ_SECONDS ?= 7200
+
+build-fuzz: deps
+	@$(CMAKE) --preset fuzz >/dev/null
+	@$(CMAKE) --build --preset fuzz
+
+fuzz-smoke: build-fuzz
+	@scripts/fuzz.sh build/fuzz 60
+
+fuzz: build-fuzz
+	@FUZZ_JOBS=2 scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS) --until-goal
+
 bench:
 	@scripts/install-deps.sh --bench
 	@$(CMAKE) --preset bench >/dev/null

@@ -12,6 +12,7 @@ packages=(
   pulseaudio pulseaudio-utils xvfb xauth x11-utils python3-xlib
   fonts-liberation fonts-dejavu-core
   sox libsox-fmt-all lame opus-tools
+  clang-14 libclang-rt-14-dev llvm-14
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libxtst-dev libsdl2-mixer-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio)

@@ -3,39 +3,76 @@
 #include "base/Error.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zuvalo {
 namespace {
 
 namespace fs = std::filesystem;
 
+[[noreturn]] void throwCannotCreate(const std::string& fileName, const std::string& reason) {
+    throw Error("Cannot create file \"" + FullPath(fileName) + "\". " + reason);
+}
 [[noreturn]] void throwCannotCreate(const std::string& fileName, int errorCode) {
-    throw Error("Cannot create file \"" + FullPath(fileName) + "\". " + SystemErrorText(errorCode));
+    throwCannotCreate(fileName, SystemErrorText(errorCode));
 }
 
+[[noreturn]] void throwCannotOpen(const std::string& fileName, const std::string& reason) {
+    throw Error("Cannot open file \"" + FullPath(fileName) + "\". " + reason);
+}
 [[noreturn]] void throwCannotOpen(const std::string& fileName, int errorCode) {
-    throw Error("Cannot open file \"" + FullPath(fileName) + "\". " + SystemErrorText(errorCode));
+    throwCannotOpen(fileName, SystemErrorText(errorCode));
 }
 
-// The file a save really replaces: a link is followed so that the link stays a link.
-fs::path saveTarget(const std::string& fileName) {
-    std::error_code ec;
-    fs::path path(fileName);
-    if (fs::is_symlink(fs::symlink_status(path, ec))) {
-        fs::path resolved = fs::weakly_canonical(path, ec);
-        if (!ec) {
-            return resolved;
-        }
+// Why a file of this type is not a step file, in the words of the system's own messages.
+std::string notRegularReason(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return SystemErrorText(EISDIR);
     }
-    return path;
+    if (S_ISFIFO(mode)) {
+        return "Is a named pipe";
+    }
+    if (S_ISCHR(mode)) {
+        return "Is a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "Is a block device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "Is a socket";
+    }
+    return "Is not a regular file";
 }
 
-// Closes a descriptor and removes a temporary file unless released.
+// Owns an open file descriptor.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { close(); }
+    int get() const { return m_fd; }
+    int close() {
+        int result = 0;
+        if (m_fd >= 0) {
+            result = ::close(m_fd);
+            m_fd = -1;
+        }
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+// A temporary file: closed, and removed unless kept.
 class TempFile {
 public:
     TempFile(int fd, std::string path)
@@ -44,28 +81,57 @@ public:
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
-        closeFd();
+        m_fd.close();
         if (!m_kept) {
             ::unlink(m_path.c_str());
         }
     }
-    int fd() const { return m_fd; }
+    int fd() const { return m_fd.get(); }
     const std::string& path() const { return m_path; }
-    int closeFd() {
-        int result = 0;
-        if (m_fd >= 0) {
-            result = ::close(m_fd);
-            m_fd = -1;
-        }
-        return result;
-    }
+    int closeFd() { return m_fd.close(); }
     void keep() { m_kept = true; }
 
 private:
-    int m_fd;
+    FileDescriptor m_fd;
     std::string m_path;
     bool m_kept = false;
 };
+
+// The file a save really writes: links are followed one by one (a dangling link leads to the
+// file to create), so that a link stays a link.
+struct SaveTarget {
+    fs::path path;
+    bool exists = false;
+    struct stat info {};
+};
+
+constexpr int kMaxLinkHops = 40;
+
+SaveTarget findSaveTarget(const std::string& fileName) {
+    SaveTarget target;
+    target.path = fileName;
+    for (int hops = 0;; ++hops) {
+        if (::lstat(target.path.c_str(), &target.info) != 0) {
+            if (errno != ENOENT) {
+                throwCannotCreate(fileName, errno);
+            }
+            return target;
+        }
+        if (!S_ISLNK(target.info.st_mode)) {
+            target.exists = true;
+            return target;
+        }
+        if (hops == kMaxLinkHops) {
+            throwCannotCreate(fileName, ELOOP);
+        }
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(target.path, ec);
+        if (ec) {
+            throwCannotCreate(fileName, ec.value());
+        }
+        target.path = next.is_absolute() ? next : target.path.parent_path() / next;
+    }
+}
 
 std::string buildText(const StepList& list) {
     std::size_t size = 0;
@@ -79,6 +145,10 @@ std::string buildText(const StepList& list) {
         text += "\r\n";
     }
     return text;
+}
+
+ssize_t plainWrite(int fd, const void* data, std::size_t size) {
+    return ::write(fd, data, size);
 }
 
 // Writes all of `text`, following short writes; false when fewer bytes could be written.
@@ -95,6 +165,59 @@ bool writeAll(const WriteFunction& write, int fd, const std::string& text) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Reads the whole of a regular file from its start; false when it cannot be read.
+bool readWhole(int fd, std::size_t size, std::string& bytes) {
+    bytes.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, size - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// Rewrites an existing file where it stands, for a folder that cannot take a temporary file.
+// What the file held is kept in memory first and written back should the new text fail, so a
+// failure still leaves the earlier chart. `createError` is why the temporary file failed.
+void writeInPlace(const std::string& text, const std::string& fileName, const fs::path& path,
+                  int createError, const WriteFunction& write) {
+    const FileDescriptor fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        throwCannotCreate(fileName, errno);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        throwCannotCreate(fileName, errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throwCannotCreate(fileName, notRegularReason(info.st_mode));
+    }
+    std::string earlier;
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxStepListBytes ||
+        !readWhole(fd.get(), static_cast<std::size_t>(info.st_size), earlier)) {
+        throwCannotCreate(fileName, createError);
+    }
+    // Claim the room first where the file system can, so a full disk fails before any change.
+    if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text.size())) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT)) {
+        throw Error("Stream write error");
+    }
+    const auto rewrite = [&](const std::string& bytes, const WriteFunction& writer) {
+        return ::ftruncate(fd.get(), 0) == 0 && ::lseek(fd.get(), 0, SEEK_SET) == 0 &&
+               writeAll(writer, fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    };
+    if (!rewrite(text, write)) {
+        rewrite(earlier, plainWrite);
+        throw Error("Stream write error");
+    }
 }
 
 } // namespace
@@ -125,45 +248,44 @@ std::string FullPath(const std::string& fileName) {
 }
 
 void SaveStepFile(const StepList& list, const std::string& fileName) {
-    SaveStepFile(list, fileName, [](int fd, const void* data, std::size_t size) {
-        return ::write(fd, data, size);
-    });
+    SaveStepFile(list, fileName, plainWrite);
 }
 
 void SaveStepFile(const StepList& list, const std::string& fileName, const WriteFunction& write) {
     if (fileName.empty()) {
         throwCannotCreate(fileName, ENOENT);
     }
-    const fs::path target = saveTarget(fileName);
-
-    // An existing directory (or anything else that is not a regular file) cannot be replaced.
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) {
-        throwCannotCreate(fileName, EISDIR);
+    const SaveTarget target = findSaveTarget(fileName);
+    if (target.exists && !S_ISREG(target.info.st_mode)) {
+        throwCannotCreate(fileName, notRegularReason(target.info.st_mode));
     }
-    if (exists && ::access(target.c_str(), W_OK) != 0) {
+    if (target.exists && ::access(target.path.c_str(), W_OK) != 0) {
         throwCannotCreate(fileName, errno);
     }
 
-    fs::path folder = target.parent_path();
+    fs::path folder = target.path.parent_path();
     if (folder.empty()) {
         folder = ".";
     }
     // A hidden name beside the target: ".<name>.XXXXXX".
     std::string tempName(1, '.');
-    tempName.append(target.filename().string()).append(".XXXXXX");
+    tempName.append(target.path.filename().string()).append(".XXXXXX");
     std::string pattern = (folder / tempName).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
-        throwCannotCreate(fileName, errno);
+        const int error = errno;
+        if (target.exists) {
+            writeInPlace(buildText(list), fileName, target.path, error, write);
+            return;
+        }
+        throwCannotCreate(fileName, error);
     }
     TempFile temp(fd, pattern);
 
     // Keep the permissions of the file being replaced; a new file gets the usual ones.
     mode_t mode = 0;
-    if (exists) {
-        mode = existing.st_mode & 07777;
+    if (target.exists) {
+        mode = target.info.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -175,69 +297,64 @@ void SaveStepFile(const StepList& list, const std::string& fileName, const Write
     if (!writeAll(write, temp.fd(), text) || ::fsync(temp.fd()) != 0 || temp.closeFd() != 0) {
         throw Error("Stream write error");
     }
-    if (::rename(temp.path().c_str(), target.c_str()) != 0) {
+    if (::rename(temp.path().c_str(), target.path.c_str()) != 0) {
         throwCannotCreate(fileName, errno);
     }
     temp.keep();
 
     // Make the rename itself durable.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    const FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) {
+        ::fsync(dir.get());
     }
 }
 
-StepList SplitStepText(std::string_view bytes) {
-    StepList lines;
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n && bytes[i] != '\0') {
-        const std::size_t start = i;
-        while (i < n && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != '\0') {
-            ++i;
-        }
-        lines.emplace_back(bytes.substr(start, i - start));
-        if (i < n && bytes[i] == '\r') {
-            ++i;
-        }
-        if (i < n && bytes[i] == '\n') {
-            ++i;
-        }
-    }
-    return lines;
-}
-
-void LoadStepFile(const std::string& fileName, StepList& list) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+void LoadStepFile(const std::string& fileName, StepList& list, std::size_t maxBytes) {
+    // Only a regular file is opened: opening a device can have effects of its own. The check is
+    // made again on what was opened, in case the name changed hands in between; opening does
+    // not wait for a writer should it now be a named pipe.
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0) {
         throwCannotOpen(fileName, errno);
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        throwCannotOpen(fileName, error);
+    if (!S_ISREG(info.st_mode)) {
+        throwCannotOpen(fileName, notRegularReason(info.st_mode));
     }
-    std::string bytes;
-    char buffer[65536];
+    const FileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        throwCannotOpen(fileName, errno);
+    }
+    if (::fstat(fd.get(), &info) != 0) {
+        throwCannotOpen(fileName, errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throwCannotOpen(fileName, notRegularReason(info.st_mode));
+    }
+
+    StepTextSplitter splitter(maxBytes);
+    std::vector<char> buffer(std::size_t{64} * 1024);
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            throwCannotOpen(fileName, error);
+            throwCannotOpen(fileName, errno);
         }
         if (got == 0) {
             break;
         }
-        bytes.append(buffer, static_cast<std::size_t>(got));
+        const auto status = splitter.feed({buffer.data(), static_cast<std::size_t>(got)});
+        if (status == StepTextSplitter::Status::TooLarge) {
+            throwCannotOpen(fileName,
+                            "File too large for a step chart (its lines would take over " +
+                                std::to_string(maxBytes / (1024 * 1024)) + " MiB of memory)");
+        }
+        if (status == StepTextSplitter::Status::Ended) {
+            break;
+        }
     }
-    ::close(fd);
-    list = SplitStepText(bytes);
+    list = splitter.finish();
 }
 
 } // namespace zuvalo

@@ -64,6 +64,31 @@ private slots:
         QCOMPARE(errors.shown, QStringList{"Stream write error."});
     }
 
+    void unexpectedExceptionsReachTheBoxReadably() {
+        FakeErrorBox errors;
+        Guarded([] { throw std::bad_alloc(); });
+        Guarded([] { throw std::vector<int>().at(1); });
+        Guarded([] { throw 42; });
+        QCOMPARE(errors.shown.size(), 3);
+        QCOMPARE(errors.shown.at(0), QStringLiteral("Out of memory."));
+        QVERIFY2(errors.shown.at(1).startsWith(QStringLiteral("Unexpected error: ")),
+                 qPrintable(errors.shown.at(1)));
+        QCOMPARE(errors.shown.at(2), QStringLiteral("Unexpected error."));
+    }
+
+    void aBoxThatFailsToShowDoesNotSilenceTheNextOne() {
+        FakeErrorBox errors;
+        errors.onShow = [&] {
+            if (errors.shown.size() == 1) {
+                throw std::bad_alloc(); // the box itself runs out of memory
+            }
+        };
+        Guarded([] { throw Error("Stream write error"); }); // must not escape
+        Guarded([] { throw Error("No MCI device open"); });
+        QCOMPARE(errors.shown, (QStringList{QStringLiteral("Stream write error."),
+                                            QStringLiteral("No MCI device open.")}));
+    }
+
     void failingTimersKeepTickingAndDoNotPileUpBoxes() {
         FakeErrorBox errors;
         QTimer first;

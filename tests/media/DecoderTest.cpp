@@ -299,6 +299,20 @@ TEST(Decoder, TruncatedFilesAreRejectedOrPlaySafely) {
     }
 }
 
+// Inputs the fuzz targets stopped on, kept in tests/media/fuzz-regressions (see the README there).
+TEST(Decoder, InputsFoundByFuzzingAreRejectedOrPlaySafely) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ZUVALO_FUZZ_REGRESSIONS)) {
+        if (entry.path().extension() == ".md") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().filename().string());
+        expectRejectedOrPlayable(entry.path().string(), "is not a valid");
+        ++count;
+    }
+    EXPECT_GT(count, 0u) << "no inputs in " << ZUVALO_FUZZ_REGRESSIONS;
+}
+
 TEST(Decoder, GarbageMp3IsRejectedOrPlaysSafely) {
     TempFiles files;
     for (unsigned seed = 1; seed <= 20; ++seed) {

@@ -1,5 +1,7 @@
 #include "stepdata/StepFile.h"
 
+#include "StepFileFixture.h"
+
 #include "base/Error.h"
 
 #include <gtest/gtest.h>
@@ -15,41 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class StepFileTest : public testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "stepfile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string path(const std::string& name) const { return (m_dir / name).string(); }
-
-    static std::string readBytes(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static void writeBytes(const std::string& file, const std::string& bytes) {
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-    std::size_t entriesInFolder() const {
-        return static_cast<std::size_t>(
-            std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()));
-    }
-
-    // Calls `action` and returns the message of the Error it throws ("" when none).
-    template <typename Action> static std::string messageOf(Action action) {
-        try {
-            action();
-        } catch (const Error& e) {
-            return e.what();
-        }
-        return "";
-    }
-
-    fs::path m_dir;
-};
+using test::StepFileTest;
 
 TEST_F(StepFileTest, SavesEveryLineWithCrLfAndNothingElse) {
     SaveStepFile({"L 1520", "A 1987"}, path("a.zvl"));
@@ -156,37 +124,6 @@ TEST_F(StepFileTest, AFailedWriteOfANewFileLeavesNoFile) {
 TEST_F(StepFileTest, AWriteThatJustFitsSucceeds) {
     SaveStepFile({"A 1", "B 2"}, path("fit.zvl"), diskFullAfter(10));
     EXPECT_EQ(readBytes(path("fit.zvl")), "A 1\r\nB 2\r\n");
-}
-
-struct Split {
-    const char* name;
-    std::string bytes;
-    StepList lines;
-};
-
-TEST_F(StepFileTest, LoadSplitsLinesByTheReaderRule) {
-    using namespace std::string_literals;
-    const Split cases[] = {
-        {"crlf", "L 1\r\nA 2\r\n", {"L 1", "A 2"}},
-        {"lf only", "L 1\nA 2\n", {"L 1", "A 2"}},
-        {"cr only", "L 1\rA 2\r", {"L 1", "A 2"}},
-        {"lf cr adds an empty line", "L 1\n\rA 2", {"L 1", "", "A 2"}},
-        {"last line without break", "L 1\r\nA 2", {"L 1", "A 2"}},
-        {"empty lines inside", "L 1\r\n\r\n\r\nA 2\r\n", {"L 1", "", "", "A 2"}},
-        {"nul ends the text", "L 1\r\nA 2\0B 3\r\n"s, {"L 1", "A 2"}},
-        {"nul at the start", "\0L 1"s, {}},
-        {"nothing is trimmed", " L 1 \r\n\tA\r\n", {" L 1 ", "\tA"}},
-        {"byte-order mark stays", "\xEF\xBB\xBFL 1\r\n", {"\xEF\xBB\xBFL 1"}},
-        {"empty file", "", {}},
-        {"one lone break", "\r\n", {""}},
-    };
-    for (const Split& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeBytes(path("in.zvl"), c.bytes);
-        StepList list{"previous"};
-        LoadStepFile(path("in.zvl"), list);
-        EXPECT_EQ(list, c.lines);
-    }
 }
 
 TEST_F(StepFileTest, LoadFailureNamesTheFileAndKeepsTheList) {

@@ -1,7 +1,12 @@
 #include "gui/base/ErrorBox.h"
 
+#include "base/Error.h"
+
 #include <QMessageBox>
 #include <QStringList>
+
+#include <cstdio>
+#include <new>
 
 namespace zuvalo::gui {
 namespace {
@@ -22,6 +27,20 @@ QStringList g_pending;
 ErrorBox& currentBox() {
     static ModalErrorBox modal;
     return g_installed != nullptr ? *g_installed : modal;
+}
+
+// Marks a box as open for as long as it lives, however showing it ends.
+class ShowingScope {
+public:
+    ShowingScope() { g_showing = true; }
+    ~ShowingScope() { g_showing = false; }
+    ShowingScope(const ShowingScope&) = delete;
+    ShowingScope& operator=(const ShowingScope&) = delete;
+};
+
+// The last resort when the box cannot be shown: one line on the standard error stream.
+void writeToStandardError(const char* message) noexcept {
+    std::fprintf(stderr, "zuvalo-stepgen: %s\n", message);
 }
 
 } // namespace
@@ -45,16 +64,41 @@ void ReportError(const QString& message) {
         }
         return;
     }
-    g_showing = true;
+    const ShowingScope showing;
     currentBox().showError(text);
     while (!g_pending.isEmpty()) {
         currentBox().showError(g_pending.takeFirst());
     }
-    g_showing = false;
 }
 
 void ReportError(const std::exception& error) {
-    ReportError(QString::fromLocal8Bit(error.what()));
+    ReportError(ErrorMessage(error));
+}
+
+QString ErrorMessage(const std::exception& error) {
+    if (dynamic_cast<const Error*>(&error) != nullptr) {
+        return QString::fromLocal8Bit(error.what());
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return QStringLiteral("Out of memory");
+    }
+    return QStringLiteral("Unexpected error: ") + QString::fromLocal8Bit(error.what());
+}
+
+void ReportCurrentException() noexcept {
+    const char* what = "Unexpected error";
+    try {
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            what = error.what();
+            ReportError(error);
+        } catch (...) {
+            ReportError(QString::fromLatin1(what));
+        }
+    } catch (...) {
+        writeToStandardError(what);
+    }
 }
 
 } // namespace zuvalo::gui

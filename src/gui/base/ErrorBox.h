@@ -28,18 +28,25 @@ void InstallErrorBox(ErrorBox* box);
 // The application's default handler for an error that ended a handler: shows it in the error
 // box and returns, so the event loop and timers go on. Errors raised while a box is open are
 // shown one after another once it closes (the same message is not queued twice), so a failing
-// timer cannot pile up boxes. UI thread only.
+// timer cannot pile up boxes. A box that fails to show ends only itself: the next error is shown
+// again. UI thread only.
 void ReportError(const std::exception& error);
 void ReportError(const QString& message);
 
-// Runs `handler`; an error it raises ends it there and goes to ReportError.
-template <typename Handler> void Guarded(Handler&& handler) {
+// What the error box says about an exception: an Error's own message; "Out of memory" for a
+// failed allocation; for anything else a sentence naming it as unexpected.
+QString ErrorMessage(const std::exception& error);
+
+// Reports the exception being handled (call it only inside a catch block). Never throws: should
+// the box itself fail, the message goes to the standard error stream instead.
+void ReportCurrentException() noexcept;
+
+// Runs `handler`; any exception it raises ends it there and goes to the error box.
+template <typename Handler> void Guarded(Handler&& handler) noexcept {
     try {
         std::forward<Handler>(handler)();
-    } catch (const std::exception& error) {
-        ReportError(error);
     } catch (...) {
-        ReportError(QStringLiteral("Unknown error"));
+        ReportCurrentException();
     }
 }
 
