@@ -35,13 +35,14 @@ void ShootRecording(gui::TForm1& recorder, const QString& music, const QString& 
     recorder.Button1Click();
 
     QTimer::singleShot(1300, &recorder, [&recorder, folder, ok] {
-        *ok = SaveWindowPicture(recorder, folder + QStringLiteral("/recorder-countdown.png")) &&
-              *ok;
+        *ok =
+            SaveWindowPicture(recorder, folder + QStringLiteral("/recorder-countdown.png")) && *ok;
     });
 
     // Once the music plays: a little pattern of presses over the lanes, one every 150 ms.
-    static constexpr std::array<int, 12> kPattern{vk::Left, vk::Right, vk::Z, vk::Up, vk::X, vk::Down,
-                                           vk::Left, vk::Left, vk::Up, vk::Right, vk::Z, vk::X};
+    static constexpr std::array<int, 12> kPattern{vk::Left, vk::Right, vk::Z,    vk::Up,
+                                                  vk::X,    vk::Down,  vk::Left, vk::Left,
+                                                  vk::Up,   vk::Right, vk::Z,    vk::X};
     for (std::size_t i = 0; i < kPattern.size(); ++i) {
         const int at = 5300 + static_cast<int>(i) * 150;
         const int key = kPattern[i];
@@ -52,8 +53,8 @@ void ShootRecording(gui::TForm1& recorder, const QString& music, const QString& 
     const int last = 5300 + static_cast<int>(kPattern.size()) * 150 + 300;
     QTimer::singleShot(last, &recorder, [&recorder] { recorder.FormKeyDown(vk::Down); });
     QTimer::singleShot(last + 100, &recorder, [&recorder, folder, ok, done] {
-        *ok = SaveWindowPicture(recorder, folder + QStringLiteral("/recorder-recording.png")) &&
-              *ok;
+        *ok =
+            SaveWindowPicture(recorder, folder + QStringLiteral("/recorder-recording.png")) && *ok;
         recorder.FormKeyUp(false);
         recorder.FormKeyDown(vk::Escape);
         done(*ok && recorder.stepList().size() == kPattern.size() + 1);
