@@ -1,6 +1,7 @@
 #include "gui/base/ErrorBox.h"
 
-#include <QMessageBox>
+#include "gui/base/ApplicationBox.h"
+
 #include <QStringList>
 
 namespace zuvalo::gui {
@@ -9,9 +10,7 @@ namespace {
 class ModalErrorBox final : public ErrorBox {
 public:
     void showError(const QString& message) override {
-        QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), message,
-                        QMessageBox::Ok);
-        box.exec();
+        MakeApplicationBox(QMessageBox::Critical, message, nullptr)->exec();
     }
 };
 
