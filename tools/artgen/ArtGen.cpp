@@ -216,7 +216,12 @@ QPainterPath insetPath(const QPainterPath& shape, double inset) {
     return shape.subtracted(stroker.createStroke(shape));
 }
 
-void paintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Look look) {
+// How the gloss is kept inside the face: by clipping (the committed pictures), or by drawing
+// only the shapes' intersection (for outputs that cannot clip, such as SVG).
+enum class GlossFit { Clip, Intersect };
+
+void paintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Look look,
+                 GlossFit fit = GlossFit::Clip) {
     const Palette pal = paletteFor(art, look);
     const Frame frame = frameFor(look);
     const QRectF box = QRectF(QPointF(0, 0), QSizeF(size))
@@ -268,7 +273,9 @@ void paintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Loo
 
     // Gloss over the upper half of the face.
     painter.save();
-    painter.setClipPath(face);
+    if (fit == GlossFit::Clip) {
+        painter.setClipPath(face);
+    }
     QLinearGradient gloss(faceBounds.topLeft(),
                           QPointF(faceBounds.left(), faceBounds.center().y()));
     gloss.setColorAt(0.0, QColor(255, 255, 255, static_cast<int>(255.0 * pal.gloss)));
@@ -278,7 +285,7 @@ void paintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Loo
                            faceBounds.height() * 1.2);
     QPainterPath glossShape;
     glossShape.addEllipse(glossArea);
-    painter.fillPath(glossShape, gloss);
+    painter.fillPath(fit == GlossFit::Clip ? glossShape : glossShape.intersected(face), gloss);
     painter.restore();
 
     if (badge) {
@@ -370,6 +377,19 @@ QImage flattenToKey(const QImage& drawing) {
         }
     }
     return out;
+}
+
+void paintLaneButton(QPainter& painter, const QRectF& target, int indicator, Look look) {
+    const QSize size = indicatorSize(indicator);
+    if (size.isEmpty()) {
+        return;
+    }
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / size.width(), target.height() / size.height());
+    paintButton(painter, size, kButtons[static_cast<std::size_t>(indicator - 1)], look,
+                GlossFit::Intersect);
+    painter.restore();
 }
 
 QImage buttonPicture(int indicator, Look look) {
