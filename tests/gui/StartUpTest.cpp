@@ -1,11 +1,14 @@
 #include "Fakes.h"
 
 #include "gui/app/Project1.h"
+#include "gui/controls/TFlatEdit.h"
 #include "gui/controls/TFlatSpeedButton.h"
 #include "gui/previewer/Tplaybackfrm.h"
 #include "gui/recorder/TForm1.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -94,6 +97,38 @@ private slots:
         QCOMPARE(project.playbackfrm().DXSpriteEngine1.Count(), receptorsBefore + 12);
         QVERIFY(!project.Form1().DXTimer1.Enabled());
         QVERIFY(project.playbackfrm().DXTimer1.Enabled());
+    }
+
+    void startFilesFillTheBoxesAsIfTyped_data() {
+        QTest::addColumn<QString>("music"); // "<file>": an existing file, "<folder>": a folder
+        QTest::addColumn<QString>("chart");
+        QTest::addColumn<bool>("startEnabled");
+        QTest::newRow("existing music and a chart") << "<file>"
+                                                    << "/tmp/out/chart.zvl" << true;
+        QTest::newRow("music that is not there") << "/no/such/song.ogg"
+                                                 << "" << false;
+        QTest::newRow("a folder as music") << "<folder>"
+                                           << "" << false;
+        QTest::newRow("nothing") << ""
+                                 << "" << false;
+    }
+    void startFilesFillTheBoxesAsIfTyped() {
+        QFETCH(QString, music);
+        QFETCH(QString, chart);
+        QFETCH(bool, startEnabled);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile song(folder.filePath("song.wav"));
+        QVERIFY(song.open(QIODevice::WriteOnly));
+        song.close();
+        music.replace("<file>", song.fileName()).replace("<folder>", folder.path());
+
+        Project1 project(m_dialogs, fakePlayers());
+        project.setStartFiles(music, chart);
+        project.show();
+        QCOMPARE(project.Form1().Edit1->text(), music);
+        QCOMPARE(project.Form1().Edit2->text(), chart);
+        QCOMPARE(project.Form1().Button1->isEnabled(), startEnabled); // Edit1Change has run
     }
 
     void endingTheProgramClosesBothPlayers() {
