@@ -48,6 +48,7 @@ Tplaybackfrm::Tplaybackfrm(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs
     Panel1->setGeometry(0, 0, kClientWidth, 41);
     Panel1->setFrameShape(QFrame::Panel);
     Panel1->setFrameShadow(QFrame::Raised);
+    Panel1->setAccessibleName(QStringLiteral("Previewer commands"));
 
     Button1 = new QPushButton(QStringLiteral("Load Step File"), Panel1);
     Button1->setGeometry(8, 8, 97, 25);
@@ -66,6 +67,7 @@ Tplaybackfrm::Tplaybackfrm(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs
     DXDraw1 = new display::TDXDraw(this);
     DXDraw1->setObjectName(QStringLiteral("DXDraw1"));
     DXDraw1->setGeometry(0, 41, 464, 452);
+    DXDraw1->setAccessibleName(QStringLiteral("Stage"));
     ConnectDisplay(*this, assets::kPreviewerBackgroundPath);
     DXDraw1->OnInitialize = [this] {
         DXDraw1Initialize();

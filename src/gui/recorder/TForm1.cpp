@@ -165,11 +165,18 @@ void TForm1::buildLayout() {
     Edit1 = new TFlatEdit(this);
     Edit1->setGeometry(64, 8, 437, 19);
     FlatSpeedButton1 = makeButton(this, "...", {504, 8, 25, 19});
+    FlatSpeedButton1->setAccessibleName(QStringLiteral("Choose music file"));
 
     Label3 = makeLabel(this, QStringLiteral("Output File:"), {4, 36}, colours::Lime);
     Edit2 = new TFlatEdit(this);
     Edit2->setGeometry(64, 32, 437, 19);
     FlatSpeedButton2 = makeButton(this, "...", {504, 32, 25, 19});
+    FlatSpeedButton2->setAccessibleName(QStringLiteral("Choose output file"));
+    // The flat edit boxes are named after their labels, as a screen reader would read them.
+    Edit1->setAccessibleName(QStringLiteral("Music File"));
+    Edit2->setAccessibleName(QStringLiteral("Output File"));
+    Label2->setBuddy(Edit1);
+    Label3->setBuddy(Edit2);
 
     Button1 = makeButton(this, "Start Recording", {47, 56, 109, 19});
     Button1->setEnabled(false);
@@ -182,6 +189,7 @@ void TForm1::buildLayout() {
     DXDraw1->setObjectName(QStringLiteral("DXDraw1"));
     DXDraw1->setGeometry(64, 76, 413, 153);
     DXDraw1->setFocusPolicy(Qt::NoFocus);
+    DXDraw1->setAccessibleName(QStringLiteral("Recorded notes"));
     DXDraw1->hide();
 
     Label10 = new QLabel(QStringLiteral("5"), this);
@@ -203,10 +211,11 @@ void TForm1::buildLayout() {
         Images[i]->setObjectName(QStringLiteral("Image") + n);
         Images[i]->move(place.image);
         Images[i]->setPicture(KeyedPixmap(assets::indicatorPicturePath(lane.indicator)));
-        keyLabels[i] = makeLabel(
-            this,
-            QString::fromLatin1(lane.keyLabel.data(), static_cast<qsizetype>(lane.keyLabel.size())),
-            place.label, colours::Lime);
+        const QString keyLabel =
+            QString::fromLatin1(lane.keyLabel.data(), static_cast<qsizetype>(lane.keyLabel.size()));
+        Images[i]->setAccessibleName(
+            QStringLiteral("%1 button %2").arg(QLatin1Char(lane.letter)).arg(keyLabel));
+        keyLabels[i] = makeLabel(this, keyLabel, place.label, colours::Lime);
     }
 
     // The key sink: a borderless black edit box that is practically invisible on the window.
@@ -218,6 +227,7 @@ void TForm1::buildLayout() {
     sinkLook.setColor(QPalette::Base, colours::Black);
     sinkLook.setColor(QPalette::Text, colours::Black);
     Edit3->setPalette(sinkLook);
+    Edit3->setAccessibleName(QStringLiteral("Lane keys"));
 
     Label11 =
         makeLabel(this,
@@ -232,6 +242,7 @@ void TForm1::buildLayout() {
     StatusBar1->setAutoFillBackground(true);
     StatusBar1->setPalette(QWidget::style()->standardPalette());
     StatusBar1->showMessage(QString::fromLatin1(kRightsNotice));
+    StatusBar1->setAccessibleName(QString::fromLatin1(kRightsNotice));
 
     // Tab order: the key sink, then the two file names; nothing else takes the focus.
     setTabOrder(Edit3, Edit1);
