@@ -3,6 +3,7 @@
 #include "AssetPaths.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/DisplayWiring.h"
+#include "gui/base/Drops.h"
 #include "gui/base/ErrorBox.h"
 #include "gui/base/KeyCodes.h"
 #include "gui/base/Look.h"
@@ -11,6 +12,7 @@
 #include "stepdata/Lanes.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -139,6 +141,7 @@ TForm1::TForm1(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs, QWidget* p
     setPalette(look);
     setAutoFillBackground(true);
 
+    setAcceptDrops(true);
     buildLayout();
     m_view = std::make_unique<View>(*this);
     m_recorder = std::make_unique<recorder::Recorder>(*m_view, *MediaPlayer1, Timer1, Timer2);
@@ -305,6 +308,32 @@ void TForm1::keyReleaseEvent(QKeyEvent* event) {
         Guarded([&] { FormKeyUp(event->isAutoRepeat()); });
     }
     QWidget::keyReleaseEvent(event);
+}
+
+std::optional<QString> TForm1::droppedMusicFile(const QDropEvent& event) const {
+    if (!Edit1->isEnabled()) {
+        return std::nullopt;
+    }
+    return DroppedFile(event.mimeData(), kMusicSuffixes);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (droppedMusicFile(*event)) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (droppedMusicFile(*event)) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    if (const auto file = droppedMusicFile(*event)) {
+        event->acceptProposedAction();
+        Edit1->setText(*file); // runs Edit1Change
+    }
 }
 
 display::NoteWindow TForm1::noteWindow() {
