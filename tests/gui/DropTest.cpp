@@ -73,7 +73,8 @@ private slots:
         QFETCH(QString, musicFile);
         QList<QUrl> urls;
         for (const QString& name : dropped) {
-            urls << (name.contains(':') ? QUrl(name) : QUrl::fromLocalFile(makeFile(m_folder, name)));
+            urls << (name.contains(':') ? QUrl(name)
+                                        : QUrl::fromLocalFile(makeFile(m_folder, name)));
         }
         TForm1 form(std::make_unique<FakePlayer>(), m_dialogs);
         form.show();
@@ -105,11 +106,13 @@ private slots:
     void previewerReportsAStepFileItCannotRead() {
         FakeErrorBox errors;
         Tplaybackfrm form(std::make_unique<FakePlayer>(), m_dialogs);
-        QVERIFY(dragAndDrop(form, {QUrl::fromLocalFile(makeFile(m_folder, "good.zvl", "R 5\r\n"))}));
+        QVERIFY(
+            dragAndDrop(form, {QUrl::fromLocalFile(makeFile(m_folder, "good.zvl", "R 5\r\n"))}));
         QVERIFY(QDir(m_folder.path()).mkdir("folder.zvl"));
         QVERIFY(dragAndDrop(form, {QUrl::fromLocalFile(m_folder.filePath("folder.zvl"))}));
         QCOMPARE(errors.shown.size(), 1);
-        QVERIFY2(errors.shown.front().startsWith("Cannot open file"), qPrintable(errors.shown.front()));
+        QVERIFY2(errors.shown.front().startsWith("Cannot open file"),
+                 qPrintable(errors.shown.front()));
         QCOMPARE(form.previewer().steps(), StepList{"R 5"});
     }
 };
