@@ -33,7 +33,9 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$wo
 for size in 48 128 256; do
   icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
   [[ -f "$icon" ]] || fail "no $size px icon"
-  file "$icon" | grep -q "PNG image data, $size x $size" || fail "$icon: $(file -b "$icon")"
+  dims=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24)
+print("%dx%d" % struct.unpack(">II", d[16:24]) if d[:8] == b"\x89PNG\r\n\x1a\n" else "not a PNG")' "$icon")
+  [[ "$dims" == "${size}x${size}" ]] || fail "$icon: $dims"
 done
 grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/$id.svg" || fail "no scalable icon"
 
