@@ -20,6 +20,7 @@ QString lanePicturePath(QStringView name);
 QString indicatorPicturePath(int indicator);
 
 // ":/assets/strips/ImageList<n>.bmp": the three pictures of indicator 1..6 side by side.
+// The indicator pictures and strips are also drawn at twice the size, as "...@2x.bmp" beside them.
 QString indicatorStripPath(int indicator);
 
 // The opaque backgrounds: the recorder's one black pixel and the previewer's 464 x 452 stage.

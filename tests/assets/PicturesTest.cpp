@@ -319,6 +319,34 @@ TEST(Pictures, GeneratorReportsAFolderItCannotWrite) {
 
 } // namespace
 
+// The indicators' double-size drawings: twice the size, keyed like the others, and the same
+// drawing (about as much of each picture is covered).
+TEST(Pictures, DoubleSizeIndicatorsAreTheSameDrawings) {
+    for (int n = 1; n <= 6; ++n) {
+        for (const char* name : {"indicators/Image%1", "strips/ImageList%1"}) {
+            const QString base = QString::fromLatin1(name).arg(n);
+            SCOPED_TRACE(str(base));
+            const QImage single = load(base + QStringLiteral(".bmp"));
+            const QImage twice = load(base + QStringLiteral("@2x.bmp"));
+            ASSERT_EQ(twice.size(), single.size() * 2);
+            EXPECT_EQ(twice.pixel(0, 0), kKeyColour);
+            const double covered =
+                double(statsOf(single).opaque) / (single.width() * single.height());
+            const double coveredTwice =
+                double(statsOf(twice).opaque) / (twice.width() * twice.height());
+            EXPECT_NEAR(coveredTwice, covered, 0.05);
+            int nearKey = 0;
+            for (int y = 0; y < twice.height(); ++y) {
+                for (int x = 0; x < twice.width(); ++x) {
+                    const QRgb c = twice.pixel(x, y);
+                    nearKey += c != kKeyColour && zuvalo::artgen::isNearKey(c) ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(nearKey, 0);
+        }
+    }
+}
+
 TEST(Icon, GeneratorReproducesTheCommittedIconsByteForByte) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());

@@ -313,12 +313,13 @@ void paintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Loo
     painter.strokePath(shape, pen);
 }
 
-QImage drawButton(int indicator, Look look) {
+QImage drawButton(int indicator, Look look, int scale) {
     const QSize size = indicatorSize(indicator);
-    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(size * scale, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
     paintButton(painter, size, kButtons[static_cast<std::size_t>(indicator - 1)], look);
     painter.end();
     return canvas;
@@ -392,14 +393,14 @@ void paintLaneButton(QPainter& painter, const QRectF& target, int indicator, Loo
     painter.restore();
 }
 
-QImage buttonPicture(int indicator, Look look) {
+QImage buttonPicture(int indicator, Look look, int scale) {
     if (indicator < 1 || indicator > kIndicatorCount) {
         return {};
     }
-    return flattenToKey(drawButton(indicator, look));
+    return flattenToKey(drawButton(indicator, look, scale));
 }
 
-QImage indicatorStrip(int indicator) {
+QImage indicatorStrip(int indicator, int scale) {
     if (indicator < 1 || indicator > kIndicatorCount) {
         return {};
     }
@@ -407,12 +408,12 @@ QImage indicatorStrip(int indicator) {
     const std::array<Look, 3> looks = indicator == 1
                                           ? std::array<Look, 3>{Look::Rest, Look::Dark, Look::Pale}
                                           : std::array<Look, 3>{Look::Rest, Look::Pale, Look::Dark};
-    const QSize size = indicatorSize(indicator);
+    const QSize size = indicatorSize(indicator) * scale;
     QImage strip(size.width() * 3, size.height(), QImage::Format_RGB888);
     QPainter painter(&strip);
     for (int i = 0; i < 3; ++i) {
         painter.drawImage(QPoint(i * size.width(), 0),
-                          buttonPicture(indicator, looks[static_cast<std::size_t>(i)]));
+                          buttonPicture(indicator, looks[static_cast<std::size_t>(i)], scale));
     }
     painter.end();
     return strip;
@@ -444,6 +445,13 @@ std::vector<Picture> allPictures() {
     }
     for (int i = 1; i <= kIndicatorCount; ++i) {
         pictures.push_back({QStringLiteral("strips/ImageList%1.bmp").arg(i), indicatorStrip(i)});
+    }
+    // The recorder's indicators again at twice the size, for screens of double pixel density.
+    for (int i = 1; i <= kIndicatorCount; ++i) {
+        pictures.push_back(
+            {QStringLiteral("indicators/Image%1@2x.bmp").arg(i), buttonPicture(i, Look::Rest, 2)});
+        pictures.push_back(
+            {QStringLiteral("strips/ImageList%1@2x.bmp").arg(i), indicatorStrip(i, 2)});
     }
     pictures.push_back({QStringLiteral("backgrounds/recorder.bmp"), recorderBackground()});
     pictures.push_back({QStringLiteral("backgrounds/previewer.bmp"), previewerBackground()});
