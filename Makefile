@@ -1,5 +1,6 @@
 # The everyday commands. `make run` and `make test` install what is missing first.
-.PHONY: run test bench screenshots assets deps build-release build-dev format format-check asan clean
+.PHONY: run test bench screenshots assets deps build-release build-dev format format-check asan \
+	package install clean
 
 CMAKE ?= cmake
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
@@ -13,6 +14,15 @@ build-release: deps
 
 run: build-release
 	./build/release/src/app/zuvalo-stepgen
+
+# The Debian package, in build/release (dependencies found by dpkg-shlibdeps).
+package: build-release
+	@cd build/release && cpack -G DEB
+
+# Installs the program, its desktop entry, icons and metainfo under PREFIX (default /usr/local).
+PREFIX ?= /usr/local
+install: build-release
+	@$(CMAKE) --install build/release --prefix $(PREFIX)
 
 build-dev: deps
 	@$(CMAKE) --preset dev >/dev/null

@@ -14,4 +14,8 @@ QString indicatorStripPath(int indicator) {
     return QStringLiteral(":/assets/strips/ImageList%1.bmp").arg(indicator);
 }
 
+QString iconPath(int size) {
+    return QStringLiteral(":/assets/icons/zuvalo-stepgen-%1.png").arg(size);
+}
+
 } // namespace zuvalo::assets

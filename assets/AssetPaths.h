@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
 // Where the embedded pictures live among the Qt resources. Linking the zuvalo_assets library
 // embeds them; every picture is a 24-bit BMP.
 namespace zuvalo::assets {
@@ -18,10 +20,17 @@ QString lanePicturePath(QStringView name);
 QString indicatorPicturePath(int indicator);
 
 // ":/assets/strips/ImageList<n>.bmp": the three pictures of indicator 1..6 side by side.
+// The indicator pictures and strips are also drawn at twice the size, as "...@2x.bmp" beside them.
 QString indicatorStripPath(int indicator);
 
 // The opaque backgrounds: the recorder's one black pixel and the previewer's 464 x 452 stage.
 inline constexpr char kRecorderBackgroundPath[] = ":/assets/backgrounds/recorder.bmp";
 inline constexpr char kPreviewerBackgroundPath[] = ":/assets/backgrounds/previewer.bmp";
+
+// The sizes of the program's icon, in pixels (square).
+inline constexpr std::array<int, 3> kIconSizes{48, 128, 256};
+
+// ":/assets/icons/zuvalo-stepgen-<size>.png": the program's icon at one of kIconSizes.
+QString iconPath(int size);
 
 } // namespace zuvalo::assets

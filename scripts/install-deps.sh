@@ -6,10 +6,11 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang clang-format pkg-config make python3
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libmpg123-dev libvorbis-dev libopusfile-dev libfluidsynth-dev libsdl2-dev libpulse-dev timgm6mb-soundfont
-  pulseaudio pulseaudio-utils xvfb xauth x11-utils python3-xlib
+  pulseaudio pulseaudio-utils xvfb xauth x11-utils python3-xlib openbox
+  desktop-file-utils appstream dpkg-dev
   fonts-liberation fonts-dejavu-core
   sox libsox-fmt-all lame opus-tools
   clang-14 libclang-rt-14-dev llvm-14

@@ -1,25 +1,61 @@
-// The program: the application title, the two windows, and the event loop until the recorder
-// is closed.
+// The program: reads its command line, makes sure there is a display, then shows the two windows
+// and runs the event loop until the recorder is closed.
 #include "Application.h"
+#include "CommandLine.h"
+#include "DisplayCheck.h"
+#include "ProgramInfo.h"
+#include "StartUp.h"
 
 #include "gui/app/Project1.h"
 #include "gui/base/Dialogs.h"
-#include "gui/base/Look.h"
 #include "media/CreateMediaPlayer.h"
+
+#include <QByteArrayList>
+
+#include <cstdio>
+#include <vector>
 
 int main(int argc, char** argv) {
     using namespace zuvalo;
-    using namespace zuvalo::gui;
+    using namespace zuvalo::app;
 
-    Application app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("zuvalo-stepgen"));
-    // No application display name: on X11 Qt appends it to every window's caption. The
-    // application title is the caption of the message and error boxes, which set it themselves.
-    QApplication::setFont(WindowFont());
+    const StartRequest request = ParseCommandLine(ArgumentList(argc, argv));
+    switch (request.action) {
+    case StartRequest::Action::ShowHelp:
+    case StartRequest::Action::ShowVersion:
+        std::fputs(request.output.toLocal8Bit().constData(), stdout);
+        return 0;
+    case StartRequest::Action::Refuse:
+        std::fputs(request.output.toLocal8Bit().constData(), stderr);
+        return 2;
+    case StartRequest::Action::Run:
+        break;
+    }
+    const QString missing =
+        MissingDisplay(request.toolkit, QProcessEnvironment::systemEnvironment());
+    if (!missing.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, missing.toLocal8Bit().constData());
+        return 1;
+    }
 
-    QtDialogs dialogs;
-    Project1 project(dialogs, [] { return CreateMediaPlayer(); });
+    // The application object sees only the toolkit's options, never a file name.
+    QByteArrayList storage;
+    for (const QString& argument : request.toolkit.arguments) {
+        storage << argument.toLocal8Bit();
+    }
+    std::vector<char*> toolkitArgv;
+    for (QByteArray& argument : storage) {
+        toolkitArgv.push_back(argument.data());
+    }
+    toolkitArgv.push_back(nullptr);
+    int toolkitArgc = static_cast<int>(storage.size());
 
+    gui::Application application(toolkitArgc, toolkitArgv.data());
+    ConfigureApplication();
+
+    gui::QtDialogs dialogs;
+    gui::Project1 project(dialogs, [] { return CreateMediaPlayer(); });
+    project.setStartFiles(request.musicFile, request.outputFile);
     project.show();
     return QApplication::exec();
 }

@@ -1,7 +1,9 @@
-// The committed pictures: that the generator reproduces them exactly, that the program embeds
-// them, and that they keep the rules the windows rely on (sizes, 24-bit, fuchsia key, strip order).
+// The committed pictures and icons: that the generator reproduces them exactly, that the program
+// embeds them, and that they keep the rules the windows rely on (sizes, 24-bit, fuchsia key, strip
+// order).
 #include "ArtGen.h"
 #include "AssetPaths.h"
+#include "Icon.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,12 +11,15 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -109,6 +114,25 @@ QImage stripPicture(int indicator, int index) {
     return strip.copy(index * w, 0, w, strip.height());
 }
 
+// Fails when the file the generator wrote under `folder` is not the committed one, keeping the
+// generator's file beside the build as "<path>.actual" for a reviewer to compare.
+void expectCommitted(const QString& folder, const QString& path) {
+    const QByteArray actual = readAll(QDir(folder).filePath(path));
+    const QByteArray committed = readAll(QDir(kAssets).filePath(path));
+    ASSERT_FALSE(actual.isEmpty()) << str(path);
+    if (actual != committed) {
+        const QString keep =
+            QDir(QStringLiteral(ZUVALO_ACTUAL_DIR)).filePath(path) + QStringLiteral(".actual");
+        QDir().mkpath(QFileInfo(keep).absolutePath());
+        QFile out(keep);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(actual);
+        }
+        ADD_FAILURE() << str(path) << " differs from what the generator draws; "
+                      << "its output is in " << str(keep) << " (run `make assets`)";
+    }
+}
+
 TEST(Pictures, GeneratorReproducesTheCommittedFilesByteForByte) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
@@ -117,20 +141,7 @@ TEST(Pictures, GeneratorReproducesTheCommittedFilesByteForByte) {
     QStringList written;
     for (const auto& picture : zuvalo::artgen::allPictures()) {
         written << picture.path;
-        const QByteArray actual = readAll(QDir(temp.path()).filePath(picture.path));
-        const QByteArray committed = readAll(QDir(kAssets).filePath(picture.path));
-        ASSERT_FALSE(actual.isEmpty()) << str(picture.path);
-        if (actual != committed) {
-            const QString keep = QDir(QStringLiteral(ZUVALO_ACTUAL_DIR)).filePath(picture.path) +
-                                 QStringLiteral(".actual");
-            QDir().mkpath(QFileInfo(keep).absolutePath());
-            QFile out(keep);
-            if (out.open(QIODevice::WriteOnly)) {
-                out.write(actual);
-            }
-            ADD_FAILURE() << str(picture.path) << " differs from what the generator draws; "
-                          << "its output is in " << str(keep) << " (run `make assets`)";
-        }
+        expectCommitted(temp.path(), picture.path);
     }
     // No committed picture is left over that the generator no longer makes.
     QDirIterator it(kAssets, {QStringLiteral("*.bmp")}, QDir::Files, QDirIterator::Subdirectories);
@@ -307,3 +318,83 @@ TEST(Pictures, GeneratorReportsAFolderItCannotWrite) {
 }
 
 } // namespace
+
+// The indicators' double-size drawings: twice the size, keyed like the others, and the same
+// drawing (about as much of each picture is covered).
+TEST(Pictures, DoubleSizeIndicatorsAreTheSameDrawings) {
+    for (int n = 1; n <= 6; ++n) {
+        for (const char* name : {"indicators/Image%1", "strips/ImageList%1"}) {
+            const QString base = QString::fromLatin1(name).arg(n);
+            SCOPED_TRACE(str(base));
+            const QImage single = load(base + QStringLiteral(".bmp"));
+            const QImage twice = load(base + QStringLiteral("@2x.bmp"));
+            ASSERT_EQ(twice.size(), single.size() * 2);
+            EXPECT_EQ(twice.pixel(0, 0), kKeyColour);
+            const double covered =
+                double(statsOf(single).opaque) / (single.width() * single.height());
+            const double coveredTwice =
+                double(statsOf(twice).opaque) / (twice.width() * twice.height());
+            EXPECT_NEAR(coveredTwice, covered, 0.05);
+            int nearKey = 0;
+            for (int y = 0; y < twice.height(); ++y) {
+                for (int x = 0; x < twice.width(); ++x) {
+                    const QRgb c = twice.pixel(x, y);
+                    nearKey += c != kKeyColour && zuvalo::artgen::isNearKey(c) ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(nearKey, 0);
+        }
+    }
+}
+
+TEST(Icon, GeneratorReproducesTheCommittedIconsByteForByte) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    ASSERT_EQ(zuvalo::artgen::writeIcons(temp.path()), QString());
+    for (const int side : zuvalo::artgen::kIconPictureSizes) {
+        expectCommitted(temp.path(), QStringLiteral("icons/zuvalo-stepgen-%1.png").arg(side));
+    }
+    expectCommitted(temp.path(), QStringLiteral("icons/zuvalo-stepgen.svg"));
+}
+
+TEST(Icon, EverySizeIsEmbeddedAsAResource) {
+    ASSERT_TRUE(std::equal(zuvalo::assets::kIconSizes.begin(), zuvalo::assets::kIconSizes.end(),
+                           zuvalo::artgen::kIconPictureSizes.begin(),
+                           zuvalo::artgen::kIconPictureSizes.end()));
+    for (const int side : zuvalo::assets::kIconSizes) {
+        const QImage icon(zuvalo::assets::iconPath(side));
+        EXPECT_EQ(icon.size(), QSize(side, side)) << side;
+        EXPECT_TRUE(icon.hasAlphaChannel()) << side;
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << side; // a tile with round corners
+        EXPECT_EQ(qAlpha(icon.pixel(side / 2, side / 2)), 255) << side;
+    }
+}
+
+// The scalable icon is the same drawing: rendered at 256 pixels it matches the 256-pixel
+// picture but for antialiasing differences at the edges.
+TEST(Icon, ScalableIconDrawsLikeThePicture) {
+    QSvgRenderer svg(zuvalo::artgen::iconSvg());
+    ASSERT_TRUE(svg.isValid());
+    QImage rendered(256, 256, QImage::Format_ARGB32_Premultiplied);
+    rendered.fill(Qt::transparent);
+    QPainter painter(&rendered);
+    svg.render(&painter);
+    painter.end();
+    const QImage picture =
+        zuvalo::artgen::iconPicture(256).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    long long difference = 0;
+    int farOff = 0;
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            const QRgb a = rendered.pixel(x, y);
+            const QRgb b = picture.pixel(x, y);
+            const int d =
+                std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            difference += d;
+            farOff += d > 64 ? 1 : 0;
+        }
+    }
+    EXPECT_LT(static_cast<double>(difference) / (256.0 * 256.0), 2.0);
+    EXPECT_LT(farOff, 256 * 256 / 200); // under 0.5 % of the pixels
+}

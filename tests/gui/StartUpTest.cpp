@@ -1,13 +1,21 @@
 #include "Fakes.h"
 
 #include "gui/app/Project1.h"
+#include "gui/controls/TFlatEdit.h"
 #include "gui/controls/TFlatSpeedButton.h"
 #include "gui/previewer/Tplaybackfrm.h"
 #include "gui/recorder/TForm1.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace zuvalo;
 using namespace zuvalo::gui;
@@ -94,6 +102,79 @@ private slots:
         QCOMPARE(project.playbackfrm().DXSpriteEngine1.Count(), receptorsBefore + 12);
         QVERIFY(!project.Form1().DXTimer1.Enabled());
         QVERIFY(project.playbackfrm().DXTimer1.Enabled());
+    }
+
+    void startFilesFillTheBoxesAsIfTyped_data() {
+        QTest::addColumn<QString>("music"); // "<file>": an existing file, "<folder>": a folder
+        QTest::addColumn<QString>("chart");
+        QTest::addColumn<bool>("startEnabled");
+        QTest::newRow("existing music and a chart") << "<file>"
+                                                    << "/tmp/out/chart.zvl" << true;
+        QTest::newRow("music that is not there") << "/no/such/song.ogg"
+                                                 << "" << false;
+        QTest::newRow("a folder as music") << "<folder>"
+                                           << "" << false;
+        QTest::newRow("nothing") << ""
+                                 << "" << false;
+    }
+    void startFilesFillTheBoxesAsIfTyped() {
+        QFETCH(QString, music);
+        QFETCH(QString, chart);
+        QFETCH(bool, startEnabled);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile song(folder.filePath("song.wav"));
+        QVERIFY(song.open(QIODevice::WriteOnly));
+        song.close();
+        music.replace("<file>", song.fileName()).replace("<folder>", folder.path());
+
+        Project1 project(m_dialogs, fakePlayers());
+        project.setStartFiles(music, chart);
+        project.show();
+        QCOMPARE(project.Form1().Edit1->text(), music);
+        QCOMPARE(project.Form1().Edit2->text(), chart);
+        QCOMPARE(project.Form1().Button1->isEnabled(), startEnabled); // Edit1Change has run
+    }
+
+    // What a screen reader would call each control of both windows, the custom-painted ones
+    // included. Left out: the toolkit's own parts (named "qt_...") and the hidden step lists.
+    void everyControlHasAnAccessibleName() {
+        Project1 project(m_dialogs, fakePlayers());
+        project.show();
+        project.playbackfrm().showAndRaise();
+        QStringList unnamed;
+        int checked = 0;
+        const QWidget* storage[] = {project.Form1().ListBox1, project.playbackfrm().ListBox1};
+        for (QWidget* window : {static_cast<QWidget*>(&project.Form1()),
+                                static_cast<QWidget*>(&project.playbackfrm())}) {
+            for (QWidget* widget : window->findChildren<QWidget*>()) {
+                const bool internal = widget->objectName().startsWith(QLatin1String("qt_"));
+                const bool inStorage = std::any_of(
+                    std::begin(storage), std::end(storage), [widget](const QWidget* list) {
+                        return list == widget || list->isAncestorOf(widget);
+                    });
+                if (internal || inStorage) {
+                    continue;
+                }
+                ++checked;
+                QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
+                if (access == nullptr || access->text(QAccessible::Name).trimmed().isEmpty()) {
+                    unnamed << QStringLiteral("%1 %2 at %3,%4")
+                                   .arg(QString::fromLatin1(widget->metaObject()->className()),
+                                        widget->objectName())
+                                   .arg(widget->x())
+                                   .arg(widget->y());
+                }
+            }
+        }
+        QVERIFY(checked >= 20);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+        QCOMPARE(QAccessible::queryAccessibleInterface(project.Form1().FlatSpeedButton1)
+                     ->text(QAccessible::Name),
+                 QStringLiteral("Choose music file"));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(project.Form1().Button1)->text(QAccessible::Name),
+            QStringLiteral("Start Recording"));
     }
 
     void endingTheProgramClosesBothPlayers() {

@@ -216,7 +216,12 @@ QPainterPath insetPath(const QPainterPath& shape, double inset) {
     return shape.subtracted(stroker.createStroke(shape));
 }
 
-void paintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Look look) {
+// How the gloss is kept inside the face: by clipping (the committed pictures), or by drawing
+// only the shapes' intersection (for outputs that cannot clip, such as SVG).
+enum class GlossFit { Clip, Intersect };
+
+void paintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Look look,
+                 GlossFit fit = GlossFit::Clip) {
     const Palette pal = paletteFor(art, look);
     const Frame frame = frameFor(look);
     const QRectF box = QRectF(QPointF(0, 0), QSizeF(size))
@@ -268,7 +273,9 @@ void paintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Loo
 
     // Gloss over the upper half of the face.
     painter.save();
-    painter.setClipPath(face);
+    if (fit == GlossFit::Clip) {
+        painter.setClipPath(face);
+    }
     QLinearGradient gloss(faceBounds.topLeft(),
                           QPointF(faceBounds.left(), faceBounds.center().y()));
     gloss.setColorAt(0.0, QColor(255, 255, 255, static_cast<int>(255.0 * pal.gloss)));
@@ -278,7 +285,7 @@ void paintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Loo
                            faceBounds.height() * 1.2);
     QPainterPath glossShape;
     glossShape.addEllipse(glossArea);
-    painter.fillPath(glossShape, gloss);
+    painter.fillPath(fit == GlossFit::Clip ? glossShape : glossShape.intersected(face), gloss);
     painter.restore();
 
     if (badge) {
@@ -306,12 +313,13 @@ void paintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Loo
     painter.strokePath(shape, pen);
 }
 
-QImage drawButton(int indicator, Look look) {
+QImage drawButton(int indicator, Look look, int scale) {
     const QSize size = indicatorSize(indicator);
-    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(size * scale, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
     paintButton(painter, size, kButtons[static_cast<std::size_t>(indicator - 1)], look);
     painter.end();
     return canvas;
@@ -372,14 +380,27 @@ QImage flattenToKey(const QImage& drawing) {
     return out;
 }
 
-QImage buttonPicture(int indicator, Look look) {
+void paintLaneButton(QPainter& painter, const QRectF& target, int indicator, Look look) {
+    const QSize size = indicatorSize(indicator);
+    if (size.isEmpty()) {
+        return;
+    }
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / size.width(), target.height() / size.height());
+    paintButton(painter, size, kButtons[static_cast<std::size_t>(indicator - 1)], look,
+                GlossFit::Intersect);
+    painter.restore();
+}
+
+QImage buttonPicture(int indicator, Look look, int scale) {
     if (indicator < 1 || indicator > kIndicatorCount) {
         return {};
     }
-    return flattenToKey(drawButton(indicator, look));
+    return flattenToKey(drawButton(indicator, look, scale));
 }
 
-QImage indicatorStrip(int indicator) {
+QImage indicatorStrip(int indicator, int scale) {
     if (indicator < 1 || indicator > kIndicatorCount) {
         return {};
     }
@@ -387,12 +408,12 @@ QImage indicatorStrip(int indicator) {
     const std::array<Look, 3> looks = indicator == 1
                                           ? std::array<Look, 3>{Look::Rest, Look::Dark, Look::Pale}
                                           : std::array<Look, 3>{Look::Rest, Look::Pale, Look::Dark};
-    const QSize size = indicatorSize(indicator);
+    const QSize size = indicatorSize(indicator) * scale;
     QImage strip(size.width() * 3, size.height(), QImage::Format_RGB888);
     QPainter painter(&strip);
     for (int i = 0; i < 3; ++i) {
         painter.drawImage(QPoint(i * size.width(), 0),
-                          buttonPicture(indicator, looks[static_cast<std::size_t>(i)]));
+                          buttonPicture(indicator, looks[static_cast<std::size_t>(i)], scale));
     }
     painter.end();
     return strip;
@@ -424,6 +445,13 @@ std::vector<Picture> allPictures() {
     }
     for (int i = 1; i <= kIndicatorCount; ++i) {
         pictures.push_back({QStringLiteral("strips/ImageList%1.bmp").arg(i), indicatorStrip(i)});
+    }
+    // The recorder's indicators again at twice the size, for screens of double pixel density.
+    for (int i = 1; i <= kIndicatorCount; ++i) {
+        pictures.push_back(
+            {QStringLiteral("indicators/Image%1@2x.bmp").arg(i), buttonPicture(i, Look::Rest, 2)});
+        pictures.push_back(
+            {QStringLiteral("strips/ImageList%1@2x.bmp").arg(i), indicatorStrip(i, 2)});
     }
     pictures.push_back({QStringLiteral("backgrounds/recorder.bmp"), recorderBackground()});
     pictures.push_back({QStringLiteral("backgrounds/previewer.bmp"), previewerBackground()});

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 #include <QString>
 
 #include <vector>
+
+class QPainter;
 
 // The picture generator: draws every picture the windows load (lane pictures, indicator start
 // pictures and strips, backgrounds) from code, so the committed files can be rebuilt exactly.
@@ -37,10 +40,15 @@ struct Picture {
 QSize indicatorSize(int indicator);
 
 // One lane button of indicator 1..6 in the given look, keyed on fuchsia, Format_RGB888.
-QImage buttonPicture(int indicator, Look look);
+// `scale` 2 draws the same shapes at twice the size, for screens of double pixel density.
+QImage buttonPicture(int indicator, Look look, int scale = 1);
+
+// Draws one lane button of indicator 1..6 from its shapes, scaled to fill `target`, with
+// antialiasing left as the painter has it. It clips nothing, so it suits any paint device.
+void paintLaneButton(QPainter& painter, const QRectF& target, int indicator, Look look);
 
 // The three-picture strip of indicator 1..6, pictures side by side left to right.
-QImage indicatorStrip(int indicator);
+QImage indicatorStrip(int indicator, int scale = 1);
 
 // The recorder's one black pixel and the previewer's 464 x 452 stage.
 QImage recorderBackground();

@@ -1,6 +1,7 @@
-// artgen: writes every picture of the program into an assets folder, and optionally a contact
-// sheet of them all. Usage: artgen ASSETS_FOLDER [--sheet SHEET.png]
+// artgen: writes every picture of the program and its icons into an assets folder, and
+// optionally a contact sheet of the pictures. Usage: artgen ASSETS_FOLDER [--sheet SHEET.png]
 #include "ArtGen.h"
+#include "Icon.h"
 
 #include <QString>
 
@@ -11,7 +12,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: artgen ASSETS_FOLDER [--sheet SHEET.png]\n");
         return 2;
     }
-    const QString error = zuvalo::artgen::writeAll(QString::fromLocal8Bit(argv[1]));
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QString error = zuvalo::artgen::writeAll(folder);
+    if (error.isEmpty()) {
+        error = zuvalo::artgen::writeIcons(folder);
+    }
     if (!error.isEmpty()) {
         std::fprintf(stderr, "artgen: %s\n", qPrintable(error));
         return 1;

@@ -20,7 +20,6 @@ int main(int argc, char** argv) {
     using namespace zuvalo;
     using namespace zuvalo::gui;
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
     QDir().mkpath(folder);
 

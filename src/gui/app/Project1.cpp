@@ -1,6 +1,7 @@
 #include "gui/app/Project1.h"
 
 #include "gui/base/ErrorBox.h"
+#include "gui/controls/TFlatEdit.h"
 #include "gui/previewer/Tplaybackfrm.h"
 #include "gui/recorder/TForm1.h"
 
@@ -35,6 +36,15 @@ Project1::Project1(Dialogs& dialogs, const PlayerFactory& makePlayer,
 }
 
 Project1::~Project1() = default;
+
+void Project1::setStartFiles(const QString& musicFile, const QString& outputFile) {
+    if (!musicFile.isEmpty()) {
+        m_form1->Edit1->setText(musicFile);
+    }
+    if (!outputFile.isEmpty()) {
+        m_form1->Edit2->setText(outputFile);
+    }
+}
 
 void Project1::show() {
     centre(*m_form1);

@@ -3,6 +3,8 @@
 #include "display/FrameClock.h"
 #include "media/MediaPlayer.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -26,6 +28,10 @@ public:
     ~Project1();
     Project1(const Project1&) = delete;
     Project1& operator=(const Project1&) = delete;
+
+    // Fills the recorder's Music File (Edit1) and Output File (Edit2) as if the names had been
+    // typed, so Edit1Change runs for the music file. An empty name leaves its box as it is.
+    void setStartFiles(const QString& musicFile, const QString& outputFile);
 
     // Shows the recorder, centred on its screen.
     void show();

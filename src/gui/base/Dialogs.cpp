@@ -1,9 +1,7 @@
 #include "gui/base/Dialogs.h"
 
-#include "gui/base/ErrorBox.h"
+#include "gui/base/ApplicationBox.h"
 
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QStringList>
 
 namespace zuvalo::gui {
@@ -11,18 +9,24 @@ namespace {
 
 std::optional<QString> runFileDialog(QWidget* parent, const QString& filter,
                                      QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(ToolkitFilter(filter));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const auto dialog = MakeFileDialog(parent, filter, mode);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return dialog.selectedFiles().constFirst();
+    return dialog->selectedFiles().constFirst();
 }
 
 } // namespace
+
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const QString& filter,
+                                            QFileDialog::AcceptMode mode) {
+    auto dialog = std::make_unique<QFileDialog>(parent);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(ToolkitFilter(filter));
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    return dialog;
+}
 
 QString ToolkitFilter(const QString& filter) {
     QStringList entries;
@@ -50,11 +54,7 @@ std::optional<QString> QtDialogs::saveFile(QWidget* parent, const QString& filte
 }
 
 void QtDialogs::message(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kApplicationTitle), text,
-                    QMessageBox::Ok, parent);
-    box.setEscapeButton(QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.exec();
+    MakeApplicationBox(QMessageBox::NoIcon, text, parent)->exec();
 }
 
 } // namespace zuvalo::gui

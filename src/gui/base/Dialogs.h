@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 
+#include <memory>
 #include <optional>
-
-class QWidget;
 
 namespace zuvalo::gui {
 
@@ -31,6 +31,11 @@ public:
     std::optional<QString> saveFile(QWidget* parent, const QString& filter) override;
     void message(QWidget* parent, const QString& text) override;
 };
+
+// The toolkit's file dialog as QtDialogs runs it: any file name may be chosen, the filter in the
+// toolkit's form, and no question before an existing file is chosen to save into.
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const QString& filter,
+                                            QFileDialog::AcceptMode mode);
 
 // "All Music Files|*.wav;*.mp3;" as the toolkit writes it: "All Music Files (*.wav *.WAV ...)".
 // Each pattern is offered in lower and upper case, since file names here are case-sensitive.

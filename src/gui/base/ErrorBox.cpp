@@ -1,6 +1,7 @@
 #include "gui/base/ErrorBox.h"
 
 #include "base/Error.h"
+#include "gui/base/ApplicationBox.h"
 
 #include <QMessageBox>
 #include <QStringList>
@@ -14,9 +15,7 @@ namespace {
 class ModalErrorBox final : public ErrorBox {
 public:
     void showError(const QString& message) override {
-        QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), message,
-                        QMessageBox::Ok);
-        box.exec();
+        MakeApplicationBox(QMessageBox::Critical, message, nullptr)->exec();
     }
 };
 

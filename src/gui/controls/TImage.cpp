@@ -2,6 +2,7 @@
 
 #include "gui/base/Look.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -24,10 +25,29 @@ QPixmap keyed(const QImage& image) {
     return QPixmap::fromImage(std::move(picture));
 }
 
+// The picture for the application's screens: its "@2x" drawing where that exists and a screen
+// has more than one device pixel per pixel, with the ratio it was drawn for.
+QImage forScreens(const QString& resource, int& ratio) {
+    ratio = 1;
+    if (qApp != nullptr && qApp->devicePixelRatio() > 1.0) {
+        QString sharper = resource;
+        sharper.insert(sharper.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+        const QImage image(sharper);
+        if (!image.isNull()) {
+            ratio = 2;
+            return image.convertToFormat(QImage::Format_RGB32);
+        }
+    }
+    return QImage(resource).convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 QPixmap KeyedPixmap(const QString& resource) {
-    return keyed(QImage(resource).convertToFormat(QImage::Format_RGB32));
+    int ratio = 1;
+    QPixmap picture = keyed(forScreens(resource, ratio));
+    picture.setDevicePixelRatio(ratio);
+    return picture;
 }
 
 TImage::TImage(QWidget* parent)
@@ -40,7 +60,7 @@ void TImage::setPicture(const QPixmap& picture) {
         return; // already shown
     }
     m_picture = picture;
-    resize(picture.size());
+    resize(picture.deviceIndependentSize().toSize());
     update();
 }
 
@@ -50,9 +70,11 @@ void TImage::paintEvent(QPaintEvent*) {
 }
 
 TImageList::TImageList(const QString& resource, int width, int height) {
-    const QImage strip = QImage(resource).convertToFormat(QImage::Format_RGB32);
-    for (int x = 0; x + width <= strip.width(); x += width) {
-        m_pictures.push_back(keyed(strip.copy(x, 0, width, height)));
+    int ratio = 1;
+    const QImage strip = forScreens(resource, ratio);
+    for (int x = 0; x + width * ratio <= strip.width(); x += width * ratio) {
+        m_pictures.push_back(keyed(strip.copy(x, 0, width * ratio, height * ratio)));
+        m_pictures.back().setDevicePixelRatio(ratio);
     }
 }
 

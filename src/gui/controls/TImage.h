@@ -5,7 +5,8 @@
 
 namespace zuvalo::gui {
 
-// Loads a 24-bit picture whose fuchsia pixels are transparent, as a pixmap with alpha.
+// Loads a 24-bit picture whose fuchsia pixels are transparent, as a pixmap with alpha. On screens
+// of more than one device pixel per pixel its "@2x" drawing is taken where there is one.
 QPixmap KeyedPixmap(const QString& resource);
 
 // A picture control: takes the size of its picture and draws it with its transparency.
@@ -24,7 +25,8 @@ private:
     QPixmap m_picture;
 };
 
-// A strip of equal-sized keyed pictures, stored side by side in one 24-bit picture.
+// A strip of equal-sized keyed pictures, stored side by side in one 24-bit picture; `width` and
+// `height` are in pixels of the 1x strip (its "@2x" drawing is taken as KeyedPixmap takes it).
 class TImageList {
 public:
     TImageList(const QString& resource, int width, int height);

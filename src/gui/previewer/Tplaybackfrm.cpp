@@ -3,12 +3,14 @@
 #include "AssetPaths.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/DisplayWiring.h"
+#include "gui/base/Drops.h"
 #include "gui/base/ErrorBox.h"
 #include "gui/base/Look.h"
 #include "gui/recorder/TForm1.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
@@ -43,11 +45,13 @@ Tplaybackfrm::Tplaybackfrm(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs
     setWindowTitle(QStringLiteral("ZuvaloPC - Zuvalo Step Gen Previewer Module"));
     setFixedSize(kClientWidth, kClientHeight);
     setFont(WindowFont());
+    setAcceptDrops(true);
 
     Panel1 = new QFrame(this);
     Panel1->setGeometry(0, 0, kClientWidth, 41);
     Panel1->setFrameShape(QFrame::Panel);
     Panel1->setFrameShadow(QFrame::Raised);
+    Panel1->setAccessibleName(QStringLiteral("Previewer commands"));
 
     Button1 = new QPushButton(QStringLiteral("Load Step File"), Panel1);
     Button1->setGeometry(8, 8, 97, 25);
@@ -68,6 +72,7 @@ Tplaybackfrm::Tplaybackfrm(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs
     DXDraw1->setGeometry(0, 41, 464, 452);
     // Not in the tab chain, but a click gives it the keyboard, so its keys give test notes.
     DXDraw1->setFocusPolicy(Qt::ClickFocus);
+    DXDraw1->setAccessibleName(QStringLiteral("Stage"));
     ConnectDisplay(*this, assets::kPreviewerBackgroundPath);
     DXDraw1->OnInitialize = [this] {
         DXDraw1Initialize();
@@ -152,6 +157,31 @@ void Tplaybackfrm::keyPressEvent(QKeyEvent* event) {
         Guarded([this] { FormKeyDown(); });
     }
     QWidget::keyPressEvent(event);
+}
+
+namespace {
+
+void acceptStepFile(QDropEvent& event) {
+    if (DroppedFile(event.mimeData(), kStepFileSuffixes)) {
+        event.acceptProposedAction();
+    }
+}
+
+} // namespace
+
+void Tplaybackfrm::dragEnterEvent(QDragEnterEvent* event) {
+    acceptStepFile(*event);
+}
+
+void Tplaybackfrm::dragMoveEvent(QDragMoveEvent* event) {
+    acceptStepFile(*event);
+}
+
+void Tplaybackfrm::dropEvent(QDropEvent* event) {
+    if (const auto file = DroppedFile(event->mimeData(), kStepFileSuffixes)) {
+        event->acceptProposedAction();
+        Guarded([&] { m_previewer->LoadStepFile(QFile::encodeName(*file).toStdString()); });
+    }
 }
 
 void Tplaybackfrm::showAndRaise() {

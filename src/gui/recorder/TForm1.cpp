@@ -3,6 +3,7 @@
 #include "AssetPaths.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/DisplayWiring.h"
+#include "gui/base/Drops.h"
 #include "gui/base/ErrorBox.h"
 #include "gui/base/KeyCodes.h"
 #include "gui/base/Look.h"
@@ -11,6 +12,7 @@
 #include "stepdata/Lanes.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -139,6 +141,7 @@ TForm1::TForm1(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs, QWidget* p
     setPalette(look);
     setAutoFillBackground(true);
 
+    setAcceptDrops(true);
     buildLayout();
     m_view = std::make_unique<View>(*this);
     m_recorder = std::make_unique<recorder::Recorder>(*m_view, *MediaPlayer1, Timer1, Timer2);
@@ -165,11 +168,18 @@ void TForm1::buildLayout() {
     Edit1 = new TFlatEdit(this);
     Edit1->setGeometry(64, 8, 437, 19);
     FlatSpeedButton1 = makeButton(this, "...", {504, 8, 25, 19});
+    FlatSpeedButton1->setAccessibleName(QStringLiteral("Choose music file"));
 
     Label3 = makeLabel(this, QStringLiteral("Output File:"), {4, 36}, colours::Lime);
     Edit2 = new TFlatEdit(this);
     Edit2->setGeometry(64, 32, 437, 19);
     FlatSpeedButton2 = makeButton(this, "...", {504, 32, 25, 19});
+    FlatSpeedButton2->setAccessibleName(QStringLiteral("Choose output file"));
+    // The flat edit boxes are named after their labels, as a screen reader would read them.
+    Edit1->setAccessibleName(QStringLiteral("Music File"));
+    Edit2->setAccessibleName(QStringLiteral("Output File"));
+    Label2->setBuddy(Edit1);
+    Label3->setBuddy(Edit2);
 
     Button1 = makeButton(this, "Start Recording", {47, 56, 109, 19});
     Button1->setEnabled(false);
@@ -182,6 +192,7 @@ void TForm1::buildLayout() {
     DXDraw1->setObjectName(QStringLiteral("DXDraw1"));
     DXDraw1->setGeometry(64, 76, 413, 153);
     DXDraw1->setFocusPolicy(Qt::NoFocus);
+    DXDraw1->setAccessibleName(QStringLiteral("Recorded notes"));
     DXDraw1->hide();
 
     Label10 = new QLabel(QStringLiteral("5"), this);
@@ -203,10 +214,11 @@ void TForm1::buildLayout() {
         Images[i]->setObjectName(QStringLiteral("Image") + n);
         Images[i]->move(place.image);
         Images[i]->setPicture(KeyedPixmap(assets::indicatorPicturePath(lane.indicator)));
-        keyLabels[i] = makeLabel(
-            this,
-            QString::fromLatin1(lane.keyLabel.data(), static_cast<qsizetype>(lane.keyLabel.size())),
-            place.label, colours::Lime);
+        const QString keyLabel =
+            QString::fromLatin1(lane.keyLabel.data(), static_cast<qsizetype>(lane.keyLabel.size()));
+        Images[i]->setAccessibleName(
+            QStringLiteral("%1 button %2").arg(QLatin1Char(lane.letter)).arg(keyLabel));
+        keyLabels[i] = makeLabel(this, keyLabel, place.label, colours::Lime);
     }
 
     // The key sink: a borderless black edit box that is practically invisible on the window.
@@ -218,6 +230,7 @@ void TForm1::buildLayout() {
     sinkLook.setColor(QPalette::Base, colours::Black);
     sinkLook.setColor(QPalette::Text, colours::Black);
     Edit3->setPalette(sinkLook);
+    Edit3->setAccessibleName(QStringLiteral("Lane keys"));
 
     Label11 =
         makeLabel(this,
@@ -232,6 +245,7 @@ void TForm1::buildLayout() {
     StatusBar1->setAutoFillBackground(true);
     StatusBar1->setPalette(QWidget::style()->standardPalette());
     StatusBar1->showMessage(QString::fromLatin1(kRightsNotice));
+    StatusBar1->setAccessibleName(QString::fromLatin1(kRightsNotice));
 
     // Tab order: the key sink, then the two file names; nothing else takes the focus.
     setTabOrder(Edit3, Edit1);
@@ -294,6 +308,32 @@ void TForm1::keyReleaseEvent(QKeyEvent* event) {
         Guarded([&] { FormKeyUp(event->isAutoRepeat()); });
     }
     QWidget::keyReleaseEvent(event);
+}
+
+std::optional<QString> TForm1::droppedMusicFile(const QDropEvent& event) const {
+    if (!Edit1->isEnabled()) {
+        return std::nullopt;
+    }
+    return DroppedFile(event.mimeData(), kMusicSuffixes);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (droppedMusicFile(*event)) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (droppedMusicFile(*event)) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    if (const auto file = droppedMusicFile(*event)) {
+        event->acceptProposedAction();
+        Edit1->setText(*file); // runs Edit1Change
+    }
 }
 
 display::NoteWindow TForm1::noteWindow() {

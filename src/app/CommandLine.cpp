@@ -1,0 +1,148 @@
+#include "CommandLine.h"
+
+#include "ProgramInfo.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+
+#include <algorithm>
+#include <array>
+
+namespace zuvalo::app {
+namespace {
+
+// The toolkit's options, as the application object reads them (with one dash or two). Those
+// that take a value take the next argument, or one given after '='.
+constexpr std::array<const char*, 12> kToolkitOptionsWithValue{
+    "platform",        "platformpluginpath",
+    "platformtheme",   "plugin",
+    "qwindowgeometry", "qwindowicon",
+    "qwindowtitle",    "display",
+    "geometry",        "style",
+    "stylesheet",      "session"};
+constexpr std::array<const char*, 6> kToolkitFlags{"reverse", "widgetcount", "nograb",
+                                                   "dograb",  "sync",        "qmljsdebugger"};
+
+// Splits "--name=value" or "-name" into the option's name and its value (when given after '=').
+bool splitToolkitOption(const QString& argument, QString& name, QString& value, bool& hasValue) {
+    if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("--")) {
+        return false;
+    }
+    QString body = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    const qsizetype equals = body.indexOf(QLatin1Char('='));
+    hasValue = equals >= 0;
+    name = hasValue ? body.left(equals) : body;
+    value = hasValue ? body.mid(equals + 1) : QString();
+    return true;
+}
+
+// Takes the toolkit's options out of `arguments` into `found`; everything else is returned.
+QStringList withoutToolkitOptions(const QStringList& arguments, ToolkitOptions& found) {
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--")) {
+            rest += arguments.mid(i); // after "--" everything is a file name
+            break;
+        }
+        QString name;
+        QString value;
+        bool hasValue = false;
+        if (i == 0) {
+            rest << argument;
+            found.arguments << argument;
+            continue;
+        }
+        if (!splitToolkitOption(argument, name, value, hasValue)) {
+            rest << argument;
+            continue;
+        }
+        const auto is = [&name](const char* option) {
+            return name == QLatin1String(option);
+        };
+        if (std::any_of(kToolkitFlags.begin(), kToolkitFlags.end(), is)) {
+            found.arguments << argument;
+            continue;
+        }
+        if (!std::any_of(kToolkitOptionsWithValue.begin(), kToolkitOptionsWithValue.end(), is)) {
+            rest << argument;
+            continue;
+        }
+        found.arguments << argument;
+        if (!hasValue && i + 1 < arguments.size()) {
+            value = arguments[++i];
+            found.arguments << value;
+        }
+        if (name == QLatin1String("platform")) {
+            found.platform = value;
+        } else if (name == QLatin1String("display")) {
+            found.display = value;
+        }
+    }
+    return rest;
+}
+
+QString absolute(const QString& path) {
+    return path.isEmpty() ? path : QDir::current().absoluteFilePath(path);
+}
+
+} // namespace
+
+QStringList ArgumentList(int argc, const char* const* argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+StartRequest ParseCommandLine(const QStringList& arguments) {
+    StartRequest request;
+    const QStringList own = withoutToolkitOptions(arguments, request.toolkit);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Records step charts for Zuvalo against a song, and previews them.\n"
+        "MUSIC fills Music File and CHART fills Output File; both may be left out."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(
+        QStringLiteral("MUSIC"),
+        QStringLiteral("The song to record to (wav, mp3, ogg, mid, midi)."),
+        QStringLiteral("[MUSIC"));
+    parser.addPositionalArgument(QStringLiteral("CHART"),
+                                 QStringLiteral("The step file to save the chart in."),
+                                 QStringLiteral("[CHART]]"));
+
+    const QString name = QString::fromLatin1(kProgramName);
+    const auto refuse = [&](const QString& why) {
+        request.action = StartRequest::Action::Refuse;
+        request.output = name + QStringLiteral(": ") + why + QLatin1Char('\n') +
+                         QStringLiteral("Try '%1 --help'.\n").arg(name);
+        return request;
+    };
+    if (!parser.parse(own)) {
+        return refuse(parser.errorText());
+    }
+    if (parser.isSet(help)) {
+        request.action = StartRequest::Action::ShowHelp;
+        // Without an application object the parser cannot know the program's name.
+        request.output = parser.helpText().replace(QStringLiteral("<executable_name>"), name);
+        return request;
+    }
+    if (parser.isSet(version)) {
+        request.action = StartRequest::Action::ShowVersion;
+        request.output =
+            name + QLatin1Char(' ') + QString::fromLatin1(kProgramVersion) + QLatin1Char('\n');
+        return request;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 2) {
+        return refuse(QStringLiteral("too many arguments (at most MUSIC and CHART)"));
+    }
+    request.musicFile = absolute(files.value(0));
+    request.outputFile = absolute(files.value(1));
+    return request;
+}
+
+} // namespace zuvalo::app

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace zuvalo::app {
+
+// The toolkit's own options found on the command line (-platform NAME, -display NAME, -style
+// NAME, -reverse, ...). Only these reach the application object, so that no file name is ever
+// read as one of its options; the start-up itself needs to know the platform and display.
+struct ToolkitOptions {
+    QString platform;      // -platform, or empty
+    QString display;       // -display, or empty
+    QStringList arguments; // the program's name, then each option with its value
+};
+
+// What the command line asks the program to do.
+struct StartRequest {
+    enum class Action {
+        Run,         // start the windows, with the files below filled in when given
+        ShowHelp,    // print `output` on standard output and end (0)
+        ShowVersion, // likewise
+        Refuse,      // print `output` on standard error and end (2)
+    };
+    Action action = Action::Run;
+    QString output;
+    QString musicFile;  // MUSIC as an absolute path, or empty
+    QString outputFile; // CHART as an absolute path, or empty
+    ToolkitOptions toolkit;
+};
+
+// Reads the command line: `arguments` as the program received them, the program's name first.
+// Paths are made absolute against the current folder. Needs no application object.
+StartRequest ParseCommandLine(const QStringList& arguments);
+
+// The program's arguments as text, decoded from the local 8-bit encoding.
+QStringList ArgumentList(int argc, const char* const* argv);
+
+} // namespace zuvalo::app

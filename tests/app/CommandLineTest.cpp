@@ -1,0 +1,158 @@
+// The command line and the display check, without a display: what each command line asks for,
+// and when the start-up refuses to go on.
+#include "CommandLine.h"
+#include "DisplayCheck.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zuvalo::app;
+using Action = StartRequest::Action;
+
+Q_DECLARE_METATYPE(StartRequest::Action)
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+    static QString here(const QString& name) { return QDir::current().absoluteFilePath(name); }
+
+private slots:
+    void accepted_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<StartRequest::Action>("action");
+        QTest::addColumn<QString>("music");
+        QTest::addColumn<QString>("chart");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QStringList>("toolkit");
+        const QStringList none;
+        QTest::newRow("nothing") << QStringList{} << Action::Run << ""
+                                 << ""
+                                 << "" << none;
+        QTest::newRow("music") << QStringList{"song.ogg"} << Action::Run << here("song.ogg") << ""
+                               << "" << none;
+        QTest::newRow("music and chart")
+            << QStringList{"/m/song.mp3", "out/chart.zvl"} << Action::Run << "/m/song.mp3"
+            << here("out/chart.zvl") << "" << none;
+        QTest::newRow("names after -- are files")
+            << QStringList{"--", "-style", "--help"} << Action::Run << here("-style")
+            << here("--help") << "" << none;
+        QTest::newRow("toolkit options stay with the toolkit")
+            << QStringList{"-platform", "offscreen", "song.wav", "-style=fusion", "--reverse"}
+            << Action::Run << here("song.wav") << ""
+            << "offscreen" << QStringList{"-platform", "offscreen", "-style=fusion", "--reverse"};
+        QTest::newRow("help") << QStringList{"--help"} << Action::ShowHelp << ""
+                              << ""
+                              << "" << none;
+        QTest::newRow("short help") << QStringList{"-h", "song.wav"} << Action::ShowHelp << ""
+                                    << ""
+                                    << "" << none;
+        QTest::newRow("version") << QStringList{"--version"} << Action::ShowVersion << ""
+                                 << ""
+                                 << "" << none;
+    }
+    void accepted() {
+        QFETCH(QStringList, arguments);
+        QFETCH(StartRequest::Action, action);
+        QFETCH(QString, music);
+        QFETCH(QString, chart);
+        QFETCH(QString, platform);
+        QFETCH(QStringList, toolkit);
+        const StartRequest request =
+            ParseCommandLine(QStringList{"/usr/bin/zuvalo-stepgen"} + arguments);
+        QCOMPARE(request.action, action);
+        QCOMPARE(request.musicFile, music);
+        QCOMPARE(request.outputFile, chart);
+        QCOMPARE(request.toolkit.platform, platform);
+        QCOMPARE(request.toolkit.arguments, QStringList{"/usr/bin/zuvalo-stepgen"} + toolkit);
+    }
+
+    void helpAndVersionText() {
+        const QString help = ParseCommandLine({"zuvalo-stepgen", "--help"}).output;
+        QVERIFY2(help.startsWith("Usage: zuvalo-stepgen [options] [MUSIC [CHART]]"),
+                 qPrintable(help));
+        QVERIFY(help.contains("--version") && help.contains("MUSIC") && help.contains("CHART"));
+        QCOMPARE(ParseCommandLine({"zuvalo-stepgen", "--version"}).output,
+                 QStringLiteral("zuvalo-stepgen " ZUVALO_VERSION "\n"));
+    }
+
+    void refused_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("unknown option")
+            << QStringList{"--record"} << "zuvalo-stepgen: Unknown option 'record'.";
+        QTest::newRow("three files") << QStringList{"a.wav", "b.zvl", "c"}
+                                     << "zuvalo-stepgen: too many arguments (at most MUSIC and "
+                                        "CHART)";
+    }
+    void refused() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, firstLine);
+        const StartRequest request = ParseCommandLine(QStringList{"zuvalo-stepgen"} + arguments);
+        QCOMPARE(request.action, Action::Refuse);
+        QCOMPARE(request.output, firstLine + QStringLiteral("\nTry 'zuvalo-stepgen --help'.\n"));
+    }
+
+    void missingDisplay_data() {
+        QTest::addColumn<QString>("platformOption");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("reason"); // empty: a display is usable
+        QTest::newRow("nothing set") << "" << QStringList{}
+                                     << "no display to show the windows on (DISPLAY is not set); "
+                                        "run it in a desktop session";
+        QTest::newRow("X answers") << "" << QStringList{"DISPLAY=:good"} << "";
+        QTest::newRow("X does not answer")
+            << "" << QStringList{"DISPLAY=:bad"}
+            << "no display to show the windows on (cannot connect to X display \":bad\"); run it "
+               "in a desktop session";
+        QTest::newRow("offscreen asked for")
+            << "" << QStringList{"QT_QPA_PLATFORM=offscreen"} << "";
+        QTest::newRow("platform option wins")
+            << "offscreen" << QStringList{"QT_QPA_PLATFORM=xcb"} << "";
+        QTest::newRow("xcb with options, no display")
+            << "" << QStringList{"QT_QPA_PLATFORM=xcb:nograb"}
+            << "no display to show the windows on (DISPLAY is not set); run it in a desktop "
+               "session";
+        QTest::newRow("list: the second answers")
+            << "" << QStringList{"QT_QPA_PLATFORM=wayland;xcb", "DISPLAY=:good"} << "";
+        QTest::newRow("wayland session without its socket")
+            << "" << QStringList{"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=none-here"}
+            << "no display to show the windows on (no Wayland display; DISPLAY is not set); run "
+               "it in a desktop session";
+    }
+    void missingDisplay() {
+        QFETCH(QString, platformOption);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, reason);
+        QProcessEnvironment env(QProcessEnvironment::InheritFromParent);
+        env.clear();
+        for (const QString& entry : environment) {
+            env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        }
+        ToolkitOptions options;
+        options.platform = platformOption;
+        const auto fakeX = [](const QString& display) {
+            return display == ":good";
+        };
+        QCOMPARE(MissingDisplay(options, env, fakeX), reason);
+    }
+
+    void waylandSocketFound() {
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QFile socket(runtime.filePath("wayland-0"));
+        QVERIFY(socket.open(QIODevice::WriteOnly));
+        QProcessEnvironment env;
+        env.insert("XDG_SESSION_TYPE", "wayland");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        const auto noX = [](const QString&) {
+            return false;
+        };
+        QCOMPARE(MissingDisplay({}, env, noX), QString());
+    }
+
+    void theRealConnectionTestRefusesADisplayThatIsNotThere() { QVERIFY(!CanConnectToX(":65000")); }
+};
+
+QTEST_APPLESS_MAIN(CommandLineTest)
+#include "CommandLineTest.moc"

@@ -1,0 +1,183 @@
+// The program's windows on a real X server under a window manager: the caption the window
+// manager shows for each window and box is exactly its own, and the boxes' OK carries no icon.
+// Starts openbox when no window manager is running, and stops it at the end.
+#include "StartUp.h"
+
+#include "gui/Fakes.h"
+#include "gui/app/Project1.h"
+#include "gui/base/ApplicationBox.h"
+#include "gui/base/Dialogs.h"
+#include "gui/base/ErrorBox.h"
+#include "gui/previewer/Tplaybackfrm.h"
+#include "gui/recorder/TForm1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+using namespace zuvalo;
+using namespace zuvalo::gui;
+using namespace zuvalo::gui::testing;
+
+namespace {
+
+constexpr int kWaitMs = 10000; // for the window manager to start or to take a window
+
+xcb_connection_t* connection() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(const char* name) {
+    const auto cookie =
+        xcb_intern_atom(connection(), 0, static_cast<std::uint16_t>(qstrlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection(), cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The raw value of a window's property, or nothing when the window does not have it.
+std::optional<QByteArray> property(xcb_window_t window, const char* name) {
+    const auto cookie =
+        xcb_get_property(connection(), 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection(), cookie, nullptr), &std::free);
+    if (!reply || reply->type == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+std::optional<xcb_window_t> windowProperty(xcb_window_t window, const char* name) {
+    const auto value = property(window, name);
+    if (!value || value->size() < static_cast<qsizetype>(sizeof(xcb_window_t))) {
+        return std::nullopt;
+    }
+    xcb_window_t id = 0;
+    std::memcpy(&id, value->constData(), sizeof id);
+    return id;
+}
+
+xcb_window_t root() {
+    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+}
+
+// A window manager runs when the root names a check window that names itself (EWMH).
+bool windowManagerRunning() {
+    const auto check = windowProperty(root(), "_NET_SUPPORTING_WM_CHECK");
+    return check && windowProperty(*check, "_NET_SUPPORTING_WM_CHECK") == check;
+}
+
+// True once the window manager has taken the window (it sets the window's WM_STATE).
+bool managed(QWidget& window) {
+    return property(static_cast<xcb_window_t>(window.winId()), "WM_STATE").has_value();
+}
+
+// The title the window manager shows: its own version of the name when it keeps one, else the
+// name the program gave the window.
+QString shownTitle(QWidget& window) {
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    if (const auto visible = property(id, "_NET_WM_VISIBLE_NAME")) {
+        return QString::fromUtf8(*visible);
+    }
+    return QString::fromUtf8(property(id, "_NET_WM_NAME").value_or(QByteArray("(none)")));
+}
+
+// The ICCCM name (WM_NAME, Latin-1 for these titles).
+QString iccmName(QWidget& window) {
+    return QString::fromLatin1(
+        property(static_cast<xcb_window_t>(window.winId()), "WM_NAME").value_or("(none)"));
+}
+
+} // namespace
+
+class DesktopTest : public QObject {
+    Q_OBJECT
+
+    QProcess m_windowManager;
+    FakeDialogs m_dialogs;
+
+    // Shows `window`, waits until the window manager has it, and compares both names.
+    void expectTitle(QWidget& window, const QString& title) {
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(managed(window), kWaitMs);
+        QCOMPARE(window.windowTitle(), title);
+        QCOMPARE(window.windowHandle()->title(), title);
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(window), title, kWaitMs);
+        QCOMPARE(iccmName(window), title);
+    }
+
+private slots:
+    void initTestCase() {
+        app::ConfigureApplication();
+        if (connection() == nullptr) {
+            QFAIL("not on an X server (run under scripts/test-env.sh)");
+        }
+        if (!windowManagerRunning()) {
+            m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+            QVERIFY2(m_windowManager.waitForStarted(kWaitMs),
+                     "openbox did not start (scripts/install-deps.sh installs it)");
+            QTRY_VERIFY_WITH_TIMEOUT(windowManagerRunning(), kWaitMs);
+        }
+    }
+
+    void cleanupTestCase() {
+        if (m_windowManager.state() != QProcess::NotRunning) {
+            m_windowManager.terminate();
+            if (!m_windowManager.waitForFinished(kWaitMs)) {
+                m_windowManager.kill();
+                m_windowManager.waitForFinished(kWaitMs);
+            }
+        }
+    }
+
+    void windowsShowTheirOwnCaptions() {
+        Project1 project(m_dialogs, [] { return std::make_unique<FakePlayer>(); });
+        expectTitle(project.Form1(), QStringLiteral("Marvento (GP2X) - BETA 0.0.2.2"));
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        expectTitle(project.playbackfrm(),
+                    QStringLiteral("ZuvaloPC - Zuvalo Step Gen Previewer Module"));
+    }
+
+    void boxesShowTheApplicationTitleAndNoIconOnOk() {
+        // The desktop's style puts an icon on a plain OK button; the boxes take it off.
+        QMessageBox plain(QMessageBox::NoIcon, "t", "x", QMessageBox::Ok);
+        const bool styleGivesIcons = !plain.button(QMessageBox::Ok)->icon().isNull();
+
+        for (const auto icon : {QMessageBox::NoIcon, QMessageBox::Critical}) {
+            const auto box = MakeApplicationBox(icon, QStringLiteral("Saved!"), nullptr);
+            expectTitle(*box, QString::fromLatin1(kApplicationTitle));
+            QCOMPARE(box->buttons().size(), 1);
+            QVERIFY(box->button(QMessageBox::Ok)->icon().isNull());
+            box->hide();
+        }
+        if (!styleGivesIcons) {
+            qWarning("this desktop's style puts no icon on OK buttons anyway");
+        }
+    }
+
+    void fileDialogsShowTheToolkitsCaptionOnly() {
+        for (const auto mode : {QFileDialog::AcceptOpen, QFileDialog::AcceptSave}) {
+            const auto dialog = MakeFileDialog(nullptr, QString::fromLatin1(kMusicFilter), mode);
+            dialog->setOption(QFileDialog::DontUseNativeDialog);
+            expectTitle(*dialog, mode == QFileDialog::AcceptOpen ? QStringLiteral("Open")
+                                                                 : QStringLiteral("Save As"));
+            dialog->hide();
+        }
+    }
+};
+
+QTEST_MAIN(DesktopTest)
+#include "DesktopTest.moc"

@@ -1,0 +1,108 @@
+// The built program run as a user would run it: what it prints and how it ends when asked for
+// help or its version, given a wrong command line, or started without a display.
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+struct Finished {
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QString out;
+    QString err;
+};
+
+// Runs the program with `arguments` in an environment holding only `environment` (and PATH),
+// so that no display leaks in from the test's own. Bounded: 30 s.
+Finished run(const QStringList& arguments, const QStringList& environment = {}) {
+    QProcessEnvironment env;
+    env.insert("PATH", qEnvironmentVariable("PATH"));
+    for (const QString& entry : environment) {
+        env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    }
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ZUVALO_PROGRAM), arguments);
+    Finished result;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        result.err = QStringLiteral("(did not end in 30 s)");
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.status = process.exitStatus();
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+} // namespace
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answers_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("version") << QStringList{"--version"} << 0
+                                 << "zuvalo-stepgen " ZUVALO_VERSION "\n"
+                                 << "";
+        QTest::newRow("unknown option")
+            << QStringList{"--bogus"} << 2 << ""
+            << "zuvalo-stepgen: Unknown option 'bogus'.\nTry 'zuvalo-stepgen --help'.\n";
+        QTest::newRow("too many files")
+            << QStringList{"a", "b", "c"} << 2 << ""
+            << "zuvalo-stepgen: too many arguments (at most MUSIC and CHART)\n"
+               "Try 'zuvalo-stepgen --help'.\n";
+    }
+    // None of these needs a display.
+    void answers() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Finished finished = run(arguments);
+        QCOMPARE(finished.err, err);
+        QCOMPARE(finished.status, QProcess::NormalExit);
+        QCOMPARE(finished.exitCode, exitCode);
+        QCOMPARE(finished.out, out);
+    }
+
+    void help() {
+        const Finished finished = run({"--help"});
+        QCOMPARE(finished.exitCode, 0);
+        QVERIFY2(finished.out.startsWith("Usage: zuvalo-stepgen [options] [MUSIC [CHART]]\n"),
+                 qPrintable(finished.out));
+        QVERIFY(finished.out.contains("--version"));
+        QCOMPARE(finished.err, QString());
+    }
+
+    void withoutADisplay_data() {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no DISPLAY") << QStringList{} << "DISPLAY is not set";
+        QTest::newRow("display not there")
+            << QStringList{"DISPLAY=:65000"} << "cannot connect to X display \":65000\"";
+        QTest::newRow("xcb asked for")
+            << QStringList{"QT_QPA_PLATFORM=xcb"} << "DISPLAY is not set";
+    }
+    // One line on standard error and exit code 1: no abort, no message from the toolkit.
+    void withoutADisplay() {
+        QFETCH(QStringList, environment);
+        QFETCH(QString, reason);
+        const Finished finished = run({"song.wav"}, environment);
+        QCOMPARE(finished.err, QStringLiteral("zuvalo-stepgen: no display to show the windows on "
+                                              "(%1); run it in a desktop session\n")
+                                   .arg(reason));
+        QCOMPARE(finished.status, QProcess::NormalExit);
+        QCOMPARE(finished.exitCode, 1);
+        QCOMPARE(finished.out, QString());
+    }
+};
+
+QTEST_APPLESS_MAIN(ProgramTest)
+#include "ProgramTest.moc"
