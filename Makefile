@@ -53,7 +53,7 @@ build-fuzz: deps
 	@$(CMAKE) --build --preset fuzz
 
 fuzz-smoke: build-fuzz
-	@scripts/fuzz.sh build/fuzz 60
+	@FUZZ_JOBS=2 scripts/fuzz.sh build/fuzz 60
 
 fuzz: build-fuzz
 	@FUZZ_JOBS=2 scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS) --until-goal
