@@ -179,28 +179,22 @@ int main() {
             }
         }
 
+        // The median of three opens of the same file, in ms.
+        const auto openMs = [](const std::string& file) {
+            auto player = makePlayer();
+            player->setFileName(file);
+            std::vector<double> times;
+            for (int trial = 0; trial < 3; ++trial) {
+                const auto start = Clock::now();
+                player->open();
+                times.push_back(secondsSince(start) * 1000);
+            }
+            return medianOf(times);
+        };
         for (const auto& format : formats) {
-            auto player = makePlayer();
-            player->setFileName(dir + "/song600." + format);
-            std::vector<double> times;
-            for (int trial = 0; trial < 3; ++trial) {
-                const auto start = Clock::now();
-                player->open();
-                times.push_back(secondsSince(start) * 1000);
-            }
-            figures.set("media.open_ms." + format + "_600s", medianOf(times));
+            figures.set("media.open_ms." + format + "_600s", openMs(dir + "/song600." + format));
         }
-        {
-            auto player = makePlayer();
-            player->setFileName(dir + "/song1800-noxing.mp3");
-            std::vector<double> times;
-            for (int trial = 0; trial < 3; ++trial) {
-                const auto start = Clock::now();
-                player->open();
-                times.push_back(secondsSince(start) * 1000);
-            }
-            figures.set("media.open_ms.mp3_noxing_1800s", medianOf(times));
-        }
+        figures.set("media.open_ms.mp3_noxing_1800s", openMs(dir + "/song1800-noxing.mp3"));
         {
             // The play() call of a MIDI file, as the UI thread sees it.
             auto player = makePlayer();

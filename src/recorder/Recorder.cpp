@@ -121,12 +121,7 @@ bool Recorder::Button2Click(const std::string& fileName) {
 // Escape: the capture ends where it is; the strip stays on screen with its notes. With no
 // music file open the final stop reports it, after everything else is done.
 void Recorder::stopCapture() {
-    Recording = false;
-    m_view.setEnabled(Control::Button1, true);
-    m_timer1.SetEnabled(false);
-    m_view.setLabel10Visible(false);
-    m_view.setEnabled(Control::Button2, true);
-    enableFileControls(true);
+    endCapture();
     m_player.stop();
 }
 
@@ -134,6 +129,10 @@ void Recorder::stopCapture() {
 // there is nothing to stop and nothing to report.
 void Recorder::cancelCountdown() {
     m_timer2.SetEnabled(false);
+    endCapture();
+}
+
+void Recorder::endCapture() {
     Recording = false;
     m_view.setEnabled(Control::Button1, true);
     m_timer1.SetEnabled(false);

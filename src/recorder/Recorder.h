@@ -50,6 +50,7 @@ public:
 private:
     void stopCapture();
     void cancelCountdown();
+    void endCapture(); // what both ways of stopping undo
     void enableFileControls(bool enabled);
 
     RecorderView& m_view;
