@@ -38,9 +38,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     QTimer::singleShot(500, [&] {
-        const auto save = [](QWidget& window, const QString& file) {
-            return screenshots::SaveWindowPicture(window, file);
-        };
+        const auto save = screenshots::SaveWindowPicture;
         if (!save(recorder, folder + QStringLiteral("/recorder.png")) ||
             !save(previewer, folder + QStringLiteral("/previewer.png")) ||
             !SavePreviewerPlaying(previewer, folder + QStringLiteral("/previewer-playing.png"),

@@ -2,7 +2,9 @@
 
 #include "stepdata/Lanes.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 namespace zuvalo::gui {
 
@@ -40,6 +42,11 @@ int VirtualKeyCode(const QKeyEvent& event) {
     default:
         return 0;
     }
+}
+
+bool WindowHasKeyFocus(const QWidget& window) {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus == nullptr || focus == &window;
 }
 
 } // namespace zuvalo::gui

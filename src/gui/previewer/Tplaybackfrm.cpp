@@ -5,10 +5,10 @@
 #include "gui/base/DisplayWiring.h"
 #include "gui/base/Drops.h"
 #include "gui/base/ErrorBox.h"
+#include "gui/base/KeyCodes.h"
 #include "gui/base/Look.h"
 #include "gui/recorder/TForm1.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -152,8 +152,7 @@ bool Tplaybackfrm::eventFilter(QObject* watched, QEvent* event) {
 // The window's own key-downs: only while no control holds the focus. A key that a control did
 // not take also arrives here and must not give a second note.
 void Tplaybackfrm::keyPressEvent(QKeyEvent* event) {
-    const QWidget* focus = QApplication::focusWidget();
-    if (focus == nullptr || focus == this) {
+    if (WindowHasKeyFocus(*this)) {
         Guarded([this] { FormKeyDown(); });
     }
     QWidget::keyPressEvent(event);

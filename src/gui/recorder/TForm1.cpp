@@ -93,16 +93,9 @@ public:
         m_form.Label10->setText(
             QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
     }
-    void setLabel10Visible(bool visible) override {
-        if (m_form.Label10->isVisibleTo(&m_form) != visible) {
-            m_form.Label10->setVisible(visible);
-        }
-    }
-    void setDXDraw1Visible(bool visible) override {
-        if (m_form.DXDraw1->isVisibleTo(&m_form) != visible) {
-            m_form.DXDraw1->setVisible(visible);
-        }
-    }
+    // Both are set at every 1 ms progress tick: only a change is passed on.
+    void setLabel10Visible(bool visible) override { show(*m_form.Label10, visible); }
+    void setDXDraw1Visible(bool visible) override { show(*m_form.DXDraw1, visible); }
     void focusEdit3() override {
         // Another window of the program (the previewer) may be the active one.
         const QWidget* active = QApplication::activeWindow();
@@ -124,6 +117,12 @@ public:
     }
 
 private:
+    void show(QWidget& widget, bool visible) const {
+        if (widget.isVisibleTo(&m_form) != visible) {
+            widget.setVisible(visible);
+        }
+    }
+
     TForm1& m_form;
 };
 
@@ -276,11 +275,6 @@ void TForm1::connectHandlers() {
     ListBox1->installEventFilter(this);
 }
 
-bool TForm1::hasKeyFocus() const {
-    const QWidget* focus = QApplication::focusWidget();
-    return focus == nullptr || focus == this;
-}
-
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == Edit3 || watched == ListBox1) &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
@@ -297,14 +291,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // The window's own key events: only while no control holds the focus. A key that a control
 // did not take also arrives here; it has been handled already.
 void TForm1::keyPressEvent(QKeyEvent* event) {
-    if (hasKeyFocus()) {
+    if (WindowHasKeyFocus(*this)) {
         Guarded([&] { FormKeyDown(VirtualKeyCode(*event)); });
     }
     QWidget::keyPressEvent(event);
 }
 
 void TForm1::keyReleaseEvent(QKeyEvent* event) {
-    if (hasKeyFocus()) {
+    if (WindowHasKeyFocus(*this)) {
         Guarded([&] { FormKeyUp(event->isAutoRepeat()); });
     }
     QWidget::keyReleaseEvent(event);

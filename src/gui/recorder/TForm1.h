@@ -116,7 +116,6 @@ private:
 
     void buildLayout();
     void connectHandlers();
-    bool hasKeyFocus() const;
 
     Dialogs& m_dialogs;
     std::function<void()> m_showPreviewer;
