@@ -3,6 +3,7 @@
 // and memory while streaming long files.
 #include "BenchSupport.h"
 #include "MidiWriter.h"
+#include "fakes/RecordingOutput.h"
 #include "media/AudioPlayer.h"
 
 #include <fstream>
@@ -18,10 +19,17 @@ const SteadyMonotonicClock kClock;
 bool g_sdlOnly = false;
 std::string g_prefix = "media."; // where the playback figures go
 
-std::unique_ptr<AudioPlayer> makePlayer() {
-    return std::make_unique<AudioPlayer>(
-        g_sdlOnly ? createSdlAudioOutput(kClock) : createSystemAudioOutput(kClock), kClock,
-        [](const std::string& f) { return openDecoder(f); });
+// A player on the sound output; with `recorder`, that output keeps the device's reports there.
+std::unique_ptr<AudioPlayer> makePlayer(testing::RecordingOutput** recorder = nullptr) {
+    std::unique_ptr<AudioOutput> output =
+        g_sdlOnly ? createSdlAudioOutput(kClock) : createSystemAudioOutput(kClock);
+    if (recorder != nullptr) {
+        auto recording = std::make_unique<testing::RecordingOutput>(std::move(output), 20000);
+        *recorder = recording.get();
+        output = std::move(recording);
+    }
+    return std::make_unique<AudioPlayer>(std::move(output), kClock,
+                                         [](const std::string& f) { return openDecoder(f); });
 }
 
 // How long the play() and stop() calls themselves keep the UI thread, in ms.
@@ -48,10 +56,10 @@ double playToMoving(AudioPlayer& player) {
 
 void measurePlayback(const std::string& format, const std::string& file, Figures& figures,
                      std::vector<double>& startTimes) {
-    auto player = makePlayer();
+    testing::RecordingOutput* recorder = nullptr;
+    auto player = makePlayer(&recorder);
     player->setFileName(file);
     player->open();
-    player->recordReports(20000);
     const auto start = Clock::now();
     startTimes.push_back(playToMoving(*player));
     std::this_thread::sleep_until(start + std::chrono::milliseconds(200));
@@ -72,22 +80,22 @@ void measurePlayback(const std::string& format, const std::string& file, Figures
             out << r.t << " " << r.value << "\n";
         }
         std::ofstream reports(std::string(dump) + "/" + g_prefix + format + ".reports.txt");
-        for (const auto& report : player->reports()) {
+        for (const auto& report : recorder->reports()) {
             reports << std::chrono::duration<double>(std::chrono::nanoseconds(report.ns) -
                                                      start.time_since_epoch())
                            .count()
-                    << " " << report.consumedFrame << "\n";
+                    << " " << report.playedFrames << "\n";
         }
     }
 
     // The device's consumption over the same window, from the reports of its callbacks.
     std::vector<Reading> device;
-    for (const auto& report : player->reports()) {
+    for (const auto& report : recorder->reports()) {
         const double t = std::chrono::duration<double>(std::chrono::nanoseconds(report.ns) -
                                                        start.time_since_epoch())
                              .count();
         if (t >= ms.front().t && t <= ms.back().t) {
-            device.push_back({t, report.consumedFrame / player->sampleRate() * 1000});
+            device.push_back({t, report.playedFrames / player->sampleRate() * 1000});
         }
     }
     const double slopeError = std::abs(fitLine(ms).slope / fitLine(device).slope - 1) * 100;

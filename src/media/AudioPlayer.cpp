@@ -9,8 +9,12 @@
 namespace zuvalo {
 
 namespace {
-constexpr std::size_t kScratchFrames = 1024;
-}
+// How far ahead the music is decoded: a second rides out any hiccup of the decoding thread.
+constexpr double kAheadSeconds = 1.0;
+// How long play() waits for the first periods to be decoded. Beyond that the output starts
+// anyway and plays silence, which the position leaves out, until the music arrives.
+constexpr std::chrono::milliseconds kPrefillLimit{250};
+} // namespace
 
 AudioPlayer::AudioPlayer(std::unique_ptr<AudioOutput> output, const MonotonicClock& clock,
                          DecoderOpener openDecoder)
@@ -37,9 +41,12 @@ void AudioPlayer::open() {
                     "\": the audio output does not take its sample rate");
     }
     m_format = format;
-    m_scratch.assign(kScratchFrames * static_cast<std::size_t>(decoder->channels()), 0.0F);
     m_lengthFrames.store(decoder->lengthFrames());
     m_decoder = std::move(decoder);
+    m_ahead = std::make_unique<DecodeAhead>(
+        *m_decoder, m_decoder->lengthFrames(),
+        std::max(static_cast<std::size_t>(kAheadSeconds * format.sampleRate),
+                 4 * static_cast<std::size_t>(format.periodFrames)));
     m_audioClock.setTuning(AudioClock::tuningForJitter(format.reportJitterSeconds));
     m_audioClock.setNominalRate(format.sampleRate);
     m_audioClock.reset(0);
@@ -65,15 +72,11 @@ void AudioPlayer::play() {
     }
     const std::int64_t start =
         here >= static_cast<double>(length) ? 0 : static_cast<std::int64_t>(std::floor(here));
-    try {
-        m_decoder->seek(start);
-    } catch (const Error&) {
-        // The decoder then yields nothing and the track plays on as silence; playback
-        // failures are not reported.
-    }
+    m_ahead->restart(start, 2 * static_cast<std::size_t>(m_format.periodFrames), kPrefillLimit);
     m_startFrame = start;
     m_written = 0;
-    m_reportCount = 0;
+    m_taken = 0;
+    m_silence.clear();
     m_audioClock.reset(static_cast<double>(start));
     m_playing = true;
     m_output->resume();
@@ -113,6 +116,7 @@ void AudioPlayer::close() noexcept {
         return;
     }
     m_output->close();
+    m_ahead.reset();
     m_decoder.reset();
     m_open = false;
     m_playing = false;
@@ -134,13 +138,8 @@ double AudioPlayer::positionFrames() const noexcept {
                     static_cast<double>(m_lengthFrames.load(std::memory_order_relaxed)));
 }
 
-void AudioPlayer::recordReports(std::size_t capacity) {
-    m_reports.assign(capacity, Report{0, 0});
-    m_reportCount = 0;
-}
-
-std::vector<AudioPlayer::Report> AudioPlayer::reports() const {
-    return {m_reports.begin(), m_reports.begin() + static_cast<std::ptrdiff_t>(m_reportCount)};
+bool AudioPlayer::waitForDecoding(std::chrono::milliseconds limit) {
+    return m_ahead == nullptr || m_ahead->waitFull(limit);
 }
 
 void AudioPlayer::requireOpen() const {
@@ -159,33 +158,21 @@ std::int32_t AudioPlayer::toMs(double frames) const noexcept {
 }
 
 void AudioPlayer::render(float* out, std::size_t frames, AudioOutput::Progress progress) noexcept {
-    const double consumed = static_cast<double>(m_startFrame) + progress.playedFrames;
-    m_audioClock.observe(progress.now, consumed);
-    if (m_reportCount < m_reports.size()) {
-        m_reports[m_reportCount++] = Report{progress.now.count(), consumed};
-    }
+    // What the device has played, less the silence played in place of the music, is what the
+    // listener has heard of the track.
+    const double heard = progress.playedFrames - m_silence.silenceIn(progress.playedFrames);
+    m_audioClock.observe(progress.now, static_cast<double>(m_startFrame) + heard);
 
-    const auto channels = static_cast<std::size_t>(m_decoder->channels());
-    const std::int64_t length = m_lengthFrames.load(std::memory_order_relaxed);
-    std::size_t done = 0;
-    while (done < frames) {
-        const std::int64_t left =
-            length - (m_startFrame + m_written + static_cast<std::int64_t>(done));
-        if (left <= 0) {
-            std::fill(out + 2 * done, out + 2 * frames, 0.0F);
-            break;
-        }
-        const std::size_t wanted =
-            std::min({frames - done, kScratchFrames, static_cast<std::size_t>(left)});
-        const std::size_t got = m_decoder->read(m_scratch.data(), wanted);
-        float* target = out + 2 * done;
-        for (std::size_t i = 0; i < got; ++i) {
-            const float* frame = m_scratch.data() + i * channels;
-            target[2 * i] = frame[0];
-            target[2 * i + 1] = channels > 1 ? frame[1] : frame[0];
-        }
-        std::fill(target + 2 * got, target + 2 * wanted, 0.0F);
-        done += wanted;
+    const std::size_t got = m_ahead->take(out, frames);
+    std::fill(out + 2 * got, out + 2 * frames, 0.0F);
+    m_taken += static_cast<std::int64_t>(got);
+    const std::int64_t missing =
+        std::min(static_cast<std::int64_t>(frames - got),
+                 m_lengthFrames.load(std::memory_order_relaxed) - (m_startFrame + m_taken));
+    if (missing > 0) {
+        m_silence.add(static_cast<double>(m_written + static_cast<std::int64_t>(got)),
+                      static_cast<double>(missing));
+        m_underruns.fetch_add(1, std::memory_order_relaxed);
     }
     m_written += static_cast<std::int64_t>(frames);
 }

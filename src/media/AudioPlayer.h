@@ -2,20 +2,23 @@
 
 #include "media/AudioClock.h"
 #include "media/AudioOutput.h"
+#include "media/DecodeAhead.h"
 #include "media/Decoder.h"
 #include "media/MediaPlayer.h"
 #include "media/MonotonicClock.h"
+#include "media/SilenceLog.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace zuvalo {
 
 // The media player: streams a decoder into an audio output and reports the audio clock as the
-// position. All public calls are made on the UI thread; render() runs on the output's thread
-// and shares with the UI only atomics and the lock-free clock.
+// position. All public calls are made on the UI thread; the music is decoded ahead on a thread
+// of its own; render() runs on the output's thread, only copies what was decoded, and shares
+// with the UI only atomics and the lock-free clock.
 class AudioPlayer final : public MediaPlayer, private AudioOutput::Source {
 public:
     using DecoderOpener = std::function<std::unique_ptr<Decoder>(const std::string&)>;
@@ -43,15 +46,11 @@ public:
     int sampleRate() const noexcept { return m_format.sampleRate; }
     const AudioOutput::Format& outputFormat() const noexcept { return m_format; }
 
-    // One device report: at `ns` the device had consumed `consumedFrame` frames of the track.
-    struct Report {
-        std::int64_t ns;
-        double consumedFrame;
-    };
-    // Keeps the first `capacity` reports of the next play (0 keeps none). Call while stopped.
-    void recordReports(std::size_t capacity);
-    // The reports kept so far. Call while stopped.
-    std::vector<Report> reports() const;
+    // How often the output had to play silence because the decoding had fallen behind.
+    std::uint64_t underruns() const noexcept { return m_underruns.load(); }
+    // Returns once the music is decoded as far ahead as it goes (false after `limit`), so a
+    // hand-driven device can run faster than real time.
+    bool waitForDecoding(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 private:
     void render(float* out, std::size_t frames, AudioOutput::Progress progress) noexcept override;
@@ -71,12 +70,14 @@ private:
     std::atomic<std::int64_t> m_lengthFrames{0};
     AudioClock m_audioClock{44100};
 
+    std::unique_ptr<DecodeAhead> m_ahead; // uses m_decoder
+
     // Set by the UI thread while the output is paused; used by render().
     std::int64_t m_startFrame = 0;
-    std::int64_t m_written = 0;
-    std::vector<float> m_scratch;
-    std::vector<Report> m_reports;
-    std::size_t m_reportCount = 0;
+    std::int64_t m_written = 0; // frames handed to the output since play
+    std::int64_t m_taken = 0;   // of them, frames of the track
+    SilenceLog m_silence;
+    std::atomic<std::uint64_t> m_underruns{0};
 };
 
 } // namespace zuvalo

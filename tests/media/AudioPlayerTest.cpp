@@ -1,5 +1,6 @@
 #include "media/AudioPlayer.h"
 
+#include "RampDecoders.h"
 #include "base/Error.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,9 @@ public:
         double t = 0;
         for (; t < seconds; t += period) {
             if (running && m_source != nullptr) {
+                if (beforeRender) {
+                    beforeRender();
+                }
                 lastBlock.assign(2 * kPeriod, -1.0F);
                 // One period stays queued once playing, as in a sound card.
                 const Progress progress{m_clock.now(),
@@ -73,6 +77,9 @@ public:
         return t;
     }
 
+    // Runs before each period; the player's tests let the decoding catch up there, as it
+    // would in the real time a period takes.
+    std::function<void()> beforeRender;
     bool failOpen = false;
     bool isOpen = false;
     bool running = false;
@@ -86,28 +93,6 @@ private:
     int m_written = 0;
 };
 
-// A mono decoder whose frame n holds the value n, so the frames played show where it read.
-class RampDecoder final : public Decoder {
-public:
-    explicit RampDecoder(std::int64_t length)
-        : m_length(length) {}
-    int sampleRate() const noexcept override { return kRate; }
-    int channels() const noexcept override { return 1; }
-    std::int64_t lengthFrames() const noexcept override { return m_length; }
-    std::size_t read(float* out, std::size_t frames) noexcept override {
-        std::size_t i = 0;
-        for (; i < frames && m_next < m_length; ++i) {
-            out[i] = static_cast<float>(m_next++);
-        }
-        return i;
-    }
-    void seek(std::int64_t frame) override { m_next = frame; }
-
-private:
-    std::int64_t m_length;
-    std::int64_t m_next = 0;
-};
-
 class AudioPlayerTest : public ::testing::Test {
 protected:
     AudioPlayerTest() {
@@ -119,8 +104,15 @@ protected:
                 if (name == "bad.wav") {
                     throw Error("\"bad.wav\" is not a valid WAV file");
                 }
-                return std::make_unique<RampDecoder>(lengthFrames);
+                if (makeDecoder) {
+                    return makeDecoder();
+                }
+                return std::unique_ptr<Decoder>(
+                    std::make_unique<test::RampDecoder>(kRate, lengthFrames));
             });
+        device->beforeRender = [this] {
+            ASSERT_TRUE(player->waitForDecoding());
+        };
     }
 
     void openSong(const std::string& name = "song.wav") {
@@ -136,6 +128,7 @@ protected:
     std::unique_ptr<AudioPlayer> player;
     std::int64_t lengthFrames = 2 * kRate; // 2000 ms
     int decodersOpened = 0;
+    std::function<std::unique_ptr<Decoder>()> makeDecoder; // a ramp when not set
 };
 
 void expectNoDeviceOpen(const std::function<void()>& call) {
@@ -270,6 +263,48 @@ TEST_F(AudioPlayerTest, NoSoundOutputIsAClearError) {
     }
     EXPECT_FALSE(player->isOpen());
     expectNoDeviceOpen([&] { player->stop(); });
+}
+
+// The decoding falls behind the device (a read held up): the output plays silence instead of
+// waiting, the position stays where the music stopped, and the music goes on from the frame
+// it stopped at once the decoder catches up.
+TEST_F(AudioPlayerTest, WhenTheDecodingFallsBehindThePositionWaitsForTheMusic) {
+    constexpr std::int64_t kStall = kRate / 4;
+    test::StallingRampDecoder* decoder = nullptr;
+    makeDecoder = [&] {
+        auto stalling = std::make_unique<test::StallingRampDecoder>(kRate, lengthFrames, kStall);
+        decoder = stalling.get();
+        return stalling;
+    };
+    openSong();
+    player->play();
+    decoder->waitUntilStalled();
+    device->beforeRender = nullptr; // the device runs on without the decoding
+    device->pump(0.6);
+
+    // The ring stops at the first piece the decoder gave out on: kStall rounded up to 1024.
+    const std::int64_t decoded = (kStall + 1023) / 1024 * 1024;
+    const double decodedMs = 1000.0 * static_cast<double>(decoded) / kRate;
+    EXPECT_EQ(device->lastBlock, std::vector<float>(2 * kPeriod, 0.0F)) << "silence meanwhile";
+    EXPECT_GT(player->underruns(), 0U);
+    const std::int32_t held = player->position();
+    EXPECT_GE(held, decodedMs - 10);
+    EXPECT_LE(held, decodedMs + 100) << "no further than the clock's lag behind a stall";
+    device->pump(0.3);
+    EXPECT_EQ(player->position(), held) << "the position waits while nothing is heard";
+
+    decoder->release();
+    ASSERT_TRUE(player->waitForDecoding());
+    device->pump(0.001);
+    EXPECT_EQ(lastFrame(), static_cast<float>(decoded)) << "not a frame lost or repeated";
+    const std::uint64_t underruns = player->underruns();
+    device->beforeRender = [this] {
+        ASSERT_TRUE(player->waitForDecoding());
+    };
+    device->pump(1.0);
+    EXPECT_EQ(player->underruns(), underruns);
+    const double queuedMs = 1000.0 * kPeriod / kRate;
+    EXPECT_NEAR(player->position(), decodedMs + 1000 - queuedMs, 15);
 }
 
 } // namespace

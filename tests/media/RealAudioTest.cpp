@@ -7,6 +7,7 @@
 #include "MidiBytes.h"
 #include "TempFiles.h"
 #include "base/Error.h"
+#include "fakes/RecordingOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,9 @@ struct OutputCase {
 class RealAudio : public ::testing::TestWithParam<OutputCase> {
 protected:
     void SetUp() override {
-        player = std::make_unique<AudioPlayer>(GetParam().create(clock), clock,
+        auto output = std::make_unique<testing::RecordingOutput>(GetParam().create(clock), 4000);
+        recorder = output.get();
+        player = std::make_unique<AudioPlayer>(std::move(output), clock,
                                                [](const std::string& f) { return openDecoder(f); });
         player->setFileName(fixture("tone.wav"));
         try {
@@ -71,6 +74,7 @@ protected:
     }
 
     SteadyMonotonicClock clock;
+    testing::RecordingOutput* recorder = nullptr; // the player's output
     std::unique_ptr<AudioPlayer> player;
 };
 
@@ -82,7 +86,6 @@ class RealAudioTracking : public RealAudio {};
 TEST_P(RealAudioTracking, PositionTracksTheFramesTheDeviceConsumedWithinTwoMs) {
     player->setFileName(fixture("three-seconds.wav"));
     player->open();
-    player->recordReports(4000);
     player->play();
     struct Sample {
         std::int64_t ns;
@@ -95,7 +98,7 @@ TEST_P(RealAudioTracking, PositionTracksTheFramesTheDeviceConsumedWithinTwoMs) {
         std::this_thread::sleep_for(1ms);
     }
     player->stop();
-    const auto reports = player->reports();
+    const auto reports = recorder->reports();
     ASSERT_GT(reports.size(), 40U);
     const double rate = player->sampleRate();
 
@@ -106,7 +109,7 @@ TEST_P(RealAudioTracking, PositionTracksTheFramesTheDeviceConsumedWithinTwoMs) {
     std::vector<std::pair<double, double>> kept; // seconds since settle, frames
     for (const auto& report : reports) {
         if (report.ns >= settle) {
-            kept.emplace_back(static_cast<double>(report.ns - settle) / 1e9, report.consumedFrame);
+            kept.emplace_back(static_cast<double>(report.ns - settle) / 1e9, report.playedFrames);
         }
     }
     ASSERT_GT(kept.size(), 30U);
