@@ -65,8 +65,7 @@ bool DecodeAhead::full() const noexcept {
 }
 
 std::size_t DecodeAhead::take(float* out, std::size_t frames) noexcept {
-    if (m_published.load(std::memory_order_acquire) !=
-        m_expected.load(std::memory_order_relaxed)) {
+    if (m_published.load(std::memory_order_acquire) != m_expected.load(std::memory_order_relaxed)) {
         return 0; // the ring still holds an earlier start
     }
     return m_ring.read(out, frames);
@@ -116,8 +115,8 @@ std::int64_t DecodeAhead::begin(std::int64_t frame, std::uint64_t generation) {
 
 // On the decoding thread: one piece into the ring; returns its frames.
 std::size_t DecodeAhead::decodeSome() {
-    const std::size_t frames = std::min({kPieceFrames, m_ring.writable(),
-                                         static_cast<std::size_t>(m_length - m_next)});
+    const std::size_t frames =
+        std::min({kPieceFrames, m_ring.writable(), static_cast<std::size_t>(m_length - m_next)});
     const std::size_t got = m_silent ? 0 : m_decoder.read(m_decoded.data(), frames);
     const auto channels = static_cast<std::size_t>(m_decoder.channels());
     for (std::size_t i = 0; i < got; ++i) {

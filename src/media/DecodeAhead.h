@@ -71,7 +71,7 @@ private:
 
     // The reader's.
     std::atomic<std::uint64_t> m_published{0}; // the generation the ring holds, for the reader
-    std::atomic<std::uint64_t> m_expected{0}; // the generation the reader wants
+    std::atomic<std::uint64_t> m_expected{0};  // the generation the reader wants
 
     std::thread m_thread;
 };

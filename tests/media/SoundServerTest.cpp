@@ -1,0 +1,146 @@
+// The player against sound servers that are missing, silent, killed or frozen.
+#include "media/AudioOutput.h"
+#include "media/AudioPlayer.h"
+#include "media/CreateMediaPlayer.h"
+#include "media/MonotonicClock.h"
+
+#include "TempFiles.h"
+#include "base/Error.h"
+#include "fakes/SoundServers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace zuvalo {
+namespace {
+
+using namespace zuvalo::test;
+using testing::OwnSoundServer;
+using testing::ScopedEnv;
+using namespace std::chrono_literals;
+
+// A "sound server" that takes connections and never says a word.
+class SilentServer {
+public:
+    SilentServer() {
+        m_path = (std::filesystem::temp_directory_path() /
+                  ("zuvalo-silent-" + std::to_string(::getpid())))
+                     .string();
+        ::unlink(m_path.c_str());
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.c_str());
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_fd, 4) != 0) {
+            ADD_FAILURE() << "cannot listen on " << m_path;
+        }
+    }
+    ~SilentServer() {
+        ::close(m_fd);
+        ::unlink(m_path.c_str());
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    std::string address() const { return "unix:" + m_path; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+// Without any sound server and with SDL pointed at a driver that does not exist, open fails
+// with a clear error and leaves nothing open.
+TEST(NoSoundOutput, OpenFailsWithAClearErrorAndNothingStaysOpen) {
+    {
+        ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+        ScopedEnv pulse("PULSE_SERVER", "unix:/nonexistent/zuvalo-pulse");
+        auto player = CreateMediaPlayer();
+        player->setFileName(fixture("tone.wav"));
+        try {
+            player->open();
+            ADD_FAILURE() << "opened";
+        } catch (const Error& e) {
+            const std::string expected =
+                "Cannot play \"" + fixture("tone.wav") + "\": no audio output can be opened";
+            EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
+        }
+        EXPECT_FALSE(player->isOpen());
+        EXPECT_EQ(player->position(), 0);
+    }
+}
+
+// A sound server that takes the connection and never answers makes open fail after a short
+// wait (the library's own timeout is 30 s), instead of holding the UI thread.
+TEST(NoSoundOutput, ASilentSoundServerIsGivenUpOn) {
+    struct Silence final : AudioOutput::Source {
+        void render(float* out, std::size_t frames, AudioOutput::Progress) noexcept override {
+            std::fill(out, out + 2 * frames, 0.0f);
+        }
+    } silence;
+    SilentServer silent;
+    ScopedEnv pulse("PULSE_SERVER", silent.address());
+    SteadyMonotonicClock clock;
+    auto output = createPulseAudioOutput(clock);
+    try {
+        output->open(44100, silence);
+        ADD_FAILURE() << "opened";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "no audio output can be opened (the sound server does not answer)");
+    }
+}
+
+// A sound server that dies mid-play: the position stops where the sound stopped, play says
+// why it cannot go on, and once a server answers again play picks up from there.
+TEST(LostSoundServer, IsReportedAndPlayReconnectsWhenOneAnswersAgain) {
+    OwnSoundServer server;
+    if (!server.start()) {
+        GTEST_SKIP() << "no PulseAudio server can be started here";
+    }
+    ScopedEnv pulse("PULSE_SERVER", server.address());
+    SteadyMonotonicClock clock;
+    AudioPlayer player(createPulseAudioOutput(clock), clock,
+                       [](const std::string& f) { return openDecoder(f); });
+    player.setFileName(fixture("ten-seconds.wav"));
+    player.open();
+    player.play();
+    const auto waitUntil = [](auto done, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitUntil([&] { return player.position() > 500; }, 8000ms));
+
+    server.kill();
+    std::this_thread::sleep_for(300ms);
+    const std::int32_t stoppedAt = player.position();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LE(player.position() - stoppedAt, 0) << "the position runs on without sound";
+    try {
+        player.play();
+        ADD_FAILURE() << "played on without a sound server";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("the sound server has gone away"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(player.isOpen());
+
+    ASSERT_TRUE(server.start());
+    player.play();
+    EXPECT_TRUE(waitUntil([&] { return player.position() > stoppedAt + 300; }, 8000ms))
+        << "stopped at " << stoppedAt << ", now " << player.position();
+    EXPECT_LT(player.position(), stoppedAt + 3000) << "playing on from where it stopped";
+    player.close();
+}
+
+} // namespace
+} // namespace zuvalo
