@@ -15,10 +15,11 @@ try:
 except ImportError:
     sys.exit("plot-timing: no matplotlib (Debian: python3-matplotlib); picture not drawn")
 
+# Key, label, colour, line width; the first is drawn on top of the others.
 PLAYERS = [
-    ("player", "this player", "tab:green"),
-    ("sdl_mixer", "SDL_mixer (Mix_GetMusicPosition)", "tab:orange"),
-    ("qt", "Qt Multimedia (QMediaPlayer::position)", "tab:blue"),
+    ("player", "this player", "tab:green", 1.6),
+    ("sdl_mixer", "SDL_mixer (Mix_GetMusicPosition)", "tab:orange", 0.7),
+    ("qt", "Qt Multimedia (QMediaPlayer::position)", "tab:blue", 1.0),
 ]
 
 
@@ -35,14 +36,15 @@ def main():
     figures_dir, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
     fig, ax = plt.subplots(figsize=(10, 5), dpi=100)
     missing = []
-    for key, label, colour in PLAYERS:
+    for rank, (key, label, colour, width) in enumerate(PLAYERS):
         path = figures_dir / f"timing.{key}.csv"
         seconds, offsets = read_series(path) if path.exists() else ([], [])
         if not seconds:
             missing.append(label.split(" (")[0])
             continue
-        ax.plot(seconds, offsets, color=colour, linewidth=1, label=label)
-    ax.axhline(0, color="black", linewidth=0.6)
+        ax.plot(seconds, offsets, color=colour, linewidth=width, label=label,
+                zorder=len(PLAYERS) - rank + 2)
+    ax.axhline(0, color="grey", linewidth=0.6, linestyle="--", zorder=1)
     ax.set_xlim(0, 30)
     ax.set_xlabel("time since play (s)")
     ax.set_ylabel("reported minus device position (ms)")
