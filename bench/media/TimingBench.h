@@ -4,7 +4,8 @@
 // player's position, and capture what the sound server's sink plays (its monitor) to learn,
 // from outside the player, which track frame the device was playing at each moment. Writes the
 // player's position minus the device's as a time series ($ZUVALO_BENCH_DIR/timing.<key>.csv)
-// and two figures: the median offset and the p99 of its distance from that median.
+// and three figures: the median offset, the p99 of its distance from that median, and how
+// many captured frames named no track frame (0 when the chain passed the track bit for bit).
 #include "BenchSupport.h"
 #include "FrameIndexSignal.h"
 
@@ -201,7 +202,10 @@ inline std::string timingTrack(int rate) {
     const std::string path = fixtureDir() + "/frame-index-" + std::to_string(rate) + ".wav";
     if (!std::filesystem::exists(path)) {
         std::filesystem::create_directories(fixtureDir());
-        writeFrameIndexWav(path, rate, static_cast<std::int64_t>(rate) * 32);
+        // Written aside first, so that a run cut short leaves no half a track behind.
+        if (writeFrameIndexWav(path + ".part", rate, static_cast<std::int64_t>(rate) * 32)) {
+            std::filesystem::rename(path + ".part", path);
+        }
     }
     return path;
 }
