@@ -16,7 +16,8 @@ packages=(
   clang-14 libclang-rt-14-dev llvm-14
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libxtst-dev libsdl2-mixer-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio)
+  packages+=(libxtst-dev libsdl2-mixer-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
+    python3-matplotlib)
 fi
 
 missing=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every benchmark program of a build, then merges their figures into results.json and
-# prints them beside their goals (bench/goals.tsv).
+# Runs every benchmark program of a build, draws docs/timing.png from the timing series, then
+# merges their figures into results.json and prints them beside their goals (bench/goals.tsv).
 # Usage: scripts/run-bench.sh BUILD_DIR
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +15,13 @@ for program in "$build"/bench-bin/bench_*; do
   echo "== $(basename "$program")"
   "$program" || { echo "!! $(basename "$program") failed"; status=1; }
 done
+
+# The timing picture, from the series the timing programs wrote. matplotlib comes from Debian's
+# python3-matplotlib, which only the system's python3 sees.
+python=/usr/bin/python3
+[[ -x $python ]] || python=python3
+"$python" "$root/scripts/plot-timing.py" "$figures" "$root/docs/timing.png" ||
+  echo "!! docs/timing.png not drawn"
 
 python3 "$root/scripts/bench-report.py" "$figures" "$root/bench/goals.tsv" "$build/results.json"
 exit $status

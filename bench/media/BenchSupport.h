@@ -29,16 +29,16 @@ struct Reading {
     double value; // as the player reports it
 };
 
-// Reads `read` every millisecond (on an absolute schedule) for `seconds`, between calls to
-// `idle` (an event loop's turn, for players that need one).
+// Reads `read` every `periodUs` microseconds (on an absolute schedule) for `seconds`, between
+// calls to `idle` (an event loop's turn, for players that need one).
 inline std::vector<Reading> poll(
     const std::function<double()>& read, double seconds, Clock::time_point start,
-    const std::function<void()>& idle = [] {}) {
+    const std::function<void()>& idle = [] {}, int periodUs = 1000) {
     std::vector<Reading> readings;
-    readings.reserve(static_cast<std::size_t>(seconds * 1000) + 16);
+    readings.reserve(static_cast<std::size_t>(seconds * 1e6 / periodUs) + 16);
     const auto t0 = Clock::now();
     for (int i = 0;; ++i) {
-        const auto due = t0 + std::chrono::microseconds(1000 * i);
+        const auto due = t0 + std::chrono::microseconds(std::int64_t{periodUs} * i);
         idle();
         std::this_thread::sleep_until(due);
         const auto now = Clock::now();

@@ -1,13 +1,10 @@
 // The same playback figures for Qt Multimedia's QMediaPlayer (a baseline), polled on the UI
 // thread between turns of its event loop. It reports no device pace, so it has no slope figure.
-#include "BenchSupport.h"
 #include "MidiWriter.h"
+#include "QtSupport.h"
 
 #include <QAudioOutput>
-#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QMediaPlayer>
-#include <QUrl>
 
 #include <iostream>
 
@@ -16,27 +13,6 @@ using namespace zuvalo::bench;
 namespace {
 
 const std::string kPrefix = "peer.qt.";
-
-void spin() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-}
-
-// Sets the source and waits until it is loaded; returns the time taken in ms, or -1.
-double load(QMediaPlayer& player, const std::string& file) {
-    const auto start = Clock::now();
-    player.setSource(QUrl::fromLocalFile(QString::fromStdString(file)));
-    while (secondsSince(start) < 10) {
-        spin();
-        const auto status = player.mediaStatus();
-        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
-            return secondsSince(start) * 1000;
-        }
-        if (status == QMediaPlayer::InvalidMedia) {
-            return -1;
-        }
-    }
-    return -1;
-}
 
 void measure(const std::string& format, const std::string& file, Figures& figures,
              std::vector<double>& startTimes) {
