@@ -13,8 +13,12 @@ namespace {
 
 constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
 
-// How long the UI thread waits for the sound server to answer before giving up on it.
-constexpr pa_usec_t kAnswerTimeoutUs = 3 * PA_USEC_PER_SEC;
+// How long opening waits for the sound server to answer before giving up on it (the whole open
+// stays within 3 s).
+constexpr pa_usec_t kAnswerTimeoutUs = 2500 * PA_USEC_PER_MSEC;
+// How long resume() waits for the stream to be set up. The server does it in a millisecond or
+// two; one that has hung must not hold the UI thread, and the stream starts whenever it is set.
+constexpr pa_usec_t kStreamSetupTimeoutUs = 60 * PA_USEC_PER_MSEC;
 
 // A sound server that takes the connection and then says nothing: no other output would fare
 // better through it, so none is tried.
@@ -54,7 +58,7 @@ public:
             throw Error("no audio output can be opened (" + reason + ")");
         }
         pa_threaded_mainloop_lock(m_loop);
-        const bool answered = waitForServer([this] {
+        const bool answered = waitForServer(kAnswerTimeoutUs, [this] {
             const pa_context_state_t state = pa_context_get_state(m_context);
             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
         });
@@ -101,7 +105,7 @@ public:
                                                               PA_STREAM_ADJUST_LATENCY);
             if (pa_stream_connect_playback(m_stream, nullptr, &buffer, flags, nullptr, nullptr) ==
                 0) {
-                waitForServer([this] {
+                waitForServer(kStreamSetupTimeoutUs, [this] {
                     const pa_stream_state_t state = pa_stream_get_state(m_stream);
                     return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
                 });
@@ -141,16 +145,16 @@ public:
     bool lost() const noexcept override { return m_lost; }
 
 private:
-    // With the main loop locked: waits until `done()` holds or the server has not answered for
-    // kAnswerTimeoutUs, so a server that takes the connection but never replies cannot hang
-    // the UI thread. True when `done()` holds.
-    template <typename Done> bool waitForServer(Done done) {
+    // With the main loop locked: waits until `done()` holds or `timeoutUs` has passed, so a
+    // server that takes the connection but never replies cannot hang the UI thread. True when
+    // `done()` holds.
+    template <typename Done> bool waitForServer(pa_usec_t timeoutUs, Done done) {
         struct Deadline {
             pa_threaded_mainloop* loop;
             bool passed = false;
         } deadline{m_loop};
         pa_time_event* timer = pa_context_rttime_new(
-            m_context, pa_rtclock_now() + kAnswerTimeoutUs,
+            m_context, pa_rtclock_now() + timeoutUs,
             [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
                 auto* d = static_cast<Deadline*>(data);
                 d->passed = true;

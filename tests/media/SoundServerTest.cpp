@@ -17,6 +17,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace zuvalo {
 namespace {
@@ -140,6 +141,69 @@ TEST(LostSoundServer, IsReportedAndPlayReconnectsWhenOneAnswersAgain) {
         << "stopped at " << stoppedAt << ", now " << player.position();
     EXPECT_LT(player.position(), stoppedAt + 3000) << "playing on from where it stopped";
     player.close();
+}
+
+// A sound server that stops answering mid-play (a hung process): none of the player's calls
+// waits on it for long, and opening through it gives up with a clear message.
+TEST(FrozenSoundServer, NoCallWaitsOnItForLong) {
+    OwnSoundServer server;
+    if (!server.start()) {
+        GTEST_SKIP() << "no PulseAudio server can be started here";
+    }
+    ScopedEnv pulse("PULSE_SERVER", server.address());
+    SteadyMonotonicClock clock;
+    AudioPlayer player(createPulseAudioOutput(clock), clock,
+                       [](const std::string& f) { return openDecoder(f); });
+    player.setFileName(fixture("ten-seconds.wav"));
+    player.open();
+    player.play();
+    const auto end = std::chrono::steady_clock::now() + 8s;
+    while (player.position() < 300 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_GE(player.position(), 300);
+
+    server.freeze();
+    std::this_thread::sleep_for(200ms);
+    // The calls take well under 100 ms here; the bound leaves room for a busy machine while
+    // still telling them from the seconds a wait on the server would take.
+    const auto msFor = [](const auto& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    constexpr double kBoundMs = 1000;
+    std::int32_t position = 0;
+    std::vector<double> ms;
+    ms.push_back(msFor([&] { position = player.position(); }));
+    ms.push_back(msFor([&] { player.stop(); }));
+    ms.push_back(msFor([&] { player.play(); }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LT(player.position(), position + 150) << "the position runs on without sound";
+    ms.push_back(msFor([&] { player.stop(); }));
+    ms.push_back(msFor([&] { player.close(); }));
+    std::printf("frozen server, ms: position %.2f, stop %.2f, play %.2f, stop %.2f, close %.2f\n",
+                ms[0], ms[1], ms[2], ms[3], ms[4]);
+    for (const double each : ms) {
+        EXPECT_LT(each, kBoundMs);
+    }
+
+    player.setFileName(fixture("tone.wav"));
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        player.open();
+        ADD_FAILURE() << "opened through a frozen server";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("the sound server does not answer"), std::string::npos)
+            << e.what();
+    }
+    const auto openMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("frozen server: open gave up after %.0f ms\n", openMs);
+    EXPECT_LT(openMs, 3500) << "open gives up within 3 s";
+    EXPECT_FALSE(player.isOpen());
+    server.thaw();
 }
 
 } // namespace
