@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -98,27 +100,38 @@ TEST(NoSoundOutput, ASilentSoundServerIsGivenUpOn) {
     }
 }
 
-// A sound server that dies mid-play: the position stops where the sound stopped, play says
-// why it cannot go on, and once a server answers again play picks up from there.
-TEST(LostSoundServer, IsReportedAndPlayReconnectsWhenOneAnswersAgain) {
-    OwnSoundServer server;
-    if (!server.start()) {
-        GTEST_SKIP() << "no PulseAudio server can be started here";
+// A player on a PulseAudio server of the test's own, playing ten seconds of music.
+class OwnSoundServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.start()) {
+            GTEST_SKIP() << "no PulseAudio server can be started here";
+        }
+        pulse.emplace("PULSE_SERVER", server.address());
+        player.setFileName(fixture("ten-seconds.wav"));
+        player.open();
+        player.play();
     }
-    ScopedEnv pulse("PULSE_SERVER", server.address());
-    SteadyMonotonicClock clock;
-    AudioPlayer player(createPulseAudioOutput(clock), clock,
-                       [](const std::string& f) { return openDecoder(f); });
-    player.setFileName(fixture("ten-seconds.wav"));
-    player.open();
-    player.play();
-    const auto waitUntil = [](auto done, std::chrono::milliseconds limit) {
+
+    static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done() && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(5ms);
         }
         return done();
-    };
+    }
+
+    OwnSoundServer server;
+    std::optional<ScopedEnv> pulse;
+    SteadyMonotonicClock clock;
+    AudioPlayer player{createPulseAudioOutput(clock), clock, [](const std::string& f) {
+                           return openDecoder(f);
+                       }};
+};
+
+// A sound server that dies mid-play: the position stops where the sound stopped, play says
+// why it cannot go on, and once a server answers again play picks up from there.
+TEST_F(OwnSoundServerTest, ALostServerIsReportedAndPlayReconnectsWhenOneAnswersAgain) {
     ASSERT_TRUE(waitUntil([&] { return player.position() > 500; }, 8000ms));
 
     server.kill();
@@ -145,23 +158,8 @@ TEST(LostSoundServer, IsReportedAndPlayReconnectsWhenOneAnswersAgain) {
 
 // A sound server that stops answering mid-play (a hung process): none of the player's calls
 // waits on it for long, and opening through it gives up with a clear message.
-TEST(FrozenSoundServer, NoCallWaitsOnItForLong) {
-    OwnSoundServer server;
-    if (!server.start()) {
-        GTEST_SKIP() << "no PulseAudio server can be started here";
-    }
-    ScopedEnv pulse("PULSE_SERVER", server.address());
-    SteadyMonotonicClock clock;
-    AudioPlayer player(createPulseAudioOutput(clock), clock,
-                       [](const std::string& f) { return openDecoder(f); });
-    player.setFileName(fixture("ten-seconds.wav"));
-    player.open();
-    player.play();
-    const auto end = std::chrono::steady_clock::now() + 8s;
-    while (player.position() < 300 && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(5ms);
-    }
-    ASSERT_GE(player.position(), 300);
+TEST_F(OwnSoundServerTest, NoCallWaitsOnAFrozenServerForLong) {
+    ASSERT_TRUE(waitUntil([&] { return player.position() > 300; }, 8000ms));
 
     server.freeze();
     std::this_thread::sleep_for(200ms);
