@@ -24,11 +24,11 @@ Bitmap SharpPicture(int width, int height) {
     Bitmap picture(width * 2, height * 2, kBlack, 2);
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            picture.setPixel(x, y,
-                             x >= picture.width() - 2 * kKeyColumns
-                                 ? kFuchsia
-                                 : Rgb(static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x),
-                                       kSharpTag));
+            picture.setPixel(
+                x, y,
+                x >= picture.width() - 2 * kKeyColumns
+                    ? kFuchsia
+                    : Rgb(static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x), kSharpTag));
         }
     }
     return picture;
@@ -104,9 +104,18 @@ TEST_F(DoubleSizePictures, ClippedToTheTargetOnEverySide) {
     };
     // The drawing has 12 opaque columns and 12 rows; the target is 40 x 24.
     const Case cases[] = {
-        {-3, 0, 6 * 12},  {17, 0, 6 * 12}, {0, -4, 12 * 4},         {0, 10, 12 * 4},
-        {-6, 0, 0},       {20, 0, 0},      {0, -6, 0},              {0, 12, 0},
-        {1073741824, 0, 0}, {0, -1073741825, 0}, {-2147483647 - 1, 0, 0}, {0, 2147483647, 0},
+        {-3, 0, 6 * 12},
+        {17, 0, 6 * 12},
+        {0, -4, 12 * 4},
+        {0, 10, 12 * 4},
+        {-6, 0, 0},
+        {20, 0, 0},
+        {0, -6, 0},
+        {0, 12, 0},
+        {1073741824, 0, 0},
+        {0, -1073741825, 0},
+        {-2147483647 - 1, 0, 0},
+        {0, 2147483647, 0},
     };
     list.Load(2);
     for (const Case& c : cases) {
