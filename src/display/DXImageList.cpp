@@ -117,7 +117,7 @@ void PictureItem::prepare(int scale) {
             dst[x] = src[x / scale];
         }
     }
-    // The runs are found again on the repeated pixels: the transparent ones are still the key.
+    // Repeated key pixels are still the key, so the runs come out as the picture's, doubled.
     m_larger.emplace_back(repeated, m_transparent, m_transparentColor);
 }
 
