@@ -13,7 +13,8 @@ namespace zuvalo::assets {
 inline constexpr char kLanePictureFolder[] = ":/assets/lanes/";
 
 // ":/assets/lanes/<name>.bmp" for a lane picture name ("il" "ia" "ir" "iu" "id" "rb"), keyed on
-// fuchsia.
+// fuchsia. The lane pictures and both backgrounds are also drawn at twice the size, as
+// "...@2x.bmp" beside them.
 QString lanePicturePath(QStringView name);
 
 // ":/assets/indicators/Image<n>.bmp": the start picture of indicator 1..6, keyed on fuchsia.

@@ -10,4 +10,6 @@ trap 'rm -rf "$music_dir"' EXIT
 music=$music_dir/song.wav
 sox -q -n -r 44100 -c 2 -b 16 "$music" synth 30 sine 440 gain -30
 QT_QPA_PLATFORM=xcb "$build/tools/screenshots/screenshots" "$root/docs" "$music"
+# Again at double pixel density: previewer-2x.png and recorder-2x.png.
+QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 "$build/tools/screenshots/screenshots" "$root/docs" "$music"
 QT_QPA_PLATFORM=xcb "$build/tests/display/display_screenshots" "$root/docs"

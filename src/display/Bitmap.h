@@ -20,16 +20,26 @@ inline constexpr Pixel kFuchsia = Rgb(255, 0, 255);
 // The largest width or height of a bitmap; larger requests fail with an Error.
 inline constexpr int kMaxBitmapSide = 16384;
 
+// The largest scale of a bitmap (see Bitmap::scale).
+inline constexpr int kMaxBitmapScale = 4;
+
 // A 32-bit pixel bitmap, rows top to bottom without padding. Used for back surfaces and for the
 // pictures as loaded. Any thread, but not shared between threads.
 class Bitmap {
 public:
     Bitmap() = default;
-    // Throws Error when a side is negative or larger than kMaxBitmapSide.
-    Bitmap(int width, int height, Pixel fill = kBlack);
+    // `width` and `height` are in the bitmap's own pixels; `scale` is how many of them make one
+    // pixel of the layout along each side (2 for a back surface on a screen of double pixel
+    // density). Throws Error when a side is negative or larger than kMaxBitmapSide, or the scale
+    // is not from 1 to kMaxBitmapScale.
+    Bitmap(int width, int height, Pixel fill = kBlack, int scale = 1);
 
     int width() const { return m_width; }
     int height() const { return m_height; }
+    int scale() const { return m_scale; }
+    // The size in pixels of the layout: what positions on the bitmap are measured in.
+    int layoutWidth() const { return m_width / m_scale; }
+    int layoutHeight() const { return m_height / m_scale; }
     bool empty() const { return m_pixels.empty(); }
 
     Pixel* row(int y) { return m_pixels.data() + static_cast<std::ptrdiff_t>(y) * m_width; }
@@ -49,6 +59,7 @@ public:
 private:
     int m_width = 0;
     int m_height = 0;
+    int m_scale = 1;
     std::vector<Pixel> m_pixels;
 };
 

@@ -16,12 +16,13 @@ public:
     explicit Screen(TDXDraw& widget)
         : m_widget(widget) {}
 
-    void createSurfaces(int width, int height) override {
-        QImage image(width, height, QImage::Format_RGB32);
+    void createSurfaces(int width, int height, int scale) override {
+        QImage image(width * scale, height * scale, QImage::Format_RGB32);
         if (width > 0 && height > 0 && image.isNull()) {
             throw Error("Cannot make a drawing surface of " + std::to_string(width) + " x " +
                         std::to_string(height) + " pixels");
         }
+        image.setDevicePixelRatio(scale);
         m_image = std::move(image);
     }
     void releaseSurfaces() override {
@@ -63,16 +64,26 @@ const QImage& TDXDraw::screenImage() const {
     return m_screen->image();
 }
 
+int TDXDraw::PixelRatio() const {
+    return devicePixelRatio() > 1.0 ? 2 : 1;
+}
+
 void TDXDraw::paintEvent(QPaintEvent* event) {
     static_cast<void>(event);
     QPainter painter(this);
     const QImage& image = m_screen->image();
-    const QPoint origin((width() - image.width()) / 2, (height() - image.height()) / 2);
-    const QRegion around = QRegion(rect()) - QRegion(QRect(origin, image.size()));
+    const QSize size = image.deviceIndependentSize().toSize();
+    const QPoint origin((width() - size.width()) / 2, (height() - size.height()) / 2);
+    const QRegion around = QRegion(rect()) - QRegion(QRect(origin, size));
     for (const QRect& part : around) {
         painter.fillRect(part, Qt::black);
     }
     if (!image.isNull()) {
+        if (image.devicePixelRatio() != devicePixelRatio()) {
+            // A screen between the densities the surface is made for (1.5, say): smooth out
+            // the scaling to it.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        }
         painter.drawImage(origin, image);
     }
 }

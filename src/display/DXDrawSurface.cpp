@@ -12,7 +12,7 @@ namespace {
 // Frames of a surface that has no device go nowhere.
 class NullDevice final : public SurfaceDevice {
 public:
-    void createSurfaces(int, int) override {}
+    void createSurfaces(int, int, int) override {}
     void releaseSurfaces() override {}
     void clearScreen() override {}
     void present(const Bitmap&) override {}
@@ -65,8 +65,9 @@ void DXDrawSurface::initialize() {
     m_initializeRequested = true;
     finalize();
 
-    Bitmap back(SurfaceWidth(), SurfaceHeight(), kBlack);
-    m_device->createSurfaces(back.width(), back.height());
+    const int ratio = PixelRatio();
+    Bitmap back(SurfaceWidth() * ratio, SurfaceHeight() * ratio, kBlack, ratio);
+    m_device->createSurfaces(SurfaceWidth(), SurfaceHeight(), ratio);
     m_back = std::move(back);
     m_initialized = true;
     if (m_engine != nullptr) {
@@ -76,7 +77,7 @@ void DXDrawSurface::initialize() {
         m_device->clearScreen();
         m_back.fill(kBlack);
         if (m_images != nullptr) {
-            m_images->Load();
+            m_images->Load(m_back.scale());
         }
     });
 }
@@ -116,7 +117,7 @@ void DXDrawSurface::flip() {
         }
         m_back.fill(kBlack);
         if (m_images != nullptr) {
-            m_images->Load();
+            m_images->Load(m_back.scale());
         }
     }
     m_device->present(m_back);

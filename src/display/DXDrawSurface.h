@@ -14,9 +14,10 @@ class TDXSpriteEngine;
 class SurfaceDevice {
 public:
     virtual ~SurfaceDevice() = default;
-    // Makes the screen surface for a back surface of this size. Throws when the display cannot
+    // Makes the screen surface for a back surface of this size in pixels of the layout, with
+    // `scale` pixels of its own to each of them along each side. Throws when the display cannot
     // give one; then nothing is kept.
-    virtual void createSurfaces(int width, int height) = 0;
+    virtual void createSurfaces(int width, int height, int scale) = 0;
     virtual void releaseSurfaces() = 0;
     // Fills the control's area of the screen with black.
     virtual void clearScreen() = 0;
@@ -54,10 +55,19 @@ public:
     int SurfaceWidth() const { return Width(); }
     int SurfaceHeight() const { return Height(); }
 
+    // How many pixels of the back surface make one pixel of the layout along each side (1 unless
+    // set; a widget reports 2 on a screen of more than one device pixel per pixel). Sizes and
+    // positions stay in pixels of the layout whatever it is: the back surface has this many
+    // times as many pixels each way, and the pictures are drawn from their drawings for it.
+    // Followed at the next initialisation; from 1 to kMaxBitmapScale.
+    void setPixelRatio(int ratio) { m_pixelRatio = ratio; }
+    virtual int PixelRatio() const { return m_pixelRatio; }
+
     // Marks that an initialisation was requested, finalises the surface if it is initialised,
-    // makes a black back surface of the surface size, gives it to the sprite engine, fires
-    // OnInitialize, then clears the screen area and loads the pictures. Throws when the device
-    // cannot make its surfaces; the surface then stays not initialised.
+    // makes a black back surface of the surface size at the pixel ratio, gives it to the sprite
+    // engine, fires OnInitialize, then clears the screen area and loads the pictures for the
+    // pixel ratio. Throws when the device cannot make its surfaces; the surface then stays not
+    // initialised.
     void initialize();
     // Only when initialised: fires OnFinalize, releases the pictures, takes the back surface
     // from the sprite engine and releases the surfaces. Sprites are not touched.
@@ -86,6 +96,7 @@ private:
     TDXSpriteEngine* m_engine = nullptr;
     int m_controlWidth = 0;
     int m_controlHeight = 0;
+    int m_pixelRatio = 1;
     bool m_initialized = false;
     bool m_initializeRequested = false;
     Bitmap m_back;

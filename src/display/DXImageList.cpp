@@ -18,50 +18,41 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 
 } // namespace
 
-PictureItem::PictureItem(std::string name, const Bitmap& picture, bool transparent,
-                         Pixel transparentColor)
-    : m_name(std::move(name))
-    , m_width(picture.width())
-    , m_height(picture.height())
-    , m_transparent(transparent)
-    , m_transparentColor(transparentColor | 0xFF000000u)
-    , m_pixels(picture.data(), picture.data() + static_cast<std::ptrdiff_t>(m_width) * m_height) {
-    m_rowRuns.reserve(static_cast<std::size_t>(m_height) + 1);
-    for (int y = 0; y < m_height; ++y) {
-        m_rowRuns.push_back(static_cast<std::uint32_t>(m_runs.size()));
+PictureItem::Drawing::Drawing(const Bitmap& picture, bool transparent, Pixel transparentColor)
+    : width(picture.width())
+    , height(picture.height())
+    , scale(picture.scale())
+    , pixels(picture.data(), picture.data() + static_cast<std::ptrdiff_t>(width) * height) {
+    rowRuns.reserve(static_cast<std::size_t>(height) + 1);
+    for (int y = 0; y < height; ++y) {
+        rowRuns.push_back(static_cast<std::uint32_t>(runs.size()));
         const Pixel* row = picture.row(y);
         int x = 0;
-        while (x < m_width) {
-            while (x < m_width && m_transparent && (row[x] | 0xFF000000u) == m_transparentColor) {
+        while (x < width) {
+            while (x < width && transparent && (row[x] | 0xFF000000u) == transparentColor) {
                 ++x;
             }
             const int begin = x;
-            while (x < m_width &&
-                   !(m_transparent && (row[x] | 0xFF000000u) == m_transparentColor)) {
+            while (x < width && !(transparent && (row[x] | 0xFF000000u) == transparentColor)) {
                 ++x;
             }
             if (x > begin) {
-                m_runs.push_back({begin, x});
+                runs.push_back({begin, x});
             }
         }
     }
-    m_rowRuns.push_back(static_cast<std::uint32_t>(m_runs.size()));
-    for (Pixel& p : m_pixels) {
+    rowRuns.push_back(static_cast<std::uint32_t>(runs.size()));
+    for (Pixel& p : pixels) {
         p |= 0xFF000000u;
     }
 }
 
-void PictureItem::Draw(Bitmap& target, int x, int y, int patternIndex) const {
-    if (!m_loaded || patternIndex < 0 || patternIndex >= PatternCount()) {
-        return;
-    }
+void PictureItem::Drawing::draw(Bitmap& target, long long left, long long top) const {
     // Clip in 64 bits so positions near the ends of the int range cannot overflow.
-    const long long left = x;
-    const long long top = y;
     const long long firstRow64 = std::max(0LL, -top);
-    const long long lastRow64 = std::min<long long>(m_height, target.height() - top);
+    const long long lastRow64 = std::min<long long>(height, target.height() - top);
     const long long firstCol64 = std::max(0LL, -left);
-    const long long lastCol64 = std::min<long long>(m_width, target.width() - left);
+    const long long lastCol64 = std::min<long long>(width, target.width() - left);
     if (firstRow64 >= lastRow64 || firstCol64 >= lastCol64) {
         return;
     }
@@ -72,9 +63,9 @@ void PictureItem::Draw(Bitmap& target, int x, int y, int patternIndex) const {
     const int lastCol = static_cast<int>(lastCol64);
     for (int r = firstRow; r < lastRow; ++r) {
         Pixel* dst = target.row(static_cast<int>(top + r));
-        const Pixel* src = m_pixels.data() + static_cast<std::ptrdiff_t>(r) * m_width;
-        const Run* run = m_runs.data() + m_rowRuns[static_cast<std::size_t>(r)];
-        const Run* runEnd = m_runs.data() + m_rowRuns[static_cast<std::size_t>(r) + 1];
+        const Pixel* src = pixels.data() + static_cast<std::ptrdiff_t>(r) * width;
+        const Run* run = runs.data() + rowRuns[static_cast<std::size_t>(r)];
+        const Run* runEnd = runs.data() + rowRuns[static_cast<std::size_t>(r) + 1];
         for (; run != runEnd; ++run) {
             const int begin = std::max(run->begin, firstCol);
             const int end = std::min(run->end, lastCol);
@@ -83,6 +74,64 @@ void PictureItem::Draw(Bitmap& target, int x, int y, int patternIndex) const {
                             static_cast<std::size_t>(end - begin) * sizeof(Pixel));
             }
         }
+    }
+}
+
+PictureItem::PictureItem(std::string name, const Bitmap& picture, bool transparent,
+                         Pixel transparentColor)
+    : m_name(std::move(name))
+    , m_transparent(transparent)
+    , m_transparentColor(transparentColor | 0xFF000000u)
+    , m_single(picture, transparent, m_transparentColor) {}
+
+const PictureItem::Drawing* PictureItem::drawingFor(int scale) const {
+    for (const Drawing& drawing : m_larger) {
+        if (drawing.scale == scale) {
+            return &drawing;
+        }
+    }
+    return nullptr;
+}
+
+void PictureItem::AddDrawing(const Bitmap& picture) {
+    const int scale = picture.scale();
+    if (scale == 1 || picture.width() != Width() * scale || picture.height() != Height() * scale) {
+        throw Error("The drawing of picture \"" + m_name + "\" at " + std::to_string(scale) +
+                    " pixels per pixel is " + std::to_string(picture.width()) + " x " +
+                    std::to_string(picture.height()) + " pixels");
+    }
+    std::erase_if(m_larger, [scale](const Drawing& drawing) { return drawing.scale == scale; });
+    m_larger.emplace_back(picture, m_transparent, m_transparentColor);
+}
+
+void PictureItem::prepare(int scale) {
+    if (HasDrawing(scale)) {
+        return;
+    }
+    Bitmap repeated(Width() * scale, Height() * scale, kBlack, scale);
+    for (int y = 0; y < repeated.height(); ++y) {
+        const Pixel* src =
+            m_single.pixels.data() + static_cast<std::ptrdiff_t>(y / scale) * Width();
+        Pixel* dst = repeated.row(y);
+        for (int x = 0; x < repeated.width(); ++x) {
+            dst[x] = src[x / scale];
+        }
+    }
+    // Repeated key pixels are still the key, so the runs come out as the picture's, doubled.
+    m_larger.emplace_back(repeated, m_transparent, m_transparentColor);
+}
+
+void PictureItem::Draw(Bitmap& target, int x, int y, int patternIndex) const {
+    if (!m_loaded || patternIndex < 0 || patternIndex >= PatternCount()) {
+        return;
+    }
+    const int scale = target.scale();
+    if (scale == 1) {
+        m_single.draw(target, x, y);
+        return;
+    }
+    if (const Drawing* drawing = drawingFor(scale)) {
+        drawing->draw(target, static_cast<long long>(x) * scale, static_cast<long long>(y) * scale);
     }
 }
 
@@ -111,9 +160,10 @@ PictureItem& TDXImageList::Find(std::string_view name) const {
     throw Error("Picture \"" + std::string(name) + "\" not found");
 }
 
-void TDXImageList::Load() {
+void TDXImageList::Load(int scale) {
     m_loaded = true;
     for (const auto& item : m_items) {
+        item->prepare(scale);
         item->setLoaded(true);
     }
 }

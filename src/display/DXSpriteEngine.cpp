@@ -98,9 +98,10 @@ void TDXSpriteEngine::Move(int moveCount) {
     }
 }
 
-// The rectangle test, strict on every edge, on X and Y truncated. Positions far beyond any
-// surface (or not numbers) are out of view without converting them.
-bool TDXSpriteEngine::inView(std::size_t i, const Bitmap& target) const {
+// The rectangle test, strict on every edge, on X and Y truncated, against the target's size in
+// pixels of the layout. Positions far beyond any surface (or not numbers) are out of view
+// without converting them.
+bool TDXSpriteEngine::inView(std::size_t i, int width, int height) const {
     constexpr double kFar = 1e9;
     const double x = m_x[i];
     const double y = m_y[i];
@@ -109,8 +110,7 @@ bool TDXSpriteEngine::inView(std::size_t i, const Bitmap& target) const {
     }
     const auto left = static_cast<long long>(x);
     const auto top = static_cast<long long>(y);
-    return left < target.width() && left + m_width[i] > 0 && top < target.height() &&
-           top + m_height[i] > 0;
+    return left < width && left + m_width[i] > 0 && top < height && top + m_height[i] > 0;
 }
 
 void TDXSpriteEngine::drawSprite(std::size_t i, Bitmap& target) const {
@@ -126,8 +126,10 @@ void TDXSpriteEngine::Draw() {
         return;
     }
     Bitmap& target = *m_target;
+    const int width = target.layoutWidth();
+    const int height = target.layoutHeight();
     for (const Index i : m_drawOrder) {
-        if (m_visible[i] != 0 && m_image[i] != nullptr && inView(i, target)) {
+        if (m_visible[i] != 0 && m_image[i] != nullptr && inView(i, width, height)) {
             drawSprite(i, target);
             ++m_drawn;
         }
@@ -141,6 +143,8 @@ void TDXSpriteEngine::MoveAndDraw(int moveCount) {
         return;
     }
     Bitmap& target = *m_target;
+    const int width = target.layoutWidth();
+    const int height = target.layoutHeight();
     m_inView.clear();
     const std::size_t n = m_x.size();
     // Block by block: the move loop runs without branches on the sprites' data, then the
@@ -152,7 +156,7 @@ void TDXSpriteEngine::MoveAndDraw(int moveCount) {
             MoveRule(m_x[i], m_y[i], m_speedX[i], m_speedY[i], m_height[i]);
         }
         for (std::size_t i = begin; i < end; ++i) {
-            if (inView(i, target) && m_visible[i] != 0 && m_image[i] != nullptr) {
+            if (inView(i, width, height) && m_visible[i] != 0 && m_image[i] != nullptr) {
                 m_inView.push_back(static_cast<Index>(i));
             }
         }

@@ -12,7 +12,8 @@ namespace zuvalo::display {
 
 // The sprite engine of one window: owns its sprites (never removed before the engine goes),
 // moves them oldest first and draws them in depth order onto its target, the back surface of
-// the drawing surface it is bound to.
+// the drawing surface it is bound to. Positions and sizes are in pixels of the layout, whatever
+// the target's scale.
 //
 // The sprites' fields are kept column by column, so the per-frame pass over every sprite ever
 // made reads only what moving and the rectangle test need. UI thread.
@@ -59,7 +60,7 @@ private:
     friend class TMySprite;
     using Index = std::uint32_t;
 
-    bool inView(std::size_t i, const Bitmap& target) const;
+    bool inView(std::size_t i, int width, int height) const;
     void drawSprite(std::size_t i, Bitmap& target) const;
 
     // One entry per sprite, in creation order.

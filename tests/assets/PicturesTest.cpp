@@ -171,17 +171,35 @@ struct SizeCase {
 };
 
 TEST(Pictures, SizesAndTwentyFourBitDepth) {
-    const std::array<SizeCase, 20> cases{{
-        {"lanes/il.bmp", 58, 55},           {"lanes/ia.bmp", 52, 56},
-        {"lanes/ir.bmp", 53, 57},           {"lanes/iu.bmp", 56, 55},
-        {"lanes/id.bmp", 56, 55},           {"lanes/rb.bmp", 59, 55},
-        {"indicators/Image1.bmp", 58, 55},  {"indicators/Image2.bmp", 52, 56},
-        {"indicators/Image3.bmp", 56, 55},  {"indicators/Image4.bmp", 56, 55},
-        {"indicators/Image5.bmp", 53, 57},  {"indicators/Image6.bmp", 59, 55},
-        {"strips/ImageList1.bmp", 174, 55}, {"strips/ImageList2.bmp", 156, 56},
-        {"strips/ImageList3.bmp", 168, 55}, {"strips/ImageList4.bmp", 168, 55},
-        {"strips/ImageList5.bmp", 159, 57}, {"strips/ImageList6.bmp", 177, 55},
-        {"backgrounds/recorder.bmp", 1, 1}, {"backgrounds/previewer.bmp", 464, 452},
+    const std::array<SizeCase, 28> cases{{
+        {"lanes/il.bmp", 58, 55},
+        {"lanes/ia.bmp", 52, 56},
+        {"lanes/ir.bmp", 53, 57},
+        {"lanes/iu.bmp", 56, 55},
+        {"lanes/id.bmp", 56, 55},
+        {"lanes/rb.bmp", 59, 55},
+        {"indicators/Image1.bmp", 58, 55},
+        {"indicators/Image2.bmp", 52, 56},
+        {"indicators/Image3.bmp", 56, 55},
+        {"indicators/Image4.bmp", 56, 55},
+        {"indicators/Image5.bmp", 53, 57},
+        {"indicators/Image6.bmp", 59, 55},
+        {"strips/ImageList1.bmp", 174, 55},
+        {"strips/ImageList2.bmp", 156, 56},
+        {"strips/ImageList3.bmp", 168, 55},
+        {"strips/ImageList4.bmp", 168, 55},
+        {"strips/ImageList5.bmp", 159, 57},
+        {"strips/ImageList6.bmp", 177, 55},
+        {"backgrounds/recorder.bmp", 1, 1},
+        {"backgrounds/previewer.bmp", 464, 452},
+        {"lanes/il@2x.bmp", 116, 110},
+        {"lanes/ia@2x.bmp", 104, 112},
+        {"lanes/ir@2x.bmp", 106, 114},
+        {"lanes/iu@2x.bmp", 112, 110},
+        {"lanes/id@2x.bmp", 112, 110},
+        {"lanes/rb@2x.bmp", 118, 110},
+        {"backgrounds/recorder@2x.bmp", 2, 2},
+        {"backgrounds/previewer@2x.bmp", 928, 904},
     }};
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.path);
@@ -319,32 +337,70 @@ TEST(Pictures, GeneratorReportsAFolderItCannotWrite) {
 
 } // namespace
 
-// The indicators' double-size drawings: twice the size, keyed like the others, and the same
-// drawing (about as much of each picture is covered).
-TEST(Pictures, DoubleSizeIndicatorsAreTheSameDrawings) {
+// The double-size drawings of the keyed pictures (the recorder's indicators and the note
+// display's lane pictures): twice the size, keyed like the others, and the same drawing (about as
+// much of each picture is covered).
+TEST(Pictures, DoubleSizeKeyedPicturesAreTheSameDrawings) {
+    QStringList bases;
+    for (const char* lane : {"il", "ia", "ir", "iu", "id", "rb"}) {
+        bases << QStringLiteral("lanes/%1").arg(QLatin1String(lane));
+    }
     for (int n = 1; n <= 6; ++n) {
-        for (const char* name : {"indicators/Image%1", "strips/ImageList%1"}) {
-            const QString base = QString::fromLatin1(name).arg(n);
-            SCOPED_TRACE(str(base));
-            const QImage single = load(base + QStringLiteral(".bmp"));
-            const QImage twice = load(base + QStringLiteral("@2x.bmp"));
-            ASSERT_EQ(twice.size(), single.size() * 2);
-            EXPECT_EQ(twice.pixel(0, 0), kKeyColour);
-            const double covered =
-                double(statsOf(single).opaque) / (single.width() * single.height());
-            const double coveredTwice =
-                double(statsOf(twice).opaque) / (twice.width() * twice.height());
-            EXPECT_NEAR(coveredTwice, covered, 0.05);
-            int nearKey = 0;
-            for (int y = 0; y < twice.height(); ++y) {
-                for (int x = 0; x < twice.width(); ++x) {
-                    const QRgb c = twice.pixel(x, y);
-                    nearKey += c != kKeyColour && zuvalo::artgen::isNearKey(c) ? 1 : 0;
-                }
+        bases << QStringLiteral("indicators/Image%1").arg(n)
+              << QStringLiteral("strips/ImageList%1").arg(n);
+    }
+    for (const QString& base : bases) {
+        SCOPED_TRACE(str(base));
+        const QImage single = load(base + QStringLiteral(".bmp"));
+        const QImage twice = load(base + QStringLiteral("@2x.bmp"));
+        ASSERT_EQ(twice.size(), single.size() * 2);
+        EXPECT_EQ(twice.pixel(0, 0), kKeyColour);
+        const double covered = double(statsOf(single).opaque) / (single.width() * single.height());
+        const double coveredTwice =
+            double(statsOf(twice).opaque) / (twice.width() * twice.height());
+        EXPECT_NEAR(coveredTwice, covered, 0.05);
+        int nearKey = 0;
+        for (int y = 0; y < twice.height(); ++y) {
+            for (int x = 0; x < twice.width(); ++x) {
+                const QRgb c = twice.pixel(x, y);
+                nearKey += c != kKeyColour && zuvalo::artgen::isNearKey(c) ? 1 : 0;
             }
-            EXPECT_EQ(nearKey, 0);
+        }
+        EXPECT_EQ(nearKey, 0);
+    }
+}
+
+// The backgrounds' double-size drawings: the recorder's stays black; the previewer's stage,
+// averaged over each 2 x 2 block, is the stage of the single-size picture, with more detail.
+TEST(Pictures, DoubleSizeBackgroundsAreTheSameDrawings) {
+    const QImage recorder = load(QStringLiteral("backgrounds/recorder@2x.bmp"));
+    ASSERT_EQ(recorder.size(), QSize(2, 2));
+    for (const QPoint at : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)}) {
+        EXPECT_EQ(recorder.pixel(at), qRgb(0, 0, 0));
+    }
+
+    const QImage single = load(QStringLiteral("backgrounds/previewer.bmp"));
+    const QImage twice = load(QStringLiteral("backgrounds/previewer@2x.bmp"));
+    ASSERT_EQ(twice.size(), single.size() * 2);
+    EXPECT_EQ(twice.pixel(0, 0), kNavy);
+    EXPECT_EQ(twice.pixel(twice.width() - 1, twice.height() - 1), kNavy);
+    long long difference = 0;
+    int notBlocks = 0; // 2 x 2 blocks of more than one colour: detail a blown-up picture lacks
+    for (int y = 0; y < single.height(); ++y) {
+        for (int x = 0; x < single.width(); ++x) {
+            const std::array<QRgb, 4> block{
+                twice.pixel(2 * x, 2 * y), twice.pixel(2 * x + 1, 2 * y),
+                twice.pixel(2 * x, 2 * y + 1), twice.pixel(2 * x + 1, 2 * y + 1)};
+            int mean = 0;
+            for (const QRgb c : block) {
+                mean += luminance(c);
+            }
+            difference += std::abs(mean / 4 - luminance(single.pixel(x, y)));
+            notBlocks += std::count(block.begin(), block.end(), block[0]) != 4 ? 1 : 0;
         }
     }
+    EXPECT_LT(double(difference) / (single.width() * single.height()), 1.5);
+    EXPECT_GT(notBlocks, 1000);
 }
 
 TEST(Icon, GeneratorReproducesTheCommittedIconsByteForByte) {

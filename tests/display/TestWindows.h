@@ -14,12 +14,13 @@ namespace zuvalo::display::testing {
 // A surface device that records what happens to it and can be told to fail.
 class FakeDevice final : public SurfaceDevice {
 public:
-    void createSurfaces(int width, int height) override {
+    void createSurfaces(int width, int height, int scale) override {
         if (failCreate) {
             throw Error("No display support for this surface");
         }
         ++created;
         size = {width, height};
+        scaleMade = scale;
     }
     void releaseSurfaces() override { ++released; }
     void clearScreen() override { ++cleared; }
@@ -44,6 +45,7 @@ public:
     int cleared = 0;
     int presented = 0;
     std::pair<int, int> size{};
+    int scaleMade = 0;
     Bitmap lastFrame;
 };
 

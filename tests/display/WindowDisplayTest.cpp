@@ -124,7 +124,9 @@ namespace {
 
 class FailingDevice final : public display::SurfaceDevice {
 public:
-    void createSurfaces(int, int) override { throw Error("No display support for this surface"); }
+    void createSurfaces(int, int, int) override {
+        throw Error("No display support for this surface");
+    }
     void releaseSurfaces() override {}
     void clearScreen() override {}
     void present(const display::Bitmap&) override {}

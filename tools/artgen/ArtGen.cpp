@@ -419,14 +419,14 @@ QImage indicatorStrip(int indicator, int scale) {
     return strip;
 }
 
-QImage recorderBackground() {
-    QImage image(1, 1, QImage::Format_RGB888);
+QImage recorderBackground(int scale) {
+    QImage image(scale, scale, QImage::Format_RGB888);
     image.fill(QColor(0, 0, 0));
     return image;
 }
 
-QImage previewerBackground() {
-    return toRgb888(paintStage(QSize(464, 452), QColor(kNavy)));
+QImage previewerBackground(int scale) {
+    return toRgb888(paintStage(QSize(464, 452) * scale, QColor(kNavy)));
 }
 
 std::vector<Picture> allPictures() {
@@ -434,11 +434,15 @@ std::vector<Picture> allPictures() {
     // Lane pictures: the indicators' rest drawings, except "ia", the darkened arrow.
     const std::array<std::pair<const char*, int>, 6> lanes{
         {{"il", 1}, {"ia", 2}, {"ir", 5}, {"iu", 4}, {"id", 3}, {"rb", 6}}};
-    for (const auto& [name, indicator] : lanes) {
-        const Look look = indicator == 2 ? Look::Dark : Look::Rest;
-        pictures.push_back({QStringLiteral("lanes/%1.bmp").arg(QLatin1String(name)),
-                            buttonPicture(indicator, look)});
-    }
+    const auto addLanes = [&](int scale, const char* suffix) {
+        for (const auto& [name, indicator] : lanes) {
+            const Look look = indicator == 2 ? Look::Dark : Look::Rest;
+            pictures.push_back(
+                {QStringLiteral("lanes/%1%2.bmp").arg(QLatin1String(name), QLatin1String(suffix)),
+                 buttonPicture(indicator, look, scale)});
+        }
+    };
+    addLanes(1, "");
     for (int i = 1; i <= kIndicatorCount; ++i) {
         pictures.push_back(
             {QStringLiteral("indicators/Image%1.bmp").arg(i), buttonPicture(i, Look::Rest)});
@@ -455,6 +459,10 @@ std::vector<Picture> allPictures() {
     }
     pictures.push_back({QStringLiteral("backgrounds/recorder.bmp"), recorderBackground()});
     pictures.push_back({QStringLiteral("backgrounds/previewer.bmp"), previewerBackground()});
+    // The note display's pictures again at twice the size: the lane pictures and backgrounds.
+    addLanes(2, "@2x");
+    pictures.push_back({QStringLiteral("backgrounds/recorder@2x.bmp"), recorderBackground(2)});
+    pictures.push_back({QStringLiteral("backgrounds/previewer@2x.bmp"), previewerBackground(2)});
     return pictures;
 }
 

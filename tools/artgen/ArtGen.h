@@ -50,9 +50,10 @@ void paintLaneButton(QPainter& painter, const QRectF& target, int indicator, Loo
 // The three-picture strip of indicator 1..6, pictures side by side left to right.
 QImage indicatorStrip(int indicator, int scale = 1);
 
-// The recorder's one black pixel and the previewer's 464 x 452 stage.
-QImage recorderBackground();
-QImage previewerBackground();
+// The recorder's one black pixel and the previewer's 464 x 452 stage; `scale` 2 draws them at
+// twice the size.
+QImage recorderBackground(int scale = 1);
+QImage previewerBackground(int scale = 1);
 
 // Turns an antialiased drawing on a transparent ARGB image into a keyed 24-bit picture: pixels
 // at least half covered keep their own (unpremultiplied) colour, the rest become fuchsia, and no

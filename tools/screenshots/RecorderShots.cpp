@@ -27,17 +27,18 @@ bool SaveWindowPicture(QWidget& window, const QString& file) {
     return true;
 }
 
-void ShootRecording(gui::TForm1& recorder, const QString& music, const QString& folder,
+void ShootRecording(gui::TForm1& recorder, const QString& music, const RecordingShots& files,
                     std::function<void(bool)> done) {
     auto ok = std::make_shared<bool>(true);
     recorder.activateWindow();
     recorder.Edit1->setText(music);
     recorder.Button1Click();
 
-    QTimer::singleShot(1300, &recorder, [&recorder, folder, ok] {
-        *ok =
-            SaveWindowPicture(recorder, folder + QStringLiteral("/recorder-countdown.png")) && *ok;
-    });
+    if (!files.countdown.isEmpty()) {
+        QTimer::singleShot(1300, &recorder, [&recorder, file = files.countdown, ok] {
+            *ok = SaveWindowPicture(recorder, file) && *ok;
+        });
+    }
 
     // Once the music plays: a little pattern of presses over the lanes, one every 150 ms.
     static constexpr std::array<int, 12> kPattern{vk::Left, vk::Right, vk::Z,    vk::Up,
@@ -52,9 +53,8 @@ void ShootRecording(gui::TForm1& recorder, const QString& music, const QString& 
     // The last press is held while the picture is taken, so its indicator is lit.
     const int last = 5300 + static_cast<int>(kPattern.size()) * 150 + 300;
     QTimer::singleShot(last, &recorder, [&recorder] { recorder.FormKeyDown(vk::Down); });
-    QTimer::singleShot(last + 100, &recorder, [&recorder, folder, ok, done] {
-        *ok =
-            SaveWindowPicture(recorder, folder + QStringLiteral("/recorder-recording.png")) && *ok;
+    QTimer::singleShot(last + 100, &recorder, [&recorder, file = files.recording, ok, done] {
+        *ok = SaveWindowPicture(recorder, file) && *ok;
         recorder.FormKeyUp(false);
         recorder.FormKeyDown(vk::Escape);
         done(*ok && recorder.stepList().size() == kPattern.size() + 1);

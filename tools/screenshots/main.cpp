@@ -1,6 +1,8 @@
 // Shows the two windows on the current display (Xvfb in `make screenshots`) and saves a picture
 // of each into the folder given as the first argument. Given a music file as the second, it
-// also records a little of it and saves pictures of the recorder at work.
+// also records a little of it and saves pictures of the recorder at work. On a screen of double
+// pixel density (QT_SCALE_FACTOR=2) it saves only previewer-2x.png, the previewer playing, and
+// with music recorder-2x.png, the recorder at work.
 #include "gui/app/Project1.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/ErrorBox.h"
@@ -36,13 +38,18 @@ int main(int argc, char** argv) {
     recorder.Edit1->setText(QStringLiteral("/home/author/music/song.ogg"));
     recorder.Edit2->setText(QStringLiteral("/home/author/charts/song.zvl"));
 
+    const bool doubleDensity = app.devicePixelRatio() > 1.0;
+    const auto file = [&](const char* name) {
+        return folder + QLatin1Char('/') + QLatin1String(name);
+    };
     int status = 0;
     QTimer::singleShot(500, [&] {
         const auto save = screenshots::SaveWindowPicture;
-        if (!save(recorder, folder + QStringLiteral("/recorder.png")) ||
-            !save(previewer, folder + QStringLiteral("/previewer.png")) ||
-            !SavePreviewerPlaying(previewer, folder + QStringLiteral("/previewer-playing.png"),
-                                  save)) {
+        if (doubleDensity) {
+            status = SavePreviewerPlaying(previewer, file("previewer-2x.png"), save) ? 0 : 1;
+        } else if (!save(recorder, file("recorder.png")) ||
+                   !save(previewer, file("previewer.png")) ||
+                   !SavePreviewerPlaying(previewer, file("previewer-playing.png"), save)) {
             status = 1;
         }
         if (argc < 3) {
@@ -50,11 +57,14 @@ int main(int argc, char** argv) {
             return;
         }
         // With a music file: the recorder while it records.
-        screenshots::ShootRecording(recorder, QString::fromLocal8Bit(argv[2]), folder,
-                                    [&](bool ok) {
-                                        status = ok ? status : 1;
-                                        QApplication::quit();
-                                    });
+        const screenshots::RecordingShots shots =
+            doubleDensity ? screenshots::RecordingShots{{}, file("recorder-2x.png")}
+                          : screenshots::RecordingShots{file("recorder-countdown.png"),
+                                                        file("recorder-recording.png")};
+        screenshots::ShootRecording(recorder, QString::fromLocal8Bit(argv[2]), shots, [&](bool ok) {
+            status = ok ? status : 1;
+            QApplication::quit();
+        });
     });
     QApplication::exec();
     return status;

@@ -1,8 +1,8 @@
 #include "gui/controls/TImage.h"
 
+#include "display/Pictures.h"
 #include "gui/base/Look.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -29,10 +29,8 @@ QPixmap keyed(const QImage& image) {
 // has more than one device pixel per pixel, with the ratio it was drawn for.
 QImage forScreens(const QString& resource, int& ratio) {
     ratio = 1;
-    if (qApp != nullptr && qApp->devicePixelRatio() > 1.0) {
-        QString sharper = resource;
-        sharper.insert(sharper.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
-        const QImage image(sharper);
+    if (display::ScreensWantDoubleSize()) {
+        const QImage image(display::DoubleSizePath(resource));
         if (!image.isNull()) {
             ratio = 2;
             return image.convertToFormat(QImage::Format_RGB32);
