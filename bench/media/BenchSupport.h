@@ -76,12 +76,35 @@ inline double percentile(std::vector<double> values, double p) {
     return values[std::min(index, values.size() - 1)];
 }
 
-// The 99th percentile of the distance from the straight line through the readings.
-inline double residualP99(const std::vector<Reading>& readings) {
+// Adds each reading's distance from the straight line through them all to `residuals`.
+inline void addResiduals(const std::vector<Reading>& readings, std::vector<double>& residuals) {
     const Line line = fitLine(readings);
-    std::vector<double> residuals;
     for (const auto& r : readings) {
         residuals.push_back(std::abs(r.value - (line.intercept + line.slope * r.t)));
+    }
+}
+
+// The 99th percentile of the distance from the straight line through the readings.
+inline double residualP99(const std::vector<Reading>& readings) {
+    std::vector<double> residuals;
+    addResiduals(readings, residuals);
+    return percentile(residuals, 0.99);
+}
+
+// The same over a long run, with a line of its own for each `windowSeconds` of it, so the
+// device's own slow wander in pace is not counted as the position's unevenness.
+inline double residualP99InWindows(const std::vector<Reading>& readings, double windowSeconds) {
+    std::vector<double> residuals;
+    std::vector<Reading> window;
+    for (const auto& r : readings) {
+        if (!window.empty() && r.t - window.front().t >= windowSeconds) {
+            addResiduals(window, residuals);
+            window.clear();
+        }
+        window.push_back(r);
+    }
+    if (window.size() > 1) {
+        addResiduals(window, residuals);
     }
     return percentile(residuals, 0.99);
 }

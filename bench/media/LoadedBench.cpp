@@ -1,0 +1,105 @@
+// Our player while both cores are kept busy (stress-ng): a minute of each format, counting the
+// times the decoding fell behind the sound output, and how smoothly the position moved.
+#include "BenchSupport.h"
+#include "MidiWriter.h"
+#include "media/AudioPlayer.h"
+
+#include <csignal>
+#include <iostream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zuvalo;
+using namespace zuvalo::bench;
+
+namespace {
+
+constexpr double kSeconds = 60;
+
+// Keeps every core busy with stress-ng until destroyed.
+class BusyCores {
+public:
+    BusyCores() {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen("/dev/null", "w", stderr);
+            ::execlp("stress-ng", "stress-ng", "--cpu", "0", "--cpu-method", "matrixprod",
+                     "--timeout", "3600s", nullptr);
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int status = 0;
+        if (m_pid < 0 || ::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+        }
+    }
+    ~BusyCores() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+    bool running() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+} // namespace
+
+int main() {
+    Figures figures("bench_media_loaded");
+    const std::string dir = fixtureDir();
+    MidiWriter::save(dir + "/song600.mid", steadySong(600));
+    const SteadyMonotonicClock clock;
+    try {
+        BusyCores busy;
+        if (!busy.running()) {
+            std::cerr << "bench_media_loaded: stress-ng cannot be started; no figures\n";
+            figures.write();
+            return 1;
+        }
+        for (const std::string format : {"wav", "ogg", "mp3", "mid"}) {
+            std::cout << "== playing a minute of song600." << format << " with every core busy\n";
+            AudioPlayer player(createSystemAudioOutput(clock), clock,
+                               [](const std::string& f) { return openDecoder(f); });
+            player.setFileName(dir + "/song600." + format);
+            player.open();
+            const auto start = Clock::now();
+            player.play();
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(500));
+            std::vector<Reading> ms;
+            const auto clockUs = poll(
+                [&] {
+                    const double frames = player.positionFrames();
+                    ms.push_back(
+                        {secondsSince(start), std::floor(frames * 1000 / player.sampleRate())});
+                    return frames / player.sampleRate() * 1e6;
+                },
+                kSeconds, start);
+            player.stop();
+            const auto underruns = static_cast<double>(player.underruns());
+            // Judged over 3 s stretches, as the unloaded figure is; the line through the whole
+            // minute also takes in how the sound server's pace wanders under the load.
+            const double residualUs = residualP99InWindows(clockUs, 3.0);
+            const double wholeMinuteUs = residualP99(clockUs);
+            figures.set("media.underruns.loaded_60s." + format, underruns);
+            figures.set("media.clock.residual_p99_us.loaded." + format, residualUs);
+            figures.set("media.clock.residual_p99_us.loaded_one_line." + format, wholeMinuteUs);
+            figures.set("media.position.max_stall_ms.loaded." + format, maxStallMs(ms));
+            figures.worst("media.underruns.loaded_60s", underruns);
+            figures.worst("media.clock.residual_p99_us.loaded", residualUs);
+            figures.worst("media.clock.residual_p99_us.loaded_one_line", wholeMinuteUs);
+            figures.worst("media.position.max_stall_ms.loaded", maxStallMs(ms));
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "bench_media_loaded: " << e.what() << "\n";
+        figures.write();
+        return 1;
+    }
+    figures.write();
+    return 0;
+}
