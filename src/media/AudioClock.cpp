@@ -27,6 +27,7 @@ AudioClock::Tuning AudioClock::tuningForJitter(double jitterSeconds) {
         tuning.narrowingSeconds = 0.05;
         tuning.outlierSeconds = 0.001;
         tuning.rewidenSeconds = 0.0015;
+        tuning.rewidenRateShare = 0.0005;
     }
     return tuning;
 }
@@ -101,9 +102,15 @@ void AudioClock::observe(Nanoseconds now, double consumedFrame) noexcept {
         // (a late callback, a timing update) and kept out of the fit.
         const double outlier = m_tuning.outlierSeconds * m_nominalRate;
         bool hiccup = false;
-        const double x = static_cast<double>(nowNs - m_fitStartNs) / kNsPerSecond;
-        const double y = consumedFrame - m_fitStartFrame;
-        if (m_s0 >= 8 && x >= m_tuning.minRateSpanSeconds) {
+        double x = static_cast<double>(nowNs - m_fitStartNs) / kNsPerSecond;
+        double y = consumedFrame - m_fitStartFrame;
+        if (x < m_tuning.minRateSpanSeconds && std::abs(y - m_rate * x) > outlier) {
+            // The device is still settling (a sound server may take its first block at once,
+            // or late): the fit starts here, so the reports before the jump do not tilt it.
+            restartFit(nowNs, consumedFrame);
+            x = 0;
+            y = 0;
+        } else if (m_s0 >= 8 && x >= m_tuning.minRateSpanSeconds) {
 
             const double intercept = (m_sy - m_fitRate * m_sx) / m_s0;
             hiccup = std::abs(y - (intercept + m_fitRate * x)) > outlier;
@@ -128,7 +135,15 @@ void AudioClock::observe(Nanoseconds now, double consumedFrame) noexcept {
                 m_fitRate = (m_s0 * m_sxy - m_sx * m_sy) / spread;
             }
             if (x >= m_tuning.minRateSpanSeconds && spread > 0) {
-                m_rate = std::clamp(m_fitRate, m_nominalRate * 0.95, m_nominalRate * 1.05);
+                const double rate =
+                    std::clamp(m_fitRate, m_nominalRate * 0.95, m_nominalRate * 1.05);
+                if (std::abs(rate - m_rate) > m_tuning.rewidenRateShare * m_nominalRate) {
+                    // The rate moved by more than its noise (the fit is first taken over from
+                    // the nominal rate, or the device changed pace): the phase error the old
+                    // rate left is worked off with the wide loop, not over seconds.
+                    m_startNs = nowNs;
+                }
+                m_rate = rate;
             }
         }
         // The phase: a first-order loop that bends the slope toward the report. An error beyond

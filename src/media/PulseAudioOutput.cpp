@@ -19,6 +19,8 @@ constexpr pa_usec_t kAnswerTimeoutUs = 2500 * PA_USEC_PER_MSEC;
 // How long resume() waits for the stream to be set up. The server does it in a millisecond or
 // two; one that has hung must not hold the UI thread, and the stream starts whenever it is set.
 constexpr pa_usec_t kStreamSetupTimeoutUs = 60 * PA_USEC_PER_MSEC;
+// How often the stream asks the server for fresh timing while it plays.
+constexpr std::chrono::milliseconds kTimingEvery{50};
 
 // A sound server that takes the connection and then says nothing: no other output would fare
 // better through it, so none is tried.
@@ -76,7 +78,8 @@ public:
         m_lost = false;
         m_rate = sampleRate;
         m_source = &source;
-        // The server's playback clock scatters by tens of microseconds.
+        // The server's playback clock scatters by tens of microseconds (PulseAudio, and
+        // PipeWire's PulseAudio server with the timing kept fresh).
         return Format{sampleRate, sampleRate / 100, 0.0001};
     }
 
@@ -212,8 +215,18 @@ private:
         if (pa_stream_get_time(stream, &played) < 0) {
             played = 0;
         }
-        const Progress progress{self->m_clock.now(),
-                                static_cast<double>(played) * self->m_rate / 1e6};
+        const std::chrono::nanoseconds now = self->m_clock.now();
+        if (now - self->m_lastTimingRequest >= kTimingEvery) {
+            // Fresh timing from the server keeps the interpolated clock close to the device.
+            // Left alone, the library asks less and less often (up to every 1.5 s); PipeWire's
+            // server, whose pace differs from the clock the library interpolates with by a few
+            // tenths of a percent, then gives a saw-tooth of a millisecond or more.
+            self->m_lastTimingRequest = now;
+            if (pa_operation* asking = pa_stream_update_timing_info(stream, nullptr, nullptr)) {
+                pa_operation_unref(asking);
+            }
+        }
+        const Progress progress{now, static_cast<double>(played) * self->m_rate / 1e6};
         self->m_source->render(static_cast<float*>(data), frames, progress);
         pa_stream_write(stream, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
     }
@@ -225,6 +238,7 @@ private:
     Source* m_source = nullptr;
     int m_rate = 0;
     std::atomic<bool> m_lost{false};
+    std::chrono::nanoseconds m_lastTimingRequest{0}; // the main loop's thread's
 };
 
 // PulseAudio when its server answers (and SDL is not told to use another driver), SDL2 else.

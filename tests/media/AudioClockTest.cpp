@@ -28,6 +28,10 @@ struct FakeDevice {
         return 0.0;
     };
     double latencyFrames = kPeriod;
+    // Frames a report is off by (a sound server that is still starting up).
+    std::function<double(int)> reportError = [](int) {
+        return 0.0;
+    };
 
     // The frames the listener has heard at `t` (the device started at 0).
     double truth(double t) const { return deviceRate * t - latencyFrames; }
@@ -55,7 +59,7 @@ struct FakeDevice {
                 return samples;
             }
             // The callback reports the frames handed over before it, minus what is queued.
-            clock.observe(at(due), k * kPeriod - latencyFrames);
+            clock.observe(at(due), k * kPeriod - latencyFrames + reportError(k));
         }
     }
 };
@@ -83,6 +87,9 @@ struct TrackingCase {
     std::function<double(int)> lateness; // callback lateness in seconds
     double maxLateness;
     AudioClock::Tuning tuning = {};
+    std::function<double(int)> reportError = [](int) {
+        return 0.0;
+    };
     friend void PrintTo(const TrackingCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -93,6 +100,7 @@ TEST_P(AudioClockTracking, FollowsTheDeviceSmoothlyAndNeverBackwards) {
     FakeDevice device;
     device.deviceRate = kRate * (1 + c.rateOffset);
     device.lateness = c.lateness;
+    device.reportError = c.reportError;
     AudioClock clock(kRate, c.tuning);
     clock.reset(0);
     const auto samples = device.run(clock, 5.0);
@@ -137,7 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A sound server's clock: tiny scatter, now and then one report far off.
         TrackingCase{"ServerClockWithSpikes", 0.0008,
                      [](int k) { return jitter(k, 0.0001) + (k % 250 == 7 ? 0.004 : 0.0); }, 0.0001,
-                     AudioClock::tuningForJitter(0.0001)}),
+                     AudioClock::tuningForJitter(0.0001)},
+        // A sound server that takes its first block at once: the first reports lag 10 ms
+        // behind the pace it keeps from then on.
+        TrackingCase{"ServerStartingWithAJump", 0.0002, [](int k) { return jitter(k, 0.0001); },
+                     0.0001, AudioClock::tuningForJitter(0.0001),
+                     [](int k) {
+                         return k < 2 ? -0.010 * kRate : 0.0;
+                     }}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(AudioClock, StaysAtTheStartUntilTheDeviceHasPlayedWhatWasQueued) {
