@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libmpg123-dev libvorbis-dev libopusfile-dev libfluidsynth-dev libsdl2-dev libpulse-dev timgm6mb-soundfont
   pulseaudio pulseaudio-utils xvfb xauth x11-utils python3-xlib openbox
+  pipewire-bin pipewire-pulse wireplumber dbus-daemon
   desktop-file-utils appstream dpkg-dev
   fonts-liberation fonts-dejavu-core
   sox libsox-fmt-all lame opus-tools
