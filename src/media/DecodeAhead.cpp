@@ -20,7 +20,11 @@ DecodeAhead::DecodeAhead(Decoder& decoder, std::int64_t lengthFrames, std::size_
     , m_decoded(kPieceFrames * static_cast<std::size_t>(std::max(1, decoder.channels())))
     , m_stereo(2 * kPieceFrames)
     , m_next(lengthFrames) // nothing to decode before the first restart
-    , m_thread([this] { run(); }) {}
+    , m_thread([this] { run(); }) {
+    // Most plays start at the beginning: decoding it starts at once.
+    const std::lock_guard lock(m_mutex);
+    post(0);
+}
 
 DecodeAhead::~DecodeAhead() {
     {
@@ -34,14 +38,24 @@ DecodeAhead::~DecodeAhead() {
 bool DecodeAhead::restart(std::int64_t frame, std::size_t prefill,
                           std::chrono::milliseconds limit) {
     std::unique_lock lock(m_mutex);
-    const std::uint64_t generation = ++m_generation;
-    m_restartPending = true;
-    m_restartFrame = frame;
-    m_expected.store(generation, std::memory_order_relaxed);
+    if (frame != m_restartFrame || m_taken.load(std::memory_order_relaxed)) {
+        post(frame);
+    }
+    // Otherwise the ring already holds (or is getting) this start, untouched.
+    const std::uint64_t generation = m_generation;
     lock.unlock();
     m_wake.notify_all();
     lock.lock();
     return m_decodes.wait_for(lock, limit, [&] { return readyFor(generation, prefill); });
+}
+
+// Under m_mutex: asks the decoding thread to go on from `frame`.
+void DecodeAhead::post(std::int64_t frame) {
+    ++m_generation;
+    m_restartPending = true;
+    m_restartFrame = frame;
+    m_taken.store(false, std::memory_order_relaxed);
+    m_expected.store(m_generation, std::memory_order_relaxed);
 }
 
 bool DecodeAhead::waitFull(std::chrono::milliseconds limit) {
@@ -68,7 +82,11 @@ std::size_t DecodeAhead::take(float* out, std::size_t frames) noexcept {
     if (m_published.load(std::memory_order_acquire) != m_expected.load(std::memory_order_relaxed)) {
         return 0; // the ring still holds an earlier start
     }
-    return m_ring.read(out, frames);
+    const std::size_t got = m_ring.read(out, frames);
+    if (got > 0) {
+        m_taken.store(true, std::memory_order_relaxed);
+    }
+    return got;
 }
 
 void DecodeAhead::run() {

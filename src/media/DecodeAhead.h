@@ -31,8 +31,9 @@ public:
     DecodeAhead(const DecodeAhead&) = delete;
     DecodeAhead& operator=(const DecodeAhead&) = delete;
 
-    // Decoding goes on from `frame`. Returns once `prefill` frames (or the rest of the track)
-    // are ready, or false when `limit` passes first.
+    // Decoding goes on from `frame` (decoding from the start begins on construction). Returns
+    // once `prefill` frames (or the rest of the track) are ready, or false when `limit` passes
+    // first.
     bool restart(std::int64_t frame, std::size_t prefill, std::chrono::milliseconds limit);
 
     // Copies up to `frames` stereo frames of the track into `out` and returns how many: fewer
@@ -44,6 +45,7 @@ public:
     bool waitFull(std::chrono::milliseconds limit);
 
 private:
+    void post(std::int64_t frame);
     void run();
     std::int64_t begin(std::int64_t frame, std::uint64_t generation);
     std::size_t decodeSome();
@@ -72,6 +74,7 @@ private:
     // The reader's.
     std::atomic<std::uint64_t> m_published{0}; // the generation the ring holds, for the reader
     std::atomic<std::uint64_t> m_expected{0};  // the generation the reader wants
+    std::atomic<bool> m_taken{false};          // it has taken frames of that generation
 
     std::thread m_thread;
 };

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace zuvalo {
@@ -16,10 +17,9 @@ constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
 // How long opening waits for the sound server to answer before giving up on it (the whole open
 // stays within 3 s).
 constexpr pa_usec_t kAnswerTimeoutUs = 2500 * PA_USEC_PER_MSEC;
-// How long resume() waits for the stream to be set up. The server does it in a millisecond or
-// two; one that has hung must not hold the UI thread, and the stream starts whenever it is set.
-constexpr pa_usec_t kStreamSetupTimeoutUs = 60 * PA_USEC_PER_MSEC;
-// How often the stream asks the server for fresh timing while it plays.
+// How long opening waits for the server to say what it is (it answers in a millisecond).
+constexpr pa_usec_t kServerInfoTimeoutUs = 60 * PA_USEC_PER_MSEC;
+// How often the stream asks PipeWire's server for fresh timing while it plays.
 constexpr std::chrono::milliseconds kTimingEvery{50};
 
 // A sound server that takes the connection and then says nothing: no other output would fare
@@ -75,6 +75,7 @@ public:
             close();
             throw Error("no audio output can be opened (" + reason + ")");
         }
+        m_askForTiming = runsOnPipeWire();
         m_lost = false;
         m_rate = sampleRate;
         m_source = &source;
@@ -106,13 +107,9 @@ public:
             const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
                                                               PA_STREAM_AUTO_TIMING_UPDATE |
                                                               PA_STREAM_ADJUST_LATENCY);
-            if (pa_stream_connect_playback(m_stream, nullptr, &buffer, flags, nullptr, nullptr) ==
-                0) {
-                waitForServer(kStreamSetupTimeoutUs, [this] {
-                    const pa_stream_state_t state = pa_stream_get_state(m_stream);
-                    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-                });
-            }
+            // The stream is set up on the main loop's thread; the music starts with the
+            // server's first request for it.
+            pa_stream_connect_playback(m_stream, nullptr, &buffer, flags, nullptr, nullptr);
         }
         pa_threaded_mainloop_unlock(m_loop);
     }
@@ -173,6 +170,35 @@ private:
         return done();
     }
 
+    // Whether the server is PipeWire's PulseAudio server (it says so in its name).
+    bool runsOnPipeWire() {
+        struct Answer {
+            pa_threaded_mainloop* loop;
+            bool done = false;
+            bool pipeWire = false;
+        } answer{m_loop};
+        pa_threaded_mainloop_lock(m_loop);
+        pa_operation* asking = pa_context_get_server_info(
+            m_context,
+            [](pa_context*, const pa_server_info* info, void* data) {
+                auto* a = static_cast<Answer*>(data);
+                a->pipeWire = info != nullptr && info->server_name != nullptr &&
+                              std::strstr(info->server_name, "PipeWire") != nullptr;
+                a->done = true;
+                pa_threaded_mainloop_signal(a->loop, 0);
+            },
+            &answer);
+        if (asking != nullptr) {
+            waitForServer(kServerInfoTimeoutUs, [&answer] { return answer.done; });
+            if (!answer.done) {
+                pa_operation_cancel(asking);
+            }
+            pa_operation_unref(asking);
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+        return answer.pipeWire;
+    }
+
     // With the main loop locked: stops the stream at once, dropping what it still holds.
     void dropStream() noexcept {
         if (m_stream != nullptr) {
@@ -216,11 +242,12 @@ private:
             played = 0;
         }
         const std::chrono::nanoseconds now = self->m_clock.now();
-        if (now - self->m_lastTimingRequest >= kTimingEvery) {
-            // Fresh timing from the server keeps the interpolated clock close to the device.
-            // Left alone, the library asks less and less often (up to every 1.5 s); PipeWire's
-            // server, whose pace differs from the clock the library interpolates with by a few
-            // tenths of a percent, then gives a saw-tooth of a millisecond or more.
+        if (self->m_askForTiming && now - self->m_lastTimingRequest >= kTimingEvery) {
+            // Left alone, the library asks for the server's timing less and less often (up
+            // to every 1.5 s) and interpolates between. Against PipeWire's server, whose pace
+            // differs from the interpolation's by a few tenths of a percent, that gives a
+            // saw-tooth of a millisecond or more; fresh timing keeps it close to the device.
+            // PulseAudio's own interpolation is smoother left alone.
             self->m_lastTimingRequest = now;
             if (pa_operation* asking = pa_stream_update_timing_info(stream, nullptr, nullptr)) {
                 pa_operation_unref(asking);
@@ -238,6 +265,7 @@ private:
     Source* m_source = nullptr;
     int m_rate = 0;
     std::atomic<bool> m_lost{false};
+    bool m_askForTiming = false;
     std::chrono::nanoseconds m_lastTimingRequest{0}; // the main loop's thread's
 };
 

@@ -60,8 +60,11 @@ std::vector<float> takeAll(DecodeAhead& ahead) {
 TEST(DecodeAheadTest, YieldsTheTrackFromTheRestartFrameToItsEnd) {
     test::RampDecoder decoder(kRate, 5000);
     DecodeAhead ahead(decoder, 5000, 1500);
+    ASSERT_TRUE(ahead.waitFull(5s));
     std::vector<float> block(2 * 10);
-    EXPECT_EQ(ahead.take(block.data(), 10), 0U) << "nothing before the first start";
+    ASSERT_EQ(ahead.take(block.data(), 10), 10U) << "decoding from the start begins at once";
+    EXPECT_EQ(block[0], 0.0F);
+    EXPECT_EQ(block[18], 9.0F);
 
     ASSERT_TRUE(ahead.restart(1234, 100, 5s));
     const std::vector<float> frames = takeAll(ahead);
