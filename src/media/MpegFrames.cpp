@@ -94,7 +94,11 @@ long long CountMpegSamples(const std::string& fileName) {
     if (!file) {
         return 0;
     }
-    const std::size_t kBlock = 1 << 20;
+    // Read a megabyte at a time, or the whole file when it is smaller.
+    file.seekg(0, std::ios::end);
+    const auto fileSize = static_cast<std::size_t>(std::max<std::streamoff>(0, file.tellg()));
+    file.seekg(0);
+    const std::size_t block = std::clamp<std::size_t>(fileSize, 16, 1 << 20);
     std::vector<char> buffer;
     std::size_t begin = 0; // where `buffer` starts in the file
     bool atEnd = false;
@@ -108,8 +112,8 @@ long long CountMpegSamples(const std::string& fileName) {
             buffer.erase(buffer.begin(), buffer.end() - static_cast<std::ptrdiff_t>(keep));
             begin = at;
             const std::size_t old = buffer.size();
-            buffer.resize(old + kBlock);
-            file.read(buffer.data() + old, static_cast<std::streamsize>(kBlock));
+            buffer.resize(old + block);
+            file.read(buffer.data() + old, static_cast<std::streamsize>(block));
             buffer.resize(old + static_cast<std::size_t>(file.gcount()));
             atEnd = file.gcount() == 0 || !file;
         }
