@@ -5,6 +5,7 @@
 #include "media/AudioPlayer.h"
 
 #include <csignal>
+#include <fstream>
 #include <iostream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,15 +72,33 @@ int main() {
             const auto start = Clock::now();
             player.play();
             std::this_thread::sleep_until(start + std::chrono::milliseconds(500));
+            // A reading is timed by the clock on both sides of it; one that the scheduler
+            // interrupted (the two apart by more than 50 us) says nothing of the position's
+            // evenness, only of the busy machine, and is left out (and counted).
             std::vector<Reading> ms;
-            const auto clockUs = poll(
+            std::vector<Reading> clockUs;
+            double interrupted = 0;
+            poll(
                 [&] {
+                    const double before = secondsSince(start);
                     const double frames = player.positionFrames();
-                    ms.push_back(
-                        {secondsSince(start), std::floor(frames * 1000 / player.sampleRate())});
-                    return frames / player.sampleRate() * 1e6;
+                    const double after = secondsSince(start);
+                    if (after - before > 50e-6) {
+                        ++interrupted;
+                        return 0.0;
+                    }
+                    const double t = (before + after) / 2;
+                    ms.push_back({t, std::floor(frames * 1000 / player.sampleRate())});
+                    clockUs.push_back({t, frames / player.sampleRate() * 1e6});
+                    return 0.0;
                 },
                 kSeconds, start);
+            if (const char* dump = std::getenv("ZUVALO_BENCH_DUMP"); dump != nullptr) {
+                std::ofstream out(std::string(dump) + "/loaded." + format + ".txt");
+                for (const auto& r : clockUs) {
+                    out << r.t << " " << r.value << "\n";
+                }
+            }
             player.stop();
             const auto underruns = static_cast<double>(player.underruns());
             // Judged over 3 s stretches, as the unloaded figure is; the line through the whole
@@ -87,6 +106,8 @@ int main() {
             const double residualUs = residualP99InWindows(clockUs, 3.0);
             const double wholeMinuteUs = residualP99(clockUs);
             figures.set("media.underruns.loaded_60s." + format, underruns);
+            figures.set("media.loaded_readings_interrupted_pct." + format,
+                        100 * interrupted / (interrupted + static_cast<double>(ms.size())));
             figures.set("media.clock.residual_p99_us.loaded." + format, residualUs);
             figures.set("media.clock.residual_p99_us.loaded_one_line." + format, wholeMinuteUs);
             figures.set("media.position.max_stall_ms.loaded." + format, maxStallMs(ms));

@@ -26,7 +26,7 @@ AudioClock::Tuning AudioClock::tuningForJitter(double jitterSeconds) {
         tuning.steadyBandwidth = 0.7;
         tuning.narrowingSeconds = 0.05;
         tuning.outlierSeconds = 0.001;
-        tuning.rewidenSeconds = 0.0015;
+        tuning.rewidenSeconds = 0.0005;
         tuning.rewidenRateShare = 0.0005;
     }
     return tuning;
