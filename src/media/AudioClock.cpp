@@ -8,7 +8,9 @@ namespace zuvalo {
 
 namespace {
 constexpr double kNsPerSecond = 1e9;
-}
+// A report this far off the nominal pace in the first moments of a play: the device's start.
+constexpr double kSettlingJumpSeconds = 0.005;
+} // namespace
 
 AudioClock::AudioClock(double nominalRate)
     : AudioClock(nominalRate, Tuning{}) {}
@@ -27,7 +29,6 @@ AudioClock::Tuning AudioClock::tuningForJitter(double jitterSeconds) {
         tuning.narrowingSeconds = 0.05;
         tuning.outlierSeconds = 0.001;
         tuning.rewidenSeconds = 0.0005;
-        tuning.rewidenRateShare = 0.0005;
     }
     return tuning;
 }
@@ -104,9 +105,10 @@ void AudioClock::observe(Nanoseconds now, double consumedFrame) noexcept {
         bool hiccup = false;
         double x = static_cast<double>(nowNs - m_fitStartNs) / kNsPerSecond;
         double y = consumedFrame - m_fitStartFrame;
-        if (x < m_tuning.minRateSpanSeconds && std::abs(y - m_rate * x) > outlier) {
-            // The device is still settling (a sound server may take its first block at once,
-            // or late): the fit starts here, so the reports before the jump do not tilt it.
+        if (x < m_tuning.minRateSpanSeconds &&
+            std::abs(y - m_rate * x) > kSettlingJumpSeconds * m_nominalRate) {
+            // The device is still settling (a sound server may take its first block at once):
+            // the fit starts here, so the reports before the jump do not tilt it.
             restartFit(nowNs, consumedFrame);
             x = 0;
             y = 0;
@@ -135,15 +137,7 @@ void AudioClock::observe(Nanoseconds now, double consumedFrame) noexcept {
                 m_fitRate = (m_s0 * m_sxy - m_sx * m_sy) / spread;
             }
             if (x >= m_tuning.minRateSpanSeconds && spread > 0) {
-                const double rate =
-                    std::clamp(m_fitRate, m_nominalRate * 0.95, m_nominalRate * 1.05);
-                if (std::abs(rate - m_rate) > m_tuning.rewidenRateShare * m_nominalRate) {
-                    // The rate moved by more than its noise (the fit is first taken over from
-                    // the nominal rate, or the device changed pace): the phase error the old
-                    // rate left is worked off with the wide loop, not over seconds.
-                    m_startNs = nowNs;
-                }
-                m_rate = rate;
+                m_rate = std::clamp(m_fitRate, m_nominalRate * 0.95, m_nominalRate * 1.05);
             }
         }
         // The phase: a first-order loop that bends the slope toward the report. An error beyond

@@ -33,8 +33,6 @@ public:
         double minRateSpanSeconds = 0.25; // the fit's rate is used once it spans this long
         double outlierSeconds = 0.003;    // this far off the rate fit: a hiccup
         double rewidenSeconds = 0.015;    // reports this far off in a row widen the loop again
-        double rewidenRateShare = 1.0;    // the learnt rate moving by this share of the
-                                          // nominal rate widens the loop again
         double resyncSeconds = 0.080;     // a report this far off the line restarts the line
         double maxExtrapolationSeconds = 0.100; // no further than this past the latest report
     };
