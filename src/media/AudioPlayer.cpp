@@ -14,6 +14,7 @@ constexpr double kAheadSeconds = 1.0;
 // How long play() waits for the first periods to be decoded. Beyond that the output starts
 // anyway and plays silence, which the position leaves out, until the music arrives.
 constexpr std::chrono::milliseconds kPrefillLimit{250};
+constexpr double kPrefillSeconds = 0.06;
 } // namespace
 
 AudioPlayer::AudioPlayer(std::unique_ptr<AudioOutput> output, const MonotonicClock& clock,
@@ -72,7 +73,10 @@ void AudioPlayer::play() {
     }
     const std::int64_t start =
         here >= static_cast<double>(length) ? 0 : static_cast<std::int64_t>(std::floor(here));
-    m_ahead->restart(start, 2 * static_cast<std::size_t>(m_format.periodFrames), kPrefillLimit);
+    // Enough for the output's first request: a sound server fills its whole buffer at once.
+    const auto prefill = std::max(2 * static_cast<std::size_t>(m_format.periodFrames),
+                                  static_cast<std::size_t>(kPrefillSeconds * m_format.sampleRate));
+    m_ahead->restart(start, prefill, kPrefillLimit);
     m_startFrame = start;
     m_written = 0;
     m_taken = 0;
