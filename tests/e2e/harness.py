@@ -177,7 +177,7 @@ def run(test):
             log(f"attempt {attempt} of {ATTEMPTS} disturbed: {failure}")
             log(f"(files kept in {workdir})")
             if attempt == ATTEMPTS:
-                log(f"FAILED: the music stalled in all {ATTEMPTS} attempts")
+                log(f"FAILED: all {ATTEMPTS} attempts were disturbed")
                 sys.exit(1)
         except Failure as failure:
             log(f"FAILED: {failure}")

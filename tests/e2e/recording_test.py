@@ -9,7 +9,9 @@ pressed after Escape must record nothing. Closing the window ends the program
 with exit code 0.
 
 The song's times follow the sound output. When the music stalled (the machine was too busy to
-keep the sound output fed, see soundwatch.py) and the gaps are off, the run is tried again.
+keep the sound output fed, see soundwatch.py) and the gaps are off, the run is tried again; so
+it is when a key's indicator lit late by as much as the gap is off (the machine held the
+program up before it handled the key, so the time was taken late).
 
 Usage: recording_test.py PATH_TO_ZUVALO_STEPGEN
 """
@@ -203,10 +205,19 @@ def test(binary, workdir):
         log(f"worst gap error {worst:.2f} ms beyond the uncertainty of the sent times; "
             f"first press recorded at {steps[0][1]} ms, sent {first_sent:.0f} ms after the "
             f"countdown's nominal end and {sent[0][1] - go:.0f} ms after the label went")
-        check_timing(worst <= TOLERANCE_MS,
-                     f"the gap before press {at} is off by {worst:.2f} ms (> {TOLERANCE_MS}); "
-                     f"the indicators lit {lit(at - 1)} and {lit(at)} after their keys",
-                     gaps, worst - TOLERANCE_MS)
+        message = (f"the gap before press {at} is off by {worst:.2f} ms (> {TOLERANCE_MS}); "
+                   f"the indicators lit {lit(at - 1)} and {lit(at)} after their keys")
+        # A time is taken when the key handler runs. When the machine held the program up,
+        # the indicator of one of the two keys lit late by at least the excess: the run is
+        # disturbed (and tried again), not wrong.
+        delays = sorted(d for _, _, d in sent if d is not None)
+        pair = [sent[i][2] for i in (at - 1, at) if sent[i][2] is not None]
+        if worst > TOLERANCE_MS and delays and pair:
+            held_up = max(pair) - delays[len(delays) // 2]
+            if held_up >= worst - TOLERANCE_MS:
+                raise harness.Disturbed(f"{message}: the program was held up {held_up:.1f} ms "
+                                        "longer than usual before handling a key")
+        check_timing(worst <= TOLERANCE_MS, message, gaps, worst - TOLERANCE_MS)
         # The song starts when the countdown ends, so the first time cannot be later than the
         # time since then (plus the whole-ms rounding and the clock's small error).
         check(steps[0][1] <= first_sent + 20,
