@@ -19,11 +19,10 @@ DecodeAhead::DecodeAhead(Decoder& decoder, std::int64_t lengthFrames, std::size_
     , m_ring(std::max(capacityFrames, kPieceFrames))
     , m_decoded(kPieceFrames * static_cast<std::size_t>(std::max(1, decoder.channels())))
     , m_stereo(2 * kPieceFrames)
-    , m_next(lengthFrames) // nothing to decode before the first restart
-    , m_thread([this] { run(); }) {
+    , m_next(lengthFrames) { // nothing to decode until the thread takes up its first start
     // Most plays start at the beginning: decoding it starts at once.
-    const std::lock_guard lock(m_mutex);
     post(0);
+    m_thread = std::thread([this] { run(); });
 }
 
 DecodeAhead::~DecodeAhead() {

@@ -76,7 +76,7 @@ private:
     std::atomic<std::uint64_t> m_expected{0};  // the generation the reader wants
     std::atomic<bool> m_taken{false};          // it has taken frames of that generation
 
-    std::thread m_thread;
+    std::thread m_thread; // started last, once the first start is posted
 };
 
 } // namespace zuvalo

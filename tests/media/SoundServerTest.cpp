@@ -113,6 +113,24 @@ protected:
         player.play();
     }
 
+    // Calls `call`, which must fail with an error that names `why`.
+    static void expectErrorNaming(const std::function<void()>& call, const std::string& why) {
+        try {
+            call();
+            ADD_FAILURE() << "no error; expected one naming " << why;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+        }
+    }
+
+    // How long `call` took, in ms.
+    static double msFor(const std::function<void()>& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    }
+
     static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done() && std::chrono::steady_clock::now() < end) {
@@ -139,13 +157,7 @@ TEST_F(OwnSoundServerTest, ALostServerIsReportedAndPlayReconnectsWhenOneAnswersA
     const std::int32_t stoppedAt = player.position();
     std::this_thread::sleep_for(300ms);
     EXPECT_LE(player.position() - stoppedAt, 0) << "the position runs on without sound";
-    try {
-        player.play();
-        ADD_FAILURE() << "played on without a sound server";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("the sound server has gone away"), std::string::npos)
-            << e.what();
-    }
+    expectErrorNaming([&] { player.play(); }, "the sound server has gone away");
     EXPECT_TRUE(player.isOpen());
 
     ASSERT_TRUE(server.start());
@@ -165,12 +177,6 @@ TEST_F(OwnSoundServerTest, NoCallWaitsOnAFrozenServerForLong) {
     std::this_thread::sleep_for(200ms);
     // The calls take well under 100 ms here; the bound leaves room for a busy machine while
     // still telling them from the seconds a wait on the server would take.
-    const auto msFor = [](const auto& call) {
-        const auto start = std::chrono::steady_clock::now();
-        call();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
-    };
     constexpr double kBoundMs = 1000;
     std::int32_t position = 0;
     std::vector<double> ms;
@@ -188,16 +194,8 @@ TEST_F(OwnSoundServerTest, NoCallWaitsOnAFrozenServerForLong) {
     }
 
     player.setFileName(fixture("tone.wav"));
-    const auto start = std::chrono::steady_clock::now();
-    try {
-        player.open();
-        ADD_FAILURE() << "opened through a frozen server";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("the sound server does not answer"), std::string::npos)
-            << e.what();
-    }
-    const auto openMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double openMs = msFor(
+        [&] { expectErrorNaming([&] { player.open(); }, "the sound server does not answer"); });
     std::printf("frozen server: open gave up after %.0f ms\n", openMs);
     EXPECT_LT(openMs, 3500) << "open gives up within 3 s";
     EXPECT_FALSE(player.isOpen());
