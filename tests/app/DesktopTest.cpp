@@ -3,7 +3,9 @@
 // Starts openbox when no window manager is running, and stops it at the end.
 #include "StartUp.h"
 
-#include "gui/Fakes.h"
+#include "fakes/FakeDialogs.h"
+#include "fakes/ScriptablePlayer.h"
+#include "fakes/WindowTestMain.h"
 #include "gui/app/Project1.h"
 #include "gui/base/ApplicationBox.h"
 #include "gui/base/Dialogs.h"
@@ -26,7 +28,7 @@
 
 using namespace zuvalo;
 using namespace zuvalo::gui;
-using namespace zuvalo::gui::testing;
+using namespace zuvalo::fakes;
 
 namespace {
 
@@ -142,7 +144,7 @@ private slots:
     }
 
     void windowsShowTheirOwnCaptions() {
-        Project1 project(m_dialogs, [] { return std::make_unique<FakePlayer>(); });
+        Project1 project(m_dialogs, [] { return std::make_unique<ScriptablePlayer>(); });
         expectTitle(project.Form1(), QStringLiteral("Marvento (GP2X) - BETA 0.0.2.2"));
         if (QTest::currentTestFailed()) {
             return;
@@ -179,5 +181,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DesktopTest)
+ZUVALO_WINDOW_TEST_MAIN(DesktopTest)
 #include "DesktopTest.moc"

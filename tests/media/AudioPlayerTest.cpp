@@ -1,7 +1,7 @@
 #include "media/AudioPlayer.h"
 
-#include "RampDecoders.h"
 #include "base/Error.h"
+#include "fakes/RampDecoders.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ protected:
                     return makeDecoder();
                 }
                 return std::unique_ptr<Decoder>(
-                    std::make_unique<test::RampDecoder>(kRate, lengthFrames));
+                    std::make_unique<fakes::RampDecoder>(kRate, lengthFrames));
             });
         device->beforeRender = [this] {
             ASSERT_TRUE(player->waitForDecoding());
@@ -270,9 +270,9 @@ TEST_F(AudioPlayerTest, NoSoundOutputIsAClearError) {
 // it stopped at once the decoder catches up.
 TEST_F(AudioPlayerTest, WhenTheDecodingFallsBehindThePositionWaitsForTheMusic) {
     constexpr std::int64_t kStall = kRate / 4;
-    test::StallingRampDecoder* decoder = nullptr;
+    fakes::StallingRampDecoder* decoder = nullptr;
     makeDecoder = [&] {
-        auto stalling = std::make_unique<test::StallingRampDecoder>(kRate, lengthFrames, kStall);
+        auto stalling = std::make_unique<fakes::StallingRampDecoder>(kRate, lengthFrames, kStall);
         decoder = stalling.get();
         return stalling;
     };

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace zuvalo::recorder {
 namespace {
 
-using testing::ScriptablePlayer;
+using fakes::ScriptablePlayer;
 
 const char* name(Control control) {
     switch (control) {
@@ -30,6 +33,14 @@ const char* name(Control control) {
     }
     return "?";
 }
+
+// A timer driver that counts how often it is started and stopped.
+struct CountingDriver final : MessageTimer::Driver {
+    void start(int) override { ++starts; }
+    void stop() override { ++stops; }
+    int starts = 0;
+    int stops = 0;
+};
 
 // Keeps the state of the window's controls and logs every call in order.
 class FakeView final : public RecorderView {
@@ -89,10 +100,12 @@ protected:
     ScriptablePlayer player;
     MessageTimer timer1{1};
     MessageTimer timer2{1000};
+    CountingDriver countdownDriver; // keeps timer2's time
     Recorder recorder{view, player, timer1, timer2};
     std::vector<std::string> errors; // what the error box would show
 
     void SetUp() override {
+        timer2.setDriver(&countdownDriver);
         // As the window binds them: an error ends the handler and goes to the error box.
         timer1.OnTimer = [this] {
             guarded([this] { recorder.Timer1Timer(); });
@@ -361,7 +374,10 @@ TEST_F(RecorderTest, StartRecordingDuringTheCountdownRestartsItWithoutRestarting
     recorder.Button1Click();
     countdownTicks(3);
     recorder.setSteps({"L 1"});
+    const int starts = countdownDriver.starts;
     recorder.Button1Click(); // enabled again by a change of Edit1
+    EXPECT_EQ(countdownDriver.starts, starts) << "the countdown's timer keeps its rhythm";
+    EXPECT_EQ(countdownDriver.stops, 0);
     EXPECT_EQ(view.label10, "5");
     EXPECT_TRUE(recorder.steps().empty());
     countdownTicks(4);
@@ -378,6 +394,14 @@ TEST_F(RecorderTest, SaveStepsWritesOnlyWhenNotRecordingAndClosesThePlayer) {
     keyDown(vk::Escape);
     EXPECT_FALSE(recorder.Button2Click("")) << "without a name: nothing";
     EXPECT_EQ(player.calls().close, 0);
+
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "saved.zvl";
+    ASSERT_TRUE(recorder.Button2Click(file.string()));
+    EXPECT_EQ(player.calls().close, 1);
+    std::ifstream saved(file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(saved), {}};
+    EXPECT_EQ(text, "Y " + std::to_string(recorder.KeyPosition) + "\r\n");
+    std::filesystem::remove(file);
 }
 
 } // namespace

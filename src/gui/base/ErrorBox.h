@@ -22,8 +22,9 @@ public:
 // sorts after the full stop.
 QString ErrorBoxText(const QString& message);
 
-// Makes `box` the application's error box (nullptr: the built-in modal box). Not owned.
-void InstallErrorBox(ErrorBox* box);
+// Makes `box` the application's error box (nullptr: the built-in modal box) and returns the box
+// it replaces, so that a caller can put it back. Not owned.
+ErrorBox* InstallErrorBox(ErrorBox* box);
 
 // The application's default handler for an error that ended a handler: shows it in the error
 // box and returns, so the event loop and timers go on. Errors raised while a box is open are
