@@ -3,6 +3,7 @@
 // Starts openbox when no window manager is running, and stops it at the end.
 #include "StartUp.h"
 
+#include "base/ProgramInfo.h"
 #include "fakes/FakeDialogs.h"
 #include "fakes/ScriptablePlayer.h"
 #include "fakes/WindowTestMain.h"
@@ -10,6 +11,7 @@
 #include "gui/base/ApplicationBox.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/ErrorBox.h"
+#include "gui/base/FileFilters.h"
 #include "gui/previewer/Tplaybackfrm.h"
 #include "gui/recorder/TForm1.h"
 
@@ -172,7 +174,7 @@ private slots:
 
     void fileDialogsShowTheToolkitsCaptionOnly() {
         for (const auto mode : {QFileDialog::AcceptOpen, QFileDialog::AcceptSave}) {
-            const auto dialog = MakeFileDialog(nullptr, QString::fromLatin1(kMusicFilter), mode);
+            const auto dialog = MakeFileDialog(nullptr, MusicFilter(), mode);
             dialog->setOption(QFileDialog::DontUseNativeDialog);
             expectTitle(*dialog, mode == QFileDialog::AcceptOpen ? QStringLiteral("Open")
                                                                  : QStringLiteral("Save As"));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,6 @@ public:
     bool label10Visible = false;
     bool stripVisible = false;
     std::string edit1;
-    bool edit1NamesAFile = true;    // what the Edit1Change rule finds
     std::array<int, 7> indicator{}; // picture shown by Image1..Image6 (index 0 unused)
     struct Note {
         std::string picture;
@@ -80,10 +80,6 @@ public:
     }
     void focusEdit3() override { log.emplace_back("focus Edit3"); }
     std::string musicFileName() const override { return edit1; }
-    void Edit1Change() override {
-        log.emplace_back("Edit1Change");
-        setEnabled(Control::Button1, edit1NamesAFile);
-    }
     void showIndicator(int image, int picture) override {
         indicator.at(static_cast<std::size_t>(image)) = picture;
         log.push_back("Image" + std::to_string(image) + " " + std::to_string(picture));
@@ -100,8 +96,11 @@ protected:
     ScriptablePlayer player;
     MessageTimer timer1{1};
     MessageTimer timer2{1000};
-    CountingDriver countdownDriver; // keeps timer2's time
-    Recorder recorder{view, player, timer1, timer2};
+    CountingDriver countdownDriver;          // keeps timer2's time
+    std::set<std::string> files{"song.ogg"}; // the files that exist, as the recorder sees them
+    Recorder recorder{view, player, timer1, timer2, [this](const std::string& name) {
+                          return files.count(name) != 0;
+                      }};
     std::vector<std::string> errors; // what the error box would show
 
     void SetUp() override {
@@ -143,6 +142,18 @@ protected:
         return {view.log.begin() + static_cast<std::ptrdiff_t>(from), view.log.end()};
     }
 };
+
+TEST_F(RecorderTest, StartRecordingIsEnabledExactlyForTheNameOfAnExistingFile) {
+    const struct {
+        const char* name;
+        bool enabled;
+    } cases[] = {{"song.ogg", true}, {"", false}, {"missing.ogg", false}, {"song.ogg", true}};
+    for (const auto& c : cases) {
+        view.edit1 = c.name;
+        recorder.Edit1Change();
+        EXPECT_EQ(view.isEnabled(Control::Button1), c.enabled) << '"' << c.name << '"';
+    }
+}
 
 TEST_F(RecorderTest, StartRecordingEmptiesTheListAtOnceAndCountsDownFromFive) {
     recorder.setSteps({"L 1", "A 2"});
@@ -351,7 +362,7 @@ TEST_F(RecorderTest, AZeroLengthTrackEndsAtTheFirstProgressTick) {
 
 TEST_F(RecorderTest, AFileThatDoesNotOpenEndsTheCountdownAndCapturesNothing) {
     player.openError = "Cannot open \"song.ogg\": no such file";
-    view.edit1NamesAFile = false;
+    files.clear();
     recorder.Button1Click();
     countdownTicks(5);
     EXPECT_EQ(errors, (std::vector<std::string>{"Cannot open \"song.ogg\": no such file"}));

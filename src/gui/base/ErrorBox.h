@@ -8,9 +8,6 @@
 
 namespace zuvalo::gui {
 
-// The caption of the message box and of the error box, and the program's name on the taskbar.
-inline constexpr const char* kApplicationTitle = "KELDA Beta 0.0.2.1";
-
 // Shows one failure to the user. The application installs the modal box; tests install a fake.
 class ErrorBox {
 public:
