@@ -112,9 +112,8 @@ TEST_P(FileShapes, LastAsLongAsTheirAudioAndEndThere) {
     HandClock clock;
     auto output = std::make_unique<PlayedThrough>(clock);
     PlayedThrough& device = *output;
-    AudioPlayer player(std::move(output), clock, [](const std::string& name) {
-        return openDecoder(name);
-    });
+    AudioPlayer player(std::move(output), clock,
+                       [](const std::string& name) { return openDecoder(name); });
     player.setFileName(path);
     player.open();
     player.play();
@@ -142,6 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"Mp3CutMidFrame", "cut-mid-frame.mp3", 5, 7, nullptr},
         ShapeCase{"Mp3CutInsideTheTagFrame", "cut-in-tag-frame.mp3", 0, 0,
                   "is not a valid MP3 file"},
+        // A FLAC of ten seconds cut mid-frame: its stream info still claims ten.
+        ShapeCase{"FlacCut", "cut-short.flac", 4, 6, nullptr},
         // Two seconds behind a large ID3v2 tag (cover art), with and without encoder's tag;
         // without it, the encoder's delay and padding (under two frames) count too.
         ShapeCase{"Id3v2Of512kTagged", "id3v2-512k-tagged.mp3", 2, 2, nullptr},
