@@ -30,7 +30,8 @@ bool ReadStreamInfo(std::ifstream& file, StreamInfo& info) {
     file.read(head.data(), head.size());
     const std::string_view bytes(head.data(), static_cast<std::size_t>(file.gcount()));
     // "fLaC", then the first metadata block, which is always STREAMINFO (type 0, 34 bytes).
-    if (bytes.size() < head.size() || bytes.substr(0, 4) != "fLaC" || (Byte(bytes, 4) & 0x7FU) != 0) {
+    if (bytes.size() < head.size() || bytes.substr(0, 4) != "fLaC" ||
+        (Byte(bytes, 4) & 0x7FU) != 0) {
         return false;
     }
     const auto field = [&](std::size_t at, std::size_t count) {
@@ -67,7 +68,8 @@ std::uint16_t Crc16(std::string_view bytes) {
     for (const char c : bytes) {
         crc ^= static_cast<std::uint16_t>(static_cast<std::uint8_t>(c) << 8);
         for (int bit = 0; bit < 8; ++bit) {
-            crc = static_cast<std::uint16_t>((crc & 0x8000U) != 0 ? (crc << 1) ^ 0x8005U : crc << 1);
+            crc =
+                static_cast<std::uint16_t>((crc & 0x8000U) != 0 ? (crc << 1) ^ 0x8005U : crc << 1);
         }
     }
     return crc;
@@ -95,8 +97,7 @@ FrameHeader ReadFrameHeader(std::string_view bytes, const StreamInfo& info) {
     }
     const int channels = channelCode < 8 ? static_cast<int>(channelCode) + 1 : 2;
     constexpr std::array<int, 8> kSizes{0, 8, 12, 0, 16, 20, 24, 32};
-    if (channels != info.channels ||
-        (sizeCode != 0 && kSizes[sizeCode] != info.bitsPerSample)) {
+    if (channels != info.channels || (sizeCode != 0 && kSizes[sizeCode] != info.bitsPerSample)) {
         return {};
     }
     // The frame or sample number, UTF-8 coded in 1 to 7 bytes.
@@ -158,8 +159,8 @@ FrameHeader ReadFrameHeader(std::string_view bytes, const StreamInfo& info) {
         return {};
     }
     const std::int64_t fixedBlock = info.minBlock == info.maxBlock ? info.minBlock : block;
-    const auto start =
-        variable ? static_cast<std::int64_t>(number) : static_cast<std::int64_t>(number) * fixedBlock;
+    const auto start = variable ? static_cast<std::int64_t>(number)
+                                : static_cast<std::int64_t>(number) * fixedBlock;
     if (info.totalSamples != 0 && start >= static_cast<std::int64_t>(info.totalSamples)) {
         return {};
     }

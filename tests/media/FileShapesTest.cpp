@@ -143,6 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "is not a valid MP3 file"},
         // A FLAC of ten seconds cut mid-frame: its stream info still claims ten.
         ShapeCase{"FlacCut", "cut-short.flac", 4, 6, nullptr},
+        // Two and three seconds joined: every link plays, whatever its serial number.
+        ShapeCase{"VorbisChainOfOneSerial", "chain-same-serial.ogg", 5, 5, nullptr},
+        ShapeCase{"VorbisChainOfTwoSerials", "chain-distinct-serials.ogg", 5, 5, nullptr},
+        ShapeCase{"OpusChainOfOneSerial", "chain-same-serial.opus", 5, 5, nullptr},
+        ShapeCase{"OpusChainOfTwoSerials", "chain-distinct-serials.opus", 5, 5, nullptr},
+        ShapeCase{"VorbisChainOfOneSerialAndTwoRates", "chain-same-serial-rates.ogg", 0, 0,
+                  "is not a valid Ogg file (its parts have different sample rates)"},
         // Two seconds behind a large ID3v2 tag (cover art), with and without encoder's tag;
         // without it, the encoder's delay and padding (under two frames) count too.
         ShapeCase{"Id3v2Of512kTagged", "id3v2-512k-tagged.mp3", 2, 2, nullptr},
