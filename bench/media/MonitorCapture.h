@@ -169,7 +169,8 @@ private:
         }
         pa_usec_t usec = 0;
         if (pa_stream_get_time(stream, &usec) == 0 && usec > 0) {
-            self->m_clock.push_back({std::chrono::steady_clock::now(), static_cast<double>(usec) * self->m_rate / 1e6});
+            self->m_clock.push_back(
+                {std::chrono::steady_clock::now(), static_cast<double>(usec) * self->m_rate / 1e6});
         }
     }
 

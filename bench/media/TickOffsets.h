@@ -15,15 +15,16 @@ namespace zuvalo::bench {
 // of the capture is where a tick began. For each tick expected at track frame `ticks[i]`, the
 // frame it began at minus that frame: the nearest such break within `window` frames, or nothing
 // when no break is that near (the tick was not heard).
-inline std::vector<std::optional<std::int64_t>>
-TickOffsets(const std::vector<Segment>& segments, const std::vector<std::int64_t>& ticks,
-            std::int64_t window) {
+inline std::vector<std::optional<std::int64_t>> TickOffsets(const std::vector<Segment>& segments,
+                                                            const std::vector<std::int64_t>& ticks,
+                                                            std::int64_t window) {
     std::vector<std::optional<std::int64_t>> offsets;
     for (const std::int64_t tick : ticks) {
         std::optional<std::int64_t> nearest;
         for (const Segment& segment : segments) {
             const std::int64_t offset = segment.trackFrame + segment.length - tick;
-            if (std::llabs(offset) <= window && (!nearest || std::llabs(offset) < std::llabs(*nearest))) {
+            if (std::llabs(offset) <= window &&
+                (!nearest || std::llabs(offset) < std::llabs(*nearest))) {
                 nearest = offset;
             }
         }
