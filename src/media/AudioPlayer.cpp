@@ -167,6 +167,14 @@ std::int32_t AudioPlayer::position() const noexcept {
     return m_open ? toMs(positionFrames()) : 0;
 }
 
+std::int32_t AudioPlayer::positionAt(std::chrono::nanoseconds instant) const noexcept {
+    if (!m_open) {
+        return 0;
+    }
+    return toMs(std::min(m_audioClock.framesAt(instant, m_clock.now()),
+                         static_cast<double>(m_lengthFrames.load(std::memory_order_relaxed))));
+}
+
 std::int32_t AudioPlayer::length() const {
     requireOpen();
     return toMs(static_cast<double>(m_lengthFrames.load()));

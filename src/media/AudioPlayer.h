@@ -44,6 +44,7 @@ public:
     void close() noexcept override;
     bool isOpen() const noexcept override { return m_open; }
     std::int32_t position() const noexcept override;
+    std::int32_t positionAt(std::chrono::nanoseconds instant) const noexcept override;
     std::int32_t length() const override;
 
     void seek(std::int32_t ms) override;
