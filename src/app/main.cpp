@@ -1,5 +1,6 @@
 // The program: reads its command line, makes sure there is a display, then shows the two windows
-// and runs the event loop until the recorder is closed.
+// (or, with --edit, the chart editor) and runs the event loop until the recorder (the editor) is
+// closed.
 #include "Application.h"
 #include "CommandLine.h"
 #include "DisplayCheck.h"
@@ -8,7 +9,9 @@
 
 #include "gui/app/Project1.h"
 #include "gui/base/Dialogs.h"
+#include "gui/editor/ChartEditorWindow.h"
 #include "media/CreateMediaPlayer.h"
+#include "media/Waveform.h"
 
 #include <QByteArrayList>
 
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
         std::fputs(request.output.toLocal8Bit().constData(), stderr);
         return 2;
     case StartRequest::Action::Run:
+    case StartRequest::Action::Edit:
         break;
     }
     const QString missing =
@@ -54,6 +58,15 @@ int main(int argc, char** argv) {
     ConfigureApplication();
 
     gui::QtDialogs dialogs;
+    if (request.action == StartRequest::Action::Edit) {
+        gui::ChartEditorWindow editor(CreateMediaPlayer(), dialogs);
+        editor.setWaveformSource([](const std::string& path, const std::atomic<bool>& cancel) {
+            return ComputeWaveform(path, 1, cancel);
+        });
+        editor.openFiles(request.outputFile, request.musicFile);
+        editor.show();
+        return QApplication::exec();
+    }
     gui::Project1 project(dialogs, [] { return CreateMediaPlayer(); });
     project.setStartFiles(request.musicFile, request.outputFile);
     project.show();

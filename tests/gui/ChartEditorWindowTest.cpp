@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace zuvalo;
 using namespace zuvalo::gui;
 using namespace zuvalo::gui::testing;
@@ -328,6 +332,45 @@ private slots:
         QCOMPARE(list.item(1)->text(), QStringLiteral("Line 3: A x"));
         QVERIFY(window().openChart(file("d.zvl", "L 100\r\n")));
         QVERIFY(!list.isVisible());
+    }
+
+    // The outline comes from a worker: the window answers keys meanwhile, and a track replaced
+    // (or the window closed) before its outline is done cancels it.
+    void waveformArrivesFromAWorker() {
+        std::atomic<bool> release{false};
+        std::atomic<int> cancelled{0};
+        window().setWaveformSource([&](const std::string& path, const std::atomic<bool>& cancel) {
+            while (!cancel.load() && !(release.load() && path.find("b.ogg") != std::string::npos)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (cancel.load()) {
+                ++cancelled;
+            }
+            Waveform wave;
+            wave.low = {-0.5F, -0.25F};
+            wave.high = {0.5F, 0.25F};
+            return wave;
+        });
+        QVERIFY(window().openMusic(m_dir.filePath(QStringLiteral("a.ogg"))));
+        key(Qt::Key_Plus);
+        QVERIFY(!window().view().hasWaveform());
+        QVERIFY(window().openMusic(m_dir.filePath(QStringLiteral("b.ogg"))));
+        QCOMPARE(cancelled.load(), 1);
+        release = true;
+        QTRY_VERIFY(window().view().hasWaveform());
+    }
+
+    void newChartFromTheCommandLineIsSavedUnderItsName() {
+        const QString path = m_dir.filePath(QStringLiteral("new.zvl"));
+        window().openFiles(path, QString());
+        QCOMPARE(window().windowTitle(), QStringLiteral("Chart Editor - new.zvl"));
+        QVERIFY(window().openMusic(m_dir.filePath(QStringLiteral("song.ogg"))));
+        key(Qt::Key_Space);
+        m_player->inner.positionMs = 700;
+        key(Qt::Key_Left);
+        key(Qt::Key_Space);
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(read(path), QByteArray("A 700\r\n"));
     }
 
     void aChartThatCannotBeReadChangesNothing() {

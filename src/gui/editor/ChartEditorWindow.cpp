@@ -1,6 +1,7 @@
 #include "gui/editor/ChartEditorWindow.h"
 
 #include "base/Error.h"
+#include "base/EventStamp.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/Drops.h"
 #include "gui/base/ErrorBox.h"
@@ -50,13 +51,6 @@ ChartEditorWindow::UnsavedAnswer AskWithBox(QWidget* parent) {
 }
 
 } // namespace
-
-std::optional<Waveform> TrackOutline(const std::string& path, const std::atomic<bool>& cancel) {
-    // The player's outline (ComputeWaveform) is not part of this build yet: no waveform.
-    static_cast<void>(path);
-    static_cast<void>(cancel);
-    return std::nullopt;
-}
 
 ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs,
                                      QWidget* parent)
@@ -135,6 +129,19 @@ bool ChartEditorWindow::openChart(const QString& fileName) {
     return true;
 }
 
+void ChartEditorWindow::openFiles(const QString& chart, const QString& music) {
+    if (!chart.isEmpty() && QFileInfo::exists(chart)) {
+        openChart(chart);
+    } else if (!chart.isEmpty()) {
+        m_editor.load(editor::Chart{}, LocalName(chart));
+        refreshUnreadable();
+        changed();
+    }
+    if (!music.isEmpty()) {
+        openMusic(music);
+    }
+}
+
 bool ChartEditorWindow::openMusic(const QString& fileName) {
     stopPlaying();
     m_player->close();
@@ -155,8 +162,7 @@ bool ChartEditorWindow::openMusic(const QString& fileName) {
 
 // The one reading of the player for lane keys.
 std::int32_t ChartEditorWindow::keyInstantPosition(const QKeyEvent& event) const {
-    static_cast<void>(event);
-    return m_player->position();
+    return m_player->positionAt(EventInstantNow(event.timestamp()));
 }
 
 bool ChartEditorWindow::editorKey(const QKeyEvent& event) {
@@ -498,15 +504,18 @@ void ChartEditorWindow::refreshUnreadable() {
 void ChartEditorWindow::startWaveform(const std::string& path) {
     stopWaveform();
     m_view->setWaveform(nullptr);
+    if (!m_waveformSource) {
+        return;
+    }
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     m_waveCancel = cancel;
     // The window joins the thread before it goes, and a result posted to it after that is
     // dropped with it.
     ChartEditorWindow* window = this;
-    m_waveThread = std::thread([window, path, cancel] {
+    m_waveThread = std::thread([window, source = m_waveformSource, path, cancel] {
         std::optional<Waveform> wave;
         try {
-            wave = TrackOutline(path, *cancel);
+            wave = source(path, *cancel);
         } catch (const std::exception&) {
             wave.reset(); // the editor works without a waveform; the player reports the file
         }

@@ -42,13 +42,24 @@ public:
                       QWidget* parent = nullptr);
     ~ChartEditorWindow() override;
 
+    // Makes a track's outline on a worker thread (ComputeWaveform in the program); throws
+    // Error when it cannot.
+    using WaveformSource =
+        std::function<Waveform(const std::string& path, const std::atomic<bool>& cancel)>;
+
     // Replaces the default question box (tests answer by themselves).
     void setUnsavedQuestion(UnsavedQuestion question) { m_askUnsaved = std::move(question); }
+    // Where waveforms come from; without one the waveform column stays empty. Applies from the
+    // next music file opened.
+    void setWaveformSource(WaveformSource source) { m_waveformSource = std::move(source); }
 
     // Opens a chart (after asking about unsaved changes; false when cancelled or it failed: the
     // error is shown) and a music file (false when it failed).
     bool openChart(const QString& fileName);
     bool openMusic(const QString& fileName);
+    // The files the editor starts on (empty: none). A chart that does not exist yet starts empty
+    // under that name, saved there by Ctrl+S.
+    void openFiles(const QString& chart, const QString& music);
 
     editor::ChartEditor& chartEditor() { return m_editor; }
     editor::Timeline& timeline() { return m_timeline; }
@@ -93,6 +104,7 @@ private:
     bool m_ticksOn = true;
     Dialogs& m_dialogs;
     UnsavedQuestion m_askUnsaved;
+    WaveformSource m_waveformSource;
 
     editor::ChartEditor m_editor;
     editor::Timeline m_timeline;
@@ -109,8 +121,5 @@ private:
     std::thread m_waveThread;
     std::shared_ptr<std::atomic<bool>> m_waveCancel;
 };
-
-// The track's outline on a worker thread, or nothing when none can be made here.
-std::optional<Waveform> TrackOutline(const std::string& path, const std::atomic<bool>& cancel);
 
 } // namespace zuvalo::gui
