@@ -202,7 +202,7 @@ TEST(AudioClock, DoesNotRunAheadOfAStalledDeviceNorJumpBackAfterIt) {
 TEST(AudioClock, ReadsThePositionAtAnEarlierInstant) {
     AudioClock clock(kRate);
     clock.reset(0);
-    FakeDevice device;
+    SimulatedSoundCard device;
     device.deviceRate = kRate * 1.002; // the device's own rate, not the nominal one
     const auto samples = device.run(clock, 2.0, 0.001);
     const auto readAt = [&](double t) {
