@@ -14,10 +14,10 @@
 namespace zuvalo {
 namespace {
 
-using test::FakeClock;
-using test::FakeOutput;
-using test::kPeriod;
-using test::kRate;
+using fakes::FakeClock;
+using fakes::FakeOutput;
+using fakes::kPeriod;
+using fakes::kRate;
 
 class AudioPlayerTest : public ::testing::Test {
 protected:

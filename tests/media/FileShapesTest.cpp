@@ -13,8 +13,8 @@
 namespace zuvalo {
 namespace {
 
-using test::fixture;
-using test::HandClock;
+using fakes::fixture;
+using fakes::HandClock;
 using fakes::HandDrivenOutput;
 
 constexpr int kPeriod = 1024;

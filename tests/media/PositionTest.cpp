@@ -13,7 +13,7 @@
 namespace zuvalo {
 namespace {
 
-using test::HandClock;
+using fakes::HandClock;
 using fakes::HandDrivenOutput;
 
 constexpr int kRate = 44100;

@@ -15,9 +15,9 @@
 namespace zuvalo {
 namespace {
 
-using test::FakeClock;
-using test::FakeOutput;
-using test::kRate;
+using fakes::FakeClock;
+using fakes::FakeOutput;
+using fakes::kRate;
 
 // What a listener should hear of the ticks at output frame `output` of a play mapped by `map`,
 // worked out apart from the mixer: the latest distinct tick starting at or before the frame

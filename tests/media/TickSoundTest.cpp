@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 TEST(TickSound, EachTickIsHeardWithinAMillisecondOfItsNote) {
     const bool ci = std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true";
-    const test::TempFiles files;
+    const fakes::TempFiles files;
     std::vector<std::int32_t> times;
     for (std::int32_t i = 0; i < 12; ++i) {
         times.push_back(200 + 173 * i + i * i % 7);
