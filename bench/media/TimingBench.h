@@ -6,6 +6,9 @@
 // player's position minus the device's as a time series ($ZUVALO_BENCH_DIR/timing.<key>.csv)
 // and three figures: the median offset, the p99 of its distance from that median, and how
 // many captured frames named no track frame (0 when the chain passed the track bit for bit).
+// When the device is played at is learnt twice: from the monitor stream's interpolated time
+// (the library's smoothed clock) and from the server's raw timing reports at the server's own
+// instants (`.server_time`); timing.heard_agreement_ms is how far the two disagree (p99).
 #include "BenchSupport.h"
 #include "FrameIndexSignal.h"
 
@@ -103,6 +106,12 @@ public:
     };
     const std::vector<ClockSample>& clockSamples() const { return m_clock; }
 
+    // The same from the server's raw timing reports, without the client library's smoothing
+    // and interpolation: at the server's own instant of each report (its clock is the machine's,
+    // so no transport time is guessed), the capture frame the sink was playing by its own
+    // latency. Asked for every 20 ms.
+    const std::vector<ClockSample>& rawClockSamples() const { return m_rawClock; }
+
 private:
     bool fail(const std::string& why) {
         std::cerr << "  capture: " << why << "\n";
@@ -156,6 +165,29 @@ private:
         pa_threaded_mainloop_signal(self->m_loop, 0);
     }
 
+    // A raw timing report: the server's wall-clock instant is moved to the steady clock by the
+    // offset between the two clocks now.
+    static void timingArrived(pa_stream* stream, int success, void* data) {
+        auto* self = static_cast<MonitorCapture*>(data);
+        const pa_timing_info* info = pa_stream_get_timing_info(stream);
+        if (success == 0 || info == nullptr || info->write_index_corrupt != 0 ||
+            info->synchronized_clocks == 0) {
+            return;
+        }
+        const auto steadyNow = Clock::now();
+        const auto wallNow = std::chrono::system_clock::now();
+        const auto serverWall = std::chrono::system_clock::time_point(
+            std::chrono::seconds(info->timestamp.tv_sec) +
+            std::chrono::microseconds(info->timestamp.tv_usec));
+        const auto at =
+            steadyNow - std::chrono::duration_cast<Clock::duration>(wallNow - serverWall);
+        const double frames =
+            static_cast<double>(info->write_index) / 4 +
+            (static_cast<double>(info->source_usec) - static_cast<double>(info->sink_usec)) *
+                self->m_rate / 1e6;
+        self->m_rawClock.push_back({at, frames});
+    }
+
     static void readable(pa_stream* stream, std::size_t, void* data) {
         auto* self = static_cast<MonitorCapture*>(data);
         const void* bytes = nullptr;
@@ -168,6 +200,14 @@ private:
                 self->m_reader.feed(static_cast<const std::int16_t*>(bytes), length / 4);
             }
             pa_stream_drop(stream);
+        }
+        const Clock::time_point arrived = Clock::now();
+        if (arrived - self->m_timingAsked >= std::chrono::milliseconds(20)) {
+            self->m_timingAsked = arrived;
+            if (pa_operation* asking =
+                    pa_stream_update_timing_info(stream, &MonitorCapture::timingArrived, self)) {
+                pa_operation_unref(asking);
+            }
         }
         pa_usec_t usec = 0;
         if (pa_stream_get_time(stream, &usec) == 0 && usec > 0) {
@@ -183,6 +223,8 @@ private:
     int m_rate = 0;
     FrameRunReader m_reader;
     std::vector<ClockSample> m_clock;
+    std::vector<ClockSample> m_rawClock;
+    Clock::time_point m_timingAsked{};
 };
 
 // A player under test, as the timing run drives it.
@@ -210,7 +252,8 @@ inline std::string timingTrack(int rate) {
     return path;
 }
 
-// Plays the track for 30 s and writes the series and the figures; returns the exit code.
+// Plays the track for 30 s and writes the series and the figures; returns the exit code. Run
+// again with the same figures, the p99 figures keep the worst run's.
 inline int runTiming(MonitorCapture& capture, const TimedPlayer& player, Figures& figures) {
     if (!capture.start()) {
         return 1;
@@ -256,11 +299,19 @@ inline int runTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
         times.push_back(r.t);
     }
     const std::vector<double> sinkFrames = sinkFramesAt(clock, times, capture.rate(), 0.25);
+    std::vector<ClockPoint> rawClock;
+    for (const auto& sample : capture.rawClockSamples()) {
+        rawClock.push_back(
+            {std::chrono::duration<double>(sample.t - start).count(), sample.captureFrame});
+    }
+    const std::vector<double> rawSinkFrames = sinkFramesAt(rawClock, times, capture.rate(), 0.25);
 
     const char* dir = std::getenv("ZUVALO_BENCH_DIR");
     std::ofstream csv(std::string(dir != nullptr ? dir : ".") + "/timing." + player.key + ".csv");
-    csv << "seconds,reported_ms,device_ms,offset_ms\n";
+    csv << "seconds,reported_ms,device_ms,offset_ms,raw_offset_ms\n";
     std::vector<double> offsets;
+    std::vector<double> rawOffsets;
+    std::vector<double> disagreement;
     for (std::size_t i = 0; i < reported.size(); ++i) {
         const Reading& r = reported[i];
         const double captureFrame = sinkFrames[i];
@@ -269,18 +320,39 @@ inline int runTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
         }
         const double deviceMs = device.trackFrameAt(captureFrame) / capture.rate() * 1000;
         const double offset = r.value - deviceMs;
-        csv << r.t << "," << r.value << "," << deviceMs << "," << offset << "\n";
+        const double rawDeviceMs =
+            std::isnan(rawSinkFrames[i])
+                ? std::numeric_limits<double>::quiet_NaN()
+                : device.trackFrameAt(rawSinkFrames[i]) / capture.rate() * 1000;
+        const double rawOffset = r.value - rawDeviceMs;
+        csv << r.t << "," << r.value << "," << deviceMs << "," << offset << "," << rawOffset
+            << "\n";
         if (captureFrame >= device.firstFrame() && captureFrame <= device.endFrame()) {
             offsets.push_back(offset);
+            if (!std::isnan(rawOffset)) {
+                rawOffsets.push_back(rawOffset);
+                disagreement.push_back(std::abs(rawDeviceMs - deviceMs));
+            }
         }
     }
-    const double median = percentile(offsets, 0.5);
-    std::vector<double> spread;
-    for (const double offset : offsets) {
-        spread.push_back(std::abs(offset - median));
+    // The median offset, and the p99 of the offsets' distance from it.
+    const auto report = [&](const std::vector<double>& series, const std::string& suffix) {
+        const double median = percentile(series, 0.5);
+        std::vector<double> spread;
+        for (const double offset : series) {
+            spread.push_back(std::abs(offset - median));
+        }
+        figures.set("timing.offset_median_ms." + player.key + suffix, median);
+        figures.worst("timing.offset_p99_ms." + player.key + suffix, percentile(spread, 0.99));
+    };
+    report(offsets, "");
+    if (!rawOffsets.empty()) {
+        // How far the two views of the device disagree: this player's is the goal's figure.
+        report(rawOffsets, ".server_time");
+        figures.worst(player.key == "player" ? std::string("timing.heard_agreement_ms")
+                                             : "timing.heard_agreement_ms." + player.key,
+                      percentile(disagreement, 0.99));
     }
-    figures.set("timing.offset_median_ms." + player.key, median);
-    figures.set("timing.offset_p99_ms." + player.key, percentile(spread, 0.99));
     return 0;
 }
 
