@@ -169,13 +169,13 @@ private:
             info->synchronized_clocks == 0) {
             return;
         }
-        const auto steadyNow = Clock::now();
+        const auto steadyNow = std::chrono::steady_clock::now();
         const auto wallNow = std::chrono::system_clock::now();
         const auto serverWall = std::chrono::system_clock::time_point(
             std::chrono::seconds(info->timestamp.tv_sec) +
             std::chrono::microseconds(info->timestamp.tv_usec));
-        const auto at =
-            steadyNow - std::chrono::duration_cast<Clock::duration>(wallNow - serverWall);
+        const auto at = steadyNow - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        wallNow - serverWall);
         const double frames =
             static_cast<double>(info->write_index) / 4 +
             (static_cast<double>(info->source_usec) - static_cast<double>(info->sink_usec)) *
@@ -196,7 +196,7 @@ private:
             }
             pa_stream_drop(stream);
         }
-        const Clock::time_point arrived = Clock::now();
+        const auto arrived = std::chrono::steady_clock::now();
         if (arrived - self->m_timingAsked >= std::chrono::milliseconds(20)) {
             self->m_timingAsked = arrived;
             if (pa_operation* asking =
@@ -220,7 +220,7 @@ private:
     FrameRunReader m_reader;
     std::vector<ClockSample> m_clock;
     std::vector<ClockSample> m_rawClock;
-    Clock::time_point m_timingAsked{};
+    std::chrono::steady_clock::time_point m_timingAsked{};
 };
 
 } // namespace zuvalo::bench

@@ -6,9 +6,11 @@
 // player's position minus the device's as a time series ($ZUVALO_BENCH_DIR/timing.<key>.csv)
 // and three figures: the median offset, the p99 of its distance from that median, and how
 // many captured frames named no track frame (0 when the chain passed the track bit for bit).
-// When the device is played at is learnt twice: from the monitor stream's interpolated time
-// (the library's smoothed clock) and from the server's raw timing reports at the server's own
-// instants (`.server_time`); timing.heard_agreement_ms is how far the two disagree (p99).
+// When the device played what is learnt twice: from the server's raw timing reports at the
+// server's own instants (the sink's own definition: what it rendered less its latency), which
+// the figures use, and from the monitor stream's interpolated time (`.interpolated`: the client
+// library smooths it, and its smoother is off by a millisecond or more for the first seconds
+// of a stream); timing.heard_agreement_ms is how far the two disagree (p99).
 #include "BenchSupport.h"
 #include "FrameIndexSignal.h"
 #include "MonitorCapture.h"
@@ -99,7 +101,7 @@ inline int runTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
 
     const char* dir = std::getenv("ZUVALO_BENCH_DIR");
     std::ofstream csv(std::string(dir != nullptr ? dir : ".") + "/timing." + player.key + ".csv");
-    csv << "seconds,reported_ms,device_ms,offset_ms,raw_offset_ms\n";
+    csv << "seconds,reported_ms,device_ms,offset_ms,interpolated_offset_ms\n";
     std::vector<double> offsets;
     std::vector<double> rawOffsets;
     std::vector<double> disagreement;
@@ -116,8 +118,10 @@ inline int runTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
                 ? std::numeric_limits<double>::quiet_NaN()
                 : device.trackFrameAt(rawSinkFrames[i]) / capture.rate() * 1000;
         const double rawOffset = r.value - rawDeviceMs;
-        csv << r.t << "," << r.value << "," << deviceMs << "," << offset << "," << rawOffset
-            << "\n";
+        // The server's raw reports are the truth where there are any (see the header comment).
+        const bool raw = !std::isnan(rawOffset);
+        csv << r.t << "," << r.value << "," << (raw ? rawDeviceMs : deviceMs) << ","
+            << (raw ? rawOffset : offset) << "," << offset << "\n";
         if (captureFrame >= device.firstFrame() && captureFrame <= device.endFrame()) {
             offsets.push_back(offset);
             if (!std::isnan(rawOffset)) {
@@ -136,10 +140,12 @@ inline int runTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
         figures.set("timing.offset_median_ms." + player.key + suffix, median);
         figures.worst("timing.offset_p99_ms." + player.key + suffix, percentile(spread, 0.99));
     };
-    report(offsets, "");
-    if (!rawOffsets.empty()) {
+    if (rawOffsets.empty()) {
+        report(offsets, "");
+    } else {
+        report(rawOffsets, "");
+        report(offsets, ".interpolated");
         // How far the two views of the device disagree: this player's is the goal's figure.
-        report(rawOffsets, ".server_time");
         figures.worst(player.key == "player" ? std::string("timing.heard_agreement_ms")
                                              : "timing.heard_agreement_ms." + player.key,
                       percentile(disagreement, 0.99));
