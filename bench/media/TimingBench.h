@@ -122,7 +122,10 @@ inline int runTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
         const bool raw = !std::isnan(rawOffset);
         csv << r.t << "," << r.value << "," << (raw ? rawDeviceMs : deviceMs) << ","
             << (raw ? rawOffset : offset) << "," << offset << "\n";
-        if (captureFrame >= device.firstFrame() && captureFrame <= device.endFrame()) {
+        // Judged from the first 100 ms of play on: before that the device has not yet said
+        // where it is.
+        if (captureFrame >= device.firstFrame() && captureFrame <= device.endFrame() &&
+            r.t >= 0.1) {
             offsets.push_back(offset);
             if (!std::isnan(rawOffset)) {
                 rawOffsets.push_back(rawOffset);
@@ -139,6 +142,7 @@ inline int runTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
         }
         figures.set("timing.offset_median_ms." + player.key + suffix, median);
         figures.worst("timing.offset_p99_ms." + player.key + suffix, percentile(spread, 0.99));
+        std::printf("  this run's p99%s: %.3f ms\n", suffix.c_str(), percentile(spread, 0.99));
     };
     if (rawOffsets.empty()) {
         report(offsets, "");
