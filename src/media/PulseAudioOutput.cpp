@@ -37,9 +37,9 @@ public:
 // asks for audio whenever its buffer has room; each time, the server's latest raw timing report
 // (asked for every 20 ms: what the sink had played of the stream, by its own latency, at the
 // server's own instant), carried on to now at the nominal rate, says how much of this play has
-// been heard. Until the first report arrives, and when the server's clock is not the machine's,
-// the library's interpolated stream time stands in; it is smoothed and runs a millisecond or
-// more off for the first seconds of a stream.
+// been heard. Until the first report arrives, when the server's clock is not the machine's, and
+// on PipeWire's server, the library's interpolated stream time stands in; it is smoothed and
+// runs a millisecond or more off for the first seconds of a stream.
 class PulseAudioOutput final : public AudioOutput {
 public:
     explicit PulseAudioOutput(const MonotonicClock& clock)
@@ -283,7 +283,9 @@ private:
                 pa_operation_unref(asking);
             }
         }
-        if (now - self->m_lastRawAsk >= kRawTimingEvery) {
+        // PipeWire's server keeps the interpolated time fresh instead (above): its raw reports
+        // are not yet measured to be better there.
+        if (!self->m_askForTiming && now - self->m_lastRawAsk >= kRawTimingEvery) {
             self->m_lastRawAsk = now;
             if (pa_operation* asking =
                     pa_stream_update_timing_info(stream, &PulseAudioOutput::rawTiming, self)) {
