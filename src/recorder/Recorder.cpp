@@ -81,9 +81,10 @@ void Recorder::Timer1Timer() {
     m_timer1.SetEnabled(false);
 }
 
-void Recorder::FormKeyDown(int keyCode) {
-    // First, before anything else: this is the time the press is recorded at.
-    KeyPosition = m_player.position();
+void Recorder::FormKeyDown(int keyCode, std::chrono::nanoseconds instant) {
+    // First, before anything else: the position at the key's own instant is the time the press
+    // is recorded at. No offset: only the moment it is read for is the press's.
+    KeyPosition = m_player.positionAt(instant);
     if (const Lane* lane = LaneForKey(keyCode)) {
         m_view.showIndicator(lane->indicator, kPictureHeld);
         if (Recording) {

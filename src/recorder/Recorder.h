@@ -5,6 +5,7 @@
 #include "stepdata/StepFile.h"
 #include "timers/MessageTimer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -31,8 +32,10 @@ public:
     void Timer2Timer();
     // Progress tick: shows the strip, and ends the capture when the song is over.
     void Timer1Timer();
-    // A key went down (virtual-key code, modifiers ignored). Auto-repeats count as presses.
-    void FormKeyDown(int keyCode);
+    // A key went down (virtual-key code, modifiers ignored) at `instant` on the steady clock
+    // (nanoseconds since its epoch: the event's own stamp, see EventInstantNow). The press is
+    // recorded at the player's position at that instant. Auto-repeats count as presses.
+    void FormKeyDown(int keyCode, std::chrono::nanoseconds instant);
     // A key went up. An auto-repeat release is not the finger leaving the key: ignored.
     void FormKeyUp(bool autoRepeat);
 
@@ -45,7 +48,7 @@ public:
 
     bool Recording = false;
     std::int32_t Countdown = 0;
-    std::int32_t KeyPosition = 0; // ms: the player's position at the latest key-down
+    std::int32_t KeyPosition = 0; // ms: the player's position when the latest key went down
 
 private:
     void stopCapture();

@@ -1,70 +1,115 @@
 #pragma once
 
+#include "base/Error.h"
 #include "media/AudioOutput.h"
 #include "media/MonotonicClock.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace zuvalo::test {
 
-// A clock that moves only when told to.
-class HandClock final : public MonotonicClock {
+inline constexpr int kRate = 44100;
+inline constexpr int kPeriod = 256;
+
+// A steady clock moved by hand.
+class FakeClock final : public MonotonicClock {
 public:
     std::chrono::nanoseconds now() const noexcept override { return m_now; }
-    void advance(std::int64_t frames, int rate) {
-        m_now += std::chrono::nanoseconds(frames * 1'000'000'000 / rate);
+    void advance(double seconds) {
+        m_now += std::chrono::nanoseconds(static_cast<std::int64_t>(seconds * 1e9));
     }
 
 private:
     std::chrono::nanoseconds m_now{1'000'000'000};
 };
 
-// A sound output that plays a period (of any size) when told to and advances the clock by that
-// period. It reports the frames rendered before each period as played, less `queuedFrames`
-// still waiting in the device. Single-threaded.
-class HandDrivenOutput final : public AudioOutput {
+// An output driven by hand: pump() plays periods as a device would, advancing the fake clock.
+// Its periods are `periodFrames` long, and `queuedFrames` of what it was given are not played
+// yet when it asks for more.
+class FakeOutput final : public AudioOutput {
 public:
-    HandDrivenOutput(HandClock& clock, int periodFrames, int queuedFrames = 0)
+    explicit FakeOutput(FakeClock& clock, int periodFrames = kPeriod, int queuedFrames = kPeriod)
         : m_clock(clock)
         , m_period(periodFrames)
         , m_queued(queuedFrames) {}
+
     Format open(int sampleRate, Source& source) override {
+        ++opens;
+        if (failOpen) {
+            throw Error("no audio output can be opened (no sound card)");
+        }
         m_source = &source;
         m_rate = sampleRate;
+        isOpen = true;
+        running = false;
         return Format{sampleRate, m_period};
     }
     void resume() noexcept override {
-        m_running = true;
-        m_played = 0;
+        running = true;
+        m_written = 0;
     }
-    void pause() noexcept override { m_running = false; }
-    void close() noexcept override { m_running = false; }
+    void pause() noexcept override { running = false; }
+    void close() noexcept override {
+        isOpen = false;
+        running = false;
+        m_source = nullptr;
+    }
 
-    // Plays one period (when playing); true when it held anything but silence.
-    bool playPeriod() {
-        if (!m_running) {
-            return false;
+    // Plays whole periods for at least `seconds` (time passes even while paused); keeps the
+    // last period rendered. Returns the time that passed.
+    double pump(double seconds) {
+        const double period = static_cast<double>(m_period) / m_rate;
+        double t = 0;
+        for (; t < seconds; t += period) {
+            if (running && m_source != nullptr) {
+                if (beforeRender) {
+                    beforeRender();
+                }
+                lastBlock.assign(2 * static_cast<std::size_t>(m_period), -1.0F);
+                // Some stays queued once playing, as in a sound card.
+                const Progress progress{m_clock.now(),
+                                        static_cast<double>(std::max(0, m_written - m_queued))};
+                m_source->render(lastBlock.data(), static_cast<std::size_t>(m_period), progress);
+                if (keepAll) {
+                    played.insert(played.end(), lastBlock.begin(), lastBlock.end());
+                }
+                m_written += m_period;
+            }
+            m_clock.advance(period);
         }
-        std::vector<float> block(2 * static_cast<std::size_t>(m_period));
-        m_source->render(block.data(), static_cast<std::size_t>(m_period),
-                         Progress{m_clock.now(), static_cast<double>(std::max<std::int64_t>(
-                                                            0, m_played - m_queued))});
-        m_played += m_period;
-        m_clock.advance(m_period, m_rate);
-        return std::any_of(block.begin(), block.end(), [](float s) { return s != 0.0F; });
+        return t;
     }
+
+    // Plays one period.
+    void playPeriod() { pump(0.5 * m_period / m_rate); }
+    // Whether the period played last held anything but silence.
+    bool lastBlockSounds() const {
+        return std::any_of(lastBlock.begin(), lastBlock.end(), [](float s) { return s != 0.0F; });
+    }
+
+    // Runs before each period; the player's tests let the decoding catch up there, as it
+    // would in the real time a period takes.
+    std::function<void()> beforeRender;
+    bool failOpen = false;
+    bool isOpen = false;
+    bool running = false;
+    int opens = 0;
+    std::vector<float> lastBlock;
+    // Every period rendered, in order, when `keepAll` is set.
+    bool keepAll = false;
+    std::vector<float> played;
 
 private:
-    HandClock& m_clock;
+    FakeClock& m_clock;
     int m_period;
     int m_queued;
     Source* m_source = nullptr;
     int m_rate = 0;
-    std::int64_t m_played = 0;
-    bool m_running = false;
+    int m_written = 0;
 };
 
 } // namespace zuvalo::test

@@ -13,15 +13,14 @@
 namespace zuvalo {
 namespace {
 
-using test::HandClock;
-using test::HandDrivenOutput;
-
-constexpr int kRate = 44100;
+using test::FakeClock;
+using test::FakeOutput;
+using test::kRate;
 
 struct Rig {
     Rig(int periodFrames, std::function<std::unique_ptr<Decoder>()> makeDecoder,
         int queuedFrames = 0) {
-        auto owned = std::make_unique<HandDrivenOutput>(clock, periodFrames, queuedFrames);
+        auto owned = std::make_unique<FakeOutput>(clock, periodFrames, queuedFrames);
         output = owned.get();
         player = std::make_unique<AudioPlayer>(
             std::move(owned), clock,
@@ -37,8 +36,8 @@ struct Rig {
         }
     }
 
-    HandClock clock;
-    HandDrivenOutput* output = nullptr;
+    FakeClock clock;
+    FakeOutput* output = nullptr;
     std::unique_ptr<AudioPlayer> player;
 };
 

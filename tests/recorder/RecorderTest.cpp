@@ -112,8 +112,9 @@ protected:
             errors.emplace_back(e.what());
         }
     }
+    // A key whose instant the fake player does not look at: it answers positionMs.
     void keyDown(int key) {
-        guarded([&] { recorder.FormKeyDown(key); });
+        guarded([&] { recorder.FormKeyDown(key, std::chrono::nanoseconds(1)); });
     }
     void countdownTicks(int n) {
         for (int i = 0; i < n; ++i) {
@@ -192,6 +193,26 @@ TEST_F(RecorderTest, LaneKeysDuringCaptureRecordThePositionReadFirst) {
         EXPECT_EQ(view.notes[i].x, columns[i].second);
         EXPECT_EQ(view.notes[i].row, display::RowBelowSurface);
     }
+}
+
+// The position is read for the instant the key went down, not for when it is handled: a key
+// handled late is still recorded where it was pressed, every key alike.
+TEST_F(RecorderTest, EachKeyIsRecordedAtThePositionOfItsOwnInstant) {
+    startCapture();
+    player.positionMs = 9000; // now: the handler runs late
+    player.positionAtInstant = [](std::chrono::nanoseconds instant) {
+        return static_cast<std::int32_t>(instant.count() / 1'000'000 - 7'000);
+    };
+    const std::array<std::pair<int, std::int64_t>, 3> presses{
+        {{vk::Left, 8'000'400'000}, {16, 8'010'500'000}, {vk::X, 8'020'500'000}}};
+    for (const auto& [key, instantNs] : presses) {
+        guarded([&] { recorder.FormKeyDown(key, std::chrono::nanoseconds(instantNs)); });
+        EXPECT_EQ(player.instantsAsked.back().count(), instantNs);
+        EXPECT_EQ(recorder.KeyPosition, instantNs / 1'000'000 - 7'000);
+    }
+    EXPECT_EQ(player.instantsAsked.size(), presses.size());
+    EXPECT_EQ(recorder.steps(), (StepList{"A 1000", "R 1020"}));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(RecorderTest, AutoRepeatedKeyDownsEachCountAndOnlyTheRealReleaseRestsTheIndicators) {

@@ -1,6 +1,7 @@
 #include "gui/recorder/TForm1.h"
 
 #include "AssetPaths.h"
+#include "base/EventStamp.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/DisplayWiring.h"
 #include "gui/base/Drops.h"
@@ -280,7 +281,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         if (event->type() == QEvent::KeyPress) {
-            Guarded([&] { FormKeyDown(VirtualKeyCode(key)); });
+            Guarded([&] { FormKeyDown(VirtualKeyCode(key), key.timestamp()); });
         } else {
             Guarded([&] { FormKeyUp(key.isAutoRepeat()); });
         }
@@ -292,7 +293,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // did not take also arrives here; it has been handled already.
 void TForm1::keyPressEvent(QKeyEvent* event) {
     if (WindowHasKeyFocus(*this)) {
-        Guarded([&] { FormKeyDown(VirtualKeyCode(*event)); });
+        Guarded([&] { FormKeyDown(VirtualKeyCode(*event), event->timestamp()); });
     }
     QWidget::keyPressEvent(event);
 }
@@ -355,8 +356,8 @@ void TForm1::Timer2Timer() {
     m_recorder->Timer2Timer();
 }
 
-void TForm1::FormKeyDown(int keyCode) {
-    m_recorder->FormKeyDown(keyCode);
+void TForm1::FormKeyDown(int keyCode, std::uint64_t eventStamp) {
+    m_recorder->FormKeyDown(keyCode, EventInstantNow(eventStamp));
 }
 
 void TForm1::FormKeyUp(bool autoRepeat) {

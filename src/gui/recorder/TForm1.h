@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,8 +62,9 @@ public:
     void Button2Click();
     void FlatSpeedButton3Click();
     void Edit3Change();
-    // Key events of the key sink Edit3, of ListBox1 and of the window itself.
-    void FormKeyDown(int keyCode);
+    // Key events of the key sink Edit3, of ListBox1 and of the window itself. `eventStamp`:
+    // the key event's millisecond stamp (QKeyEvent::timestamp()), when the key went down.
+    void FormKeyDown(int keyCode, std::uint64_t eventStamp);
     void FormKeyUp(bool autoRepeat);
     void DXTimer1Activate();
     void DXTimer1Timer(int LagCount);
