@@ -4,7 +4,7 @@
 #include "media/AudioPlayer.h"
 #include "media/Decoder.h"
 
-#include "HandDrivenOutput.h"
+#include "HandPlayedOutput.h"
 #include "TempFiles.h"
 #include "base/Error.h"
 

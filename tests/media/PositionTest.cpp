@@ -2,7 +2,7 @@
 // milliseconds, never ahead of the music, and not thrown off by an underrun's silence.
 #include "media/AudioPlayer.h"
 
-#include "HandDrivenOutput.h"
+#include "HandPlayedOutput.h"
 #include "RampDecoders.h"
 
 #include <gtest/gtest.h>
