@@ -13,11 +13,11 @@
 namespace zuvalo {
 namespace {
 
-using test::FakeClock;
-using test::FakeOutput;
 using test::fixture;
+using test::HandClock;
+using test::HandDrivenOutput;
 
-constexpr int kPeriodFrames = 1024;
+constexpr int kPeriod = 1024;
 
 struct ShapeCase {
     const char* name;
@@ -64,20 +64,19 @@ TEST_P(FileShapes, LastAsLongAsTheirAudioAndEndThere) {
 
     // Played through the player: the music sounds until the length, and the position stops
     // there when the play is over.
-    FakeClock clock;
-    auto output = std::make_unique<FakeOutput>(clock, kPeriodFrames, 0);
-    FakeOutput& device = *output;
+    HandClock clock;
+    auto output = std::make_unique<HandDrivenOutput>(clock, kPeriod);
+    HandDrivenOutput& device = *output;
     AudioPlayer player(std::move(output), clock,
                        [](const std::string& name) { return openDecoder(name); });
     player.setFileName(path);
     player.open();
     player.play();
     std::int32_t lastSounding = -1;
-    const std::int64_t periods = length / kPeriodFrames + 8;
+    const std::int64_t periods = length / kPeriod + 8;
     for (std::int64_t i = 0; i < periods; ++i) {
         ASSERT_TRUE(player.waitForDecoding());
-        device.playPeriod();
-        if (device.lastBlockSounds()) {
+        if (device.playPeriod()) {
             lastSounding = player.position();
         }
     }
@@ -85,7 +84,7 @@ TEST_P(FileShapes, LastAsLongAsTheirAudioAndEndThere) {
     EXPECT_EQ(player.length(), static_cast<std::int32_t>(length * 1000 / rate));
     // A tone sounds to its end: nothing but silence for more than a period before the end
     // means the length runs on past the music.
-    const std::int32_t periodMs = kPeriodFrames * 1000 / rate + 1;
+    const std::int32_t periodMs = kPeriod * 1000 / rate + 1;
     EXPECT_GE(lastSounding, player.length() - periodMs) << "silence after the music";
 }
 

@@ -28,14 +28,10 @@ private:
 };
 
 // An output driven by hand: pump() plays periods as a device would, advancing the fake clock.
-// Its periods are `periodFrames` long, and `queuedFrames` of what it was given are not played
-// yet when it asks for more.
 class FakeOutput final : public AudioOutput {
 public:
-    explicit FakeOutput(FakeClock& clock, int periodFrames = kPeriod, int queuedFrames = kPeriod)
-        : m_clock(clock)
-        , m_period(periodFrames)
-        , m_queued(queuedFrames) {}
+    explicit FakeOutput(FakeClock& clock)
+        : m_clock(clock) {}
 
     Format open(int sampleRate, Source& source) override {
         ++opens;
@@ -46,7 +42,7 @@ public:
         m_rate = sampleRate;
         isOpen = true;
         running = false;
-        return Format{sampleRate, m_period};
+        return Format{sampleRate, kPeriod};
     }
     void resume() noexcept override {
         running = true;
@@ -62,33 +58,26 @@ public:
     // Plays whole periods for at least `seconds` (time passes even while paused); keeps the
     // last period rendered. Returns the time that passed.
     double pump(double seconds) {
-        const double period = static_cast<double>(m_period) / m_rate;
+        const double period = static_cast<double>(kPeriod) / m_rate;
         double t = 0;
         for (; t < seconds; t += period) {
             if (running && m_source != nullptr) {
                 if (beforeRender) {
                     beforeRender();
                 }
-                lastBlock.assign(2 * static_cast<std::size_t>(m_period), -1.0F);
-                // Some stays queued once playing, as in a sound card.
+                lastBlock.assign(2 * kPeriod, -1.0F);
+                // One period stays queued once playing, as in a sound card.
                 const Progress progress{m_clock.now(),
-                                        static_cast<double>(std::max(0, m_written - m_queued))};
-                m_source->render(lastBlock.data(), static_cast<std::size_t>(m_period), progress);
+                                        static_cast<double>(std::max(0, m_written - kPeriod))};
+                m_source->render(lastBlock.data(), kPeriod, progress);
                 if (keepAll) {
                     played.insert(played.end(), lastBlock.begin(), lastBlock.end());
                 }
-                m_written += m_period;
+                m_written += kPeriod;
             }
             m_clock.advance(period);
         }
         return t;
-    }
-
-    // Plays one period.
-    void playPeriod() { pump(0.5 * m_period / m_rate); }
-    // Whether the period played last held anything but silence.
-    bool lastBlockSounds() const {
-        return std::any_of(lastBlock.begin(), lastBlock.end(), [](float s) { return s != 0.0F; });
     }
 
     // Runs before each period; the player's tests let the decoding catch up there, as it
@@ -105,8 +94,6 @@ public:
 
 private:
     FakeClock& m_clock;
-    int m_period;
-    int m_queued;
     Source* m_source = nullptr;
     int m_rate = 0;
     int m_written = 0;

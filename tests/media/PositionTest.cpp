@@ -13,14 +13,15 @@
 namespace zuvalo {
 namespace {
 
-using test::FakeClock;
-using test::FakeOutput;
-using test::kRate;
+using test::HandClock;
+using test::HandDrivenOutput;
+
+constexpr int kRate = 44100;
 
 struct Rig {
     Rig(int periodFrames, std::function<std::unique_ptr<Decoder>()> makeDecoder,
         int queuedFrames = 0) {
-        auto owned = std::make_unique<FakeOutput>(clock, periodFrames, queuedFrames);
+        auto owned = std::make_unique<HandDrivenOutput>(clock, periodFrames, queuedFrames);
         output = owned.get();
         player = std::make_unique<AudioPlayer>(
             std::move(owned), clock,
@@ -36,8 +37,8 @@ struct Rig {
         }
     }
 
-    FakeClock clock;
-    FakeOutput* output = nullptr;
+    HandClock clock;
+    HandDrivenOutput* output = nullptr;
     std::unique_ptr<AudioPlayer> player;
 };
 
