@@ -5,7 +5,7 @@
 // - soak.record_30min.rss_growth_mb: resident memory at the end less at the capture's start,
 //   beside soak.record_30min.sprites_mb, the heap the same number of notes takes by itself;
 // - soak.record_30min.key_to_step_error_p99_ms.last_minute (and .first_minute): how far a
-//   recorded step time lies from the song's position at the instant its key was sent.
+//   recorded step time lies outside the song's positions read around its key's send.
 #include "SoakSupport.h"
 
 #include "gui/app/Project1.h"
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     const auto errorP99 = [&](std::size_t first, std::size_t count) {
         std::vector<double> errors;
         for (std::size_t i = first; i < first + count; ++i) {
-            errors.push_back(std::abs(std::stod(steps[i].substr(2)) - sent[i].positionMs));
+            errors.push_back(std::abs(KeyToStepError(sent[i], std::stod(steps[i].substr(2)))));
         }
         return percentile(errors, 0.99);
     };

@@ -103,7 +103,9 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Records step charts for Zuvalo against a song, and previews them.\n"
-        "MUSIC fills Music File and CHART fills Output File; both may be left out."));
+        "MUSIC fills Music File and CHART fills Output File; both may be left out.\n"
+        "With --edit [CHART [MUSIC]] the chart editor opens instead, on CHART (a new chart\n"
+        "of that name when there is no such file) and MUSIC."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption takes(
@@ -125,6 +127,13 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
     parser.addOption(takes);
     parser.addOption(take);
     parser.addOption(output);
+    const QCommandLineOption edit(
+        QStringLiteral("edit"),
+        QStringLiteral("Open the chart editor: --edit [CHART [MUSIC]]. Keys: Space plays, "
+                       "Tab/Shift+Tab go from note to note, Alt+Up/Down nudge by 1 ms "
+                       "(Shift: 10 ms), Alt+Left/Right change lanes, Delete, Ctrl+Z/Ctrl+Y, "
+                       "Ctrl+S saves, T ticks, lane keys add notes while playing."));
+    parser.addOption(edit);
     parser.addPositionalArgument(
         QStringLiteral("MUSIC"),
         QStringLiteral("The song to record to (wav, mp3, ogg, mid, midi)."),
@@ -179,6 +188,15 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
         }
         request.action = StartRequest::Action::WriteTake;
         request.takeOutput = parser.value(output);
+        return request;
+    }
+    if (parser.isSet(edit)) {
+        if (files.size() > 2) {
+            return refuse(QStringLiteral("too many arguments (at most CHART and MUSIC)"));
+        }
+        request.action = StartRequest::Action::Edit;
+        request.outputFile = absolute(files.value(0));
+        request.musicFile = absolute(files.value(1));
         return request;
     }
     if (files.size() > 2) {

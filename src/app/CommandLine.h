@@ -18,6 +18,7 @@ struct ToolkitOptions {
 struct StartRequest {
     enum class Action {
         Run,         // start the windows, with the files below filled in when given
+        Edit,        // start the chart editor alone, on the chart and music below when given
         ShowHelp,    // print `output` on standard output and end (0)
         ShowVersion, // likewise
         Refuse,      // print `output` on standard error and end (2)

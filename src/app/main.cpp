@@ -1,5 +1,6 @@
 // The program: reads its command line, makes sure there is a display, then shows the two windows
-// and runs the event loop until the recorder is closed.
+// (or, with --edit, the chart editor) and runs the event loop until the recorder (the editor) is
+// closed.
 #include "Application.h"
 #include "CommandLine.h"
 #include "DisplayCheck.h"
@@ -9,10 +10,12 @@
 
 #include "gui/app/Project1.h"
 #include "gui/base/Dialogs.h"
+#include "gui/editor/ChartEditorWindow.h"
 #include "gui/recorder/TForm1.h"
 #include "journal/TakeFolder.h"
 #include "journal/TakeJournal.h"
 #include "media/CreateMediaPlayer.h"
+#include "media/Waveform.h"
 
 #include <QByteArrayList>
 #include <QFile>
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
                                 QFile::encodeName(request.takeOutput).toStdString(), stdout,
                                 stderr);
     case StartRequest::Action::Run:
+    case StartRequest::Action::Edit:
         break;
     }
     const QString missing =
@@ -84,6 +88,15 @@ int main(int argc, char** argv) {
     }
 
     gui::QtDialogs dialogs(places);
+    if (request.action == StartRequest::Action::Edit) {
+        gui::ChartEditorWindow editor(CreateMediaPlayer(), dialogs);
+        editor.setWaveformSource([](const std::string& path, const std::atomic<bool>& cancel) {
+            return ComputeWaveform(path, 1, cancel);
+        });
+        editor.openFiles(request.outputFile, request.musicFile);
+        editor.show();
+        return QApplication::exec();
+    }
     gui::Project1 project(dialogs, [] { return CreateMediaPlayer(); });
     project.Form1().recorder().setTakeLog(&takeJournal);
     project.setStartFiles(request.musicFile, request.outputFile);

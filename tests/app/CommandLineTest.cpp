@@ -41,6 +41,15 @@ private slots:
             << QStringList{"-platform", "offscreen", "song.wav", "-style=fusion", "--reverse"}
             << Action::Run << here("song.wav") << ""
             << "offscreen" << QStringList{"-platform", "offscreen", "-style=fusion", "--reverse"};
+        QTest::newRow("edit") << QStringList{"--edit"} << Action::Edit << ""
+                              << ""
+                              << "" << none;
+        // With --edit the chart comes first.
+        QTest::newRow("edit chart and music")
+            << QStringList{"--edit", "take.zvl", "/m/song.ogg"} << Action::Edit << "/m/song.ogg"
+            << here("take.zvl") << "" << none;
+        QTest::newRow("edit after the files") << QStringList{"take.zvl", "--edit"} << Action::Edit
+                                              << "" << here("take.zvl") << "" << none;
         QTest::newRow("help") << QStringList{"--help"} << Action::ShowHelp << ""
                               << ""
                               << "" << none;
@@ -86,6 +95,7 @@ private slots:
         QVERIFY2(help.startsWith("Usage: zuvalo-stepgen [options] [MUSIC [CHART]]"),
                  qPrintable(help));
         QVERIFY(help.contains("--version") && help.contains("MUSIC") && help.contains("CHART"));
+        QVERIFY(help.contains("--edit [CHART [MUSIC]]"));
         QCOMPARE(ParseCommandLine({"zuvalo-stepgen", "--version"}).output,
                  QStringLiteral("zuvalo-stepgen " ZUVALO_VERSION "\n"));
     }
@@ -116,6 +126,9 @@ private slots:
         QTest::newRow("three files") << QStringList{"a.wav", "b.zvl", "c"}
                                      << "zuvalo-stepgen: too many arguments (at most MUSIC and "
                                         "CHART)";
+        QTest::newRow("edit with three files")
+            << QStringList{"--edit", "a.zvl", "b.wav", "c"}
+            << "zuvalo-stepgen: too many arguments (at most CHART and MUSIC)";
     }
     void refused() {
         QFETCH(QStringList, arguments);

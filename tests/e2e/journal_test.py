@@ -129,7 +129,7 @@ def test(binary, workdir):
     folder = takes_folder(state)
 
     # First run: killed mid-take.
-    with Program(binary, workdir, x, environment) as program:
+    with Program(binary, workdir, x, environment=environment) as program:
         recorder = x.find_window(RECORDER_CAPTION)
         x.click(recorder, *MUSIC_FILE_BOX)
         x.type_text(music)
@@ -149,7 +149,7 @@ def test(binary, workdir):
 
     # Second run: a take saved, then one cut short by closing the window.
     saved = os.path.join(workdir, "take_a.zvl")
-    with Program(binary, workdir, x, environment) as program:
+    with Program(binary, workdir, x, environment=environment) as program:
         recorder = x.find_window(RECORDER_CAPTION)
         x.click(recorder, *MUSIC_FILE_BOX)
         x.type_text(music)
