@@ -1,8 +1,8 @@
 #include "media/AudioPlayer.h"
 
-#include "HandDrivenOutput.h"
-#include "RampDecoders.h"
+#include "fakes/HandDrivenOutput.h"
 #include "base/Error.h"
+#include "fakes/RampDecoders.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ protected:
                     return makeDecoder();
                 }
                 return std::unique_ptr<Decoder>(
-                    std::make_unique<test::RampDecoder>(kRate, lengthFrames));
+                    std::make_unique<fakes::RampDecoder>(kRate, lengthFrames));
             });
         device->beforeRender = [this] {
             ASSERT_TRUE(player->waitForDecoding());
@@ -196,9 +196,9 @@ TEST_F(AudioPlayerTest, NoSoundOutputIsAClearError) {
 // it stopped at once the decoder catches up.
 TEST_F(AudioPlayerTest, WhenTheDecodingFallsBehindThePositionWaitsForTheMusic) {
     constexpr std::int64_t kStall = kRate / 4;
-    test::StallingRampDecoder* decoder = nullptr;
+    fakes::StallingRampDecoder* decoder = nullptr;
     makeDecoder = [&] {
-        auto stalling = std::make_unique<test::StallingRampDecoder>(kRate, lengthFrames, kStall);
+        auto stalling = std::make_unique<fakes::StallingRampDecoder>(kRate, lengthFrames, kStall);
         decoder = stalling.get();
         return stalling;
     };

@@ -4,8 +4,8 @@
 #include "media/AudioPlayer.h"
 #include "media/Decoder.h"
 
-#include "HandPlayedOutput.h"
-#include "TempFiles.h"
+#include "fakes/HandPlayedOutput.h"
+#include "fakes/TempFiles.h"
 #include "base/Error.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 
 using test::fixture;
 using test::HandClock;
-using test::HandDrivenOutput;
+using fakes::HandDrivenOutput;
 
 constexpr int kPeriod = 1024;
 

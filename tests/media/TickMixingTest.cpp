@@ -2,7 +2,7 @@
 #include "media/AudioPlayer.h"
 #include "media/TickMixer.h"
 
-#include "HandDrivenOutput.h"
+#include "fakes/HandDrivenOutput.h"
 
 #include <gtest/gtest.h>
 

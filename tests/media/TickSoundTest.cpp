@@ -7,7 +7,7 @@
 
 #include "FrameIndexSignal.h"
 #include "MonitorCapture.h"
-#include "TempFiles.h"
+#include "fakes/TempFiles.h"
 #include "TickOffsets.h"
 #include "base/Error.h"
 

@@ -1,6 +1,6 @@
 #include "media/Waveform.h"
 
-#include "TempFiles.h"
+#include "fakes/TempFiles.h"
 #include "base/Error.h"
 #include "media/Decoder.h"
 
