@@ -108,6 +108,25 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
         "of that name when there is no such file) and MUSIC."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption takes(
+        QStringLiteral("takes"),
+        QStringLiteral("List the takes kept in the takes folder, newest first: start time, steps, "
+                       "how each ended, its music file and where it was saved. Every recording "
+                       "is kept there as it is captured, in $XDG_STATE_HOME/zuvalo-stepgen/takes "
+                       "(~/.local/state/zuvalo-stepgen/takes by default); the newest 200 stay."));
+    const QCommandLineOption take(
+        QStringLiteral("take"),
+        QStringLiteral("Write take N of the listing (1 is the newest) as a step file; needs "
+                       "--output."),
+        QStringLiteral("N"));
+    const QCommandLineOption output(
+        QStringLiteral("output"),
+        QStringLiteral("The step file --take writes: FILE with \".zvl\" appended, as the "
+                       "recorder's picker does, replaced if it exists."),
+        QStringLiteral("FILE"));
+    parser.addOption(takes);
+    parser.addOption(take);
+    parser.addOption(output);
     const QCommandLineOption edit(
         QStringLiteral("edit"),
         QStringLiteral("Open the chart editor: --edit [CHART [MUSIC]]. Keys: Space plays, "
@@ -146,6 +165,31 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
         return request;
     }
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(takes) || parser.isSet(take) || parser.isSet(output)) {
+        if (!files.isEmpty()) {
+            return refuse(QStringLiteral("--takes, --take and --output take no MUSIC or CHART"));
+        }
+        if (parser.isSet(takes)) {
+            if (parser.isSet(take) || parser.isSet(output)) {
+                return refuse(QStringLiteral("--takes goes alone, without --take or --output"));
+            }
+            request.action = StartRequest::Action::ListTakes;
+            return request;
+        }
+        if (!parser.isSet(take) || !parser.isSet(output) || parser.value(output).isEmpty()) {
+            return refuse(QStringLiteral("--take N and --output FILE go together"));
+        }
+        bool number = false;
+        request.takeNumber = parser.value(take).toLong(&number);
+        if (!number || request.takeNumber < 1) {
+            return refuse(QStringLiteral("--take wants a take's number from --takes (1, 2, ...), "
+                                         "not '%1'")
+                              .arg(parser.value(take)));
+        }
+        request.action = StartRequest::Action::WriteTake;
+        request.takeOutput = parser.value(output);
+        return request;
+    }
     if (parser.isSet(edit)) {
         if (files.size() > 2) {
             return refuse(QStringLiteral("too many arguments (at most CHART and MUSIC)"));

@@ -214,7 +214,7 @@ void AudioPlayer::render(float* out, std::size_t frames, AudioOutput::Progress p
     std::fill(out + 2 * got, out + 2 * frames, 0.0F);
     // The ticks go on the track frames themselves, so each is heard with its song frame, and a
     // gap of silence in place of the music holds the click up as it holds up the music.
-    m_ticks.mix(out, got, m_startFrame + m_taken, m_startFrame);
+    m_ticks.mix(out, got, m_taken, SongFrameMap{m_startFrame, 1, 1});
     m_taken += static_cast<std::int64_t>(got);
     const std::int64_t missing =
         std::min(static_cast<std::int64_t>(frames - got),

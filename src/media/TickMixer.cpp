@@ -67,8 +67,8 @@ void TickMixer::freeUnread(std::uint64_t oldestInUse) {
     m_schedules.erase(m_schedules.begin(), firstKept);
 }
 
-void TickMixer::mix(float* out, std::size_t frames, std::int64_t firstFrame,
-                    std::int64_t playStart) noexcept {
+void TickMixer::mix(float* out, std::size_t frames, std::int64_t firstOutput,
+                    const SongFrameMap& map) noexcept {
     const Schedule* schedule = m_latest.load(std::memory_order_acquire);
     // Tells the UI thread that every older schedule is done with.
     m_inUse.store(schedule->generation, std::memory_order_release);
@@ -77,31 +77,34 @@ void TickMixer::mix(float* out, std::size_t frames, std::int64_t firstFrame,
     }
     const std::vector<std::int32_t>& times = schedule->timesMs;
     const int rate = m_rate;
+    const auto outputOf = [rate, &map](std::int32_t ms) {
+        return map.firstOutputFor(FrameForMs(ms, rate));
+    };
     const auto clickFrames = static_cast<std::int64_t>(m_click.size());
-    const std::int64_t end = firstFrame + static_cast<std::int64_t>(frames);
+    const std::int64_t end = firstOutput + static_cast<std::int64_t>(frames);
 
     // From the last tick starting at or before the block (its click may still sound) on.
     auto at = std::upper_bound(
-        times.begin(), times.end(), firstFrame,
-        [rate](std::int64_t frame, std::int32_t ms) { return frame < FrameForMs(ms, rate); });
+        times.begin(), times.end(), firstOutput,
+        [&outputOf](std::int64_t frame, std::int32_t ms) { return frame < outputOf(ms); });
     if (at != times.begin()) {
         --at;
     }
     for (; at != times.end(); ++at) {
-        const std::int64_t start = FrameForMs(*at, rate);
+        const std::int64_t start = outputOf(*at);
         if (start >= end) {
             break;
         }
-        const auto next = std::find_if(
-            at + 1, times.end(), [&](std::int32_t ms) { return FrameForMs(ms, rate) > start; });
+        const auto next = std::find_if(at + 1, times.end(),
+                                       [&](std::int32_t ms) { return outputOf(ms) > start; });
         std::int64_t stop = std::min(start + clickFrames, end);
         if (next != times.end()) {
-            stop = std::min(stop, FrameForMs(*next, rate)); // cut off by the next tick
+            stop = std::min(stop, outputOf(*next)); // cut off by the next tick
         }
-        if (start >= playStart) {
-            for (std::int64_t frame = std::max(start, firstFrame); frame < stop; ++frame) {
+        if (start >= 0) { // not before the song frame the play started from
+            for (std::int64_t frame = std::max(start, firstOutput); frame < stop; ++frame) {
                 const float sample = m_click[static_cast<std::size_t>(frame - start)];
-                float* slot = out + 2 * (frame - firstFrame);
+                float* slot = out + 2 * (frame - firstOutput);
                 slot[0] += sample;
                 slot[1] += sample;
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/SongFrameMap.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -12,14 +14,15 @@ namespace zuvalo {
 // rounded down, reads `ms`: ceil(ms * rate / 1000). A tick for a note at `ms` starts there.
 std::int64_t FrameForMs(std::int32_t ms, int rate) noexcept;
 
-// Mixes assist ticks into the track frames the player hands to its output: a short click that
-// starts at FrameForMs() of each scheduled song time. What is added to a track frame depends only
-// on that frame, the schedule and where the play started, so a block or ring boundary, an
-// underrun or a seek never moves, drops or repeats a tick.
+// Mixes assist ticks into the frames the player hands to its output: a short click that starts at
+// the first output frame carrying FrameForMs() of each scheduled song time (through the play's
+// SongFrameMap, so at a slowed rate the click is mixed after the stretch and is not smeared). What
+// is added to an output frame depends only on that frame, the schedule and the play's map, so a
+// block or ring boundary, an underrun or a seek never moves, drops or repeats a tick.
 //
 // Overlap: a tick that starts while the one before still sounds cuts that one off, so ticks
 // closer together than the click are each heard at their own frame and never pile up louder than
-// one click. Equal times tick once. Only ticks starting at or after the frame a play started from
+// one click. Equal times tick once. Only ticks at or after the song frame a play started from
 // sound: a play that starts inside a click does not begin with its tail.
 //
 // Threads: setRate() on the UI thread while mix() is not running (the output paused or closed);
@@ -51,10 +54,10 @@ public:
     // again, so the others can be freed.
     void audioStopped();
 
-    // Audio thread: adds the ticks to `frames` stereo frames at `out`, which hold track frames
-    // `firstFrame` onwards, of a play that started at track frame `playStart`.
-    void mix(float* out, std::size_t frames, std::int64_t firstFrame,
-             std::int64_t playStart) noexcept;
+    // Audio thread: adds the ticks to `frames` stereo frames at `out`, which are the play's output
+    // frames `firstOutput` onwards; `map` tells the song frame each carries.
+    void mix(float* out, std::size_t frames, std::int64_t firstOutput,
+             const SongFrameMap& map) noexcept;
 
 private:
     struct Schedule {

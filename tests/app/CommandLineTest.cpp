@@ -76,6 +76,20 @@ private slots:
         QCOMPARE(request.toolkit.arguments, QStringList{"/usr/bin/zuvalo-stepgen"} + toolkit);
     }
 
+    void takeCommands() {
+        QCOMPARE(ParseCommandLine({"zuvalo-stepgen", "--takes"}).action, Action::ListTakes);
+        const StartRequest take =
+            ParseCommandLine({"zuvalo-stepgen", "--take", "12", "--output", "out/mine"});
+        QCOMPARE(take.action, Action::WriteTake);
+        QCOMPARE(take.takeNumber, 12L);
+        QCOMPARE(take.takeOutput, QStringLiteral("out/mine"));
+        const QString help = ParseCommandLine({"zuvalo-stepgen", "--help"}).output;
+        QVERIFY2(help.contains("--takes") && help.contains("--take <N>") &&
+                     help.contains("--output <FILE>") &&
+                     help.contains("~/.local/state/zuvalo-stepgen/takes"),
+                 qPrintable(help));
+    }
+
     void helpAndVersionText() {
         const QString help = ParseCommandLine({"zuvalo-stepgen", "--help"}).output;
         QVERIFY2(help.startsWith("Usage: zuvalo-stepgen [options] [MUSIC [CHART]]"),
@@ -91,6 +105,24 @@ private slots:
         QTest::addColumn<QString>("firstLine");
         QTest::newRow("unknown option")
             << QStringList{"--record"} << "zuvalo-stepgen: Unknown option 'record'.";
+        QTest::newRow("take without output")
+            << QStringList{"--take", "1"}
+            << "zuvalo-stepgen: --take N and --output FILE go together";
+        QTest::newRow("output without take") << QStringList{"--output", "x"}
+                                             << "zuvalo-stepgen: --take N and --output FILE go "
+                                                "together";
+        QTest::newRow("take zero") << QStringList{"--take", "0", "--output", "x"}
+                                   << "zuvalo-stepgen: --take wants a take's number from --takes "
+                                      "(1, 2, ...), not '0'";
+        QTest::newRow("take not a number") << QStringList{"--take=two", "--output", "x"}
+                                           << "zuvalo-stepgen: --take wants a take's number from "
+                                              "--takes (1, 2, ...), not 'two'";
+        QTest::newRow("takes with a file") << QStringList{"--takes", "song.wav"}
+                                           << "zuvalo-stepgen: --takes, --take and --output take "
+                                              "no MUSIC or CHART";
+        QTest::newRow("takes with take") << QStringList{"--takes", "--take", "1", "--output", "x"}
+                                         << "zuvalo-stepgen: --takes goes alone, without --take "
+                                            "or --output";
         QTest::newRow("three files") << QStringList{"a.wav", "b.zvl", "c"}
                                      << "zuvalo-stepgen: too many arguments (at most MUSIC and "
                                         "CHART)";

@@ -19,24 +19,27 @@ using test::FakeClock;
 using test::FakeOutput;
 using test::kRate;
 
-// What a listener should hear of the ticks at track frame `frame`, worked out apart from the
-// mixer: the latest distinct tick starting at or before the frame sounds, if the play started
-// no later than it and its click has not ended.
-float ExpectedTick(std::int64_t frame, const std::vector<std::int32_t>& timesMs,
-                   std::int64_t playStart, const std::vector<float>& click, int rate) {
-    std::int64_t latest = -1;
+// What a listener should hear of the ticks at output frame `output` of a play mapped by `map`,
+// worked out apart from the mixer: the latest distinct tick starting at or before the frame
+// sounds, if its song frame is not before the play's start and its click has not ended. A tick
+// starts at the first output frame whose song frame reaches the tick's.
+float ExpectedTick(std::int64_t output, const std::vector<std::int32_t>& timesMs,
+                   const SongFrameMap& map, const std::vector<float>& click, int rate) {
+    std::int64_t latest = 0;
     bool any = false;
     for (const std::int32_t ms : timesMs) {
-        const auto start = static_cast<std::int64_t>(std::ceil(ms * (rate / 1000.0)));
-        if (start <= frame && (!any || start > latest)) {
+        const auto song = static_cast<std::int64_t>(std::ceil(ms * (rate / 1000.0)));
+        const auto start = static_cast<std::int64_t>(std::ceil(
+            static_cast<double>((song - map.start) * map.den) / static_cast<double>(map.num)));
+        if (start <= output && (!any || start > latest)) {
             latest = start;
             any = true;
         }
     }
-    if (!any || latest < playStart || frame - latest >= static_cast<std::int64_t>(click.size())) {
+    if (!any || latest < 0 || output - latest >= static_cast<std::int64_t>(click.size())) {
         return 0.0F;
     }
-    return click[static_cast<std::size_t>(frame - latest)];
+    return click[static_cast<std::size_t>(output - latest)];
 }
 
 TEST(TickFrameTest, IsTheFirstFrameWhosePositionReadsTheTime) {
@@ -61,12 +64,15 @@ TEST(TickFrameTest, IsTheFirstFrameWhosePositionReadsTheTime) {
     }
 }
 
-// The mixer alone, fed blocks of uneven sizes: every frame gets exactly the expected sound.
+// The mixer alone, fed blocks of uneven sizes: every frame gets exactly the expected sound, at
+// the music's own speed and slowed (ticks after the stretch, at the output's pace).
 TEST(TickMixerTest, EveryFrameGetsItsTickWhateverTheBlocks) {
     struct Case {
         const char* name;
         std::vector<std::int32_t> timesMs;
         std::int64_t playStart;
+        std::int64_t num = 1;
+        std::int64_t den = 1;
     };
     const std::vector<Case> cases = {
         {"spaced", {0, 100, 250, 251, 999}, 0},
@@ -76,6 +82,13 @@ TEST(TickMixerTest, EveryFrameGetsItsTickWhateverTheBlocks) {
         {"before the start of play", {-3, 10, 49, 50, 51, 400}, FrameForMs(50, kRate)},
         {"play starts inside a click", {100, 300}, FrameForMs(100, kRate) + 20},
         {"none", {}, 0},
+        {"half speed", {0, 7, 100, 101, 102, 333}, 0, 1, 2},
+        {"three quarters from a cursor",
+         {99, 100, 250, 251, 600},
+         FrameForMs(100, kRate) + 3,
+         3,
+         4},
+        {"quarter speed", {5, 6, 7, 200}, 17, 1, 4},
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {
@@ -83,23 +96,22 @@ TEST(TickMixerTest, EveryFrameGetsItsTickWhateverTheBlocks) {
         mixer.setRate(kRate);
         ASSERT_GT(mixer.tickFrames(), static_cast<std::size_t>(kRate / 1000)) << "a few ms";
         mixer.setTimes(c.timesMs);
+        const SongFrameMap map{c.playStart, c.num, c.den};
         const std::int64_t length = FrameForMs(1100, kRate);
-        std::vector<float> out(static_cast<std::size_t>(2 * (length - c.playStart)), 0.0F);
-        std::int64_t at = c.playStart;
+        std::vector<float> out(static_cast<std::size_t>(2 * length), 0.0F);
+        std::int64_t at = 0;
         while (at < length) {
             const auto block = std::min<std::int64_t>(
                 length - at, std::uniform_int_distribution<>(1, 700)(random));
-            mixer.mix(out.data() + 2 * (at - c.playStart), static_cast<std::size_t>(block), at,
-                      c.playStart);
+            mixer.mix(out.data() + 2 * at, static_cast<std::size_t>(block), at, map);
             at += block;
         }
         int wrong = 0;
-        for (std::int64_t frame = c.playStart; frame < length; ++frame) {
-            const float expected =
-                ExpectedTick(frame, c.timesMs, c.playStart, mixer.click(), kRate);
-            const auto slot = static_cast<std::size_t>(2 * (frame - c.playStart));
+        for (std::int64_t frame = 0; frame < length; ++frame) {
+            const float expected = ExpectedTick(frame, c.timesMs, map, mixer.click(), kRate);
+            const auto slot = static_cast<std::size_t>(2 * frame);
             if (out[slot] != expected || out[slot + 1] != expected) {
-                ADD_FAILURE() << c.name << ": frame " << frame << " has " << out[slot]
+                ADD_FAILURE() << c.name << ": output frame " << frame << " has " << out[slot]
                               << ", expected " << expected;
                 if (++wrong > 5) {
                     break;
@@ -183,7 +195,8 @@ protected:
         for (std::size_t k = 0; k < run.frames; ++k) {
             const std::int64_t track = run.firstTrackFrame + static_cast<std::int64_t>(k);
             const float heard = device->played[2 * (run.firstOutputFrame + k) + 1];
-            const float expected = ExpectedTick(track, timesMs, playStart, clickOf.click(), kRate);
+            const float expected = ExpectedTick(track - playStart, timesMs, SongFrameMap{playStart},
+                                                clickOf.click(), kRate);
             if (heard != expected && ++wrong <= 3) {
                 ADD_FAILURE() << "track frame " << track << ": tick " << heard << ", expected "
                               << expected;
