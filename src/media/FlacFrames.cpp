@@ -52,24 +52,16 @@ bool ReadStreamInfo(std::ifstream& file, StreamInfo& info) {
     return info.rate > 0;
 }
 
-std::uint8_t Crc8(std::string_view bytes) {
-    std::uint8_t crc = 0;
+// The checksums of FLAC frames: CRC-8 (polynomial 0x07) of a header, CRC-16 (0x8005) of a
+// whole frame, both starting from 0.
+unsigned Crc(std::string_view bytes, unsigned bits, unsigned polynomial) {
+    const unsigned top = 1U << (bits - 1);
+    const unsigned mask = (1U << bits) - 1;
+    unsigned crc = 0;
     for (const char c : bytes) {
-        crc ^= static_cast<std::uint8_t>(c);
+        crc ^= static_cast<unsigned>(static_cast<unsigned char>(c)) << (bits - 8);
         for (int bit = 0; bit < 8; ++bit) {
-            crc = static_cast<std::uint8_t>((crc & 0x80U) != 0 ? (crc << 1) ^ 0x07U : crc << 1);
-        }
-    }
-    return crc;
-}
-
-std::uint16_t Crc16(std::string_view bytes) {
-    std::uint16_t crc = 0;
-    for (const char c : bytes) {
-        crc ^= static_cast<std::uint16_t>(static_cast<std::uint8_t>(c) << 8);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc =
-                static_cast<std::uint16_t>((crc & 0x8000U) != 0 ? (crc << 1) ^ 0x8005U : crc << 1);
+            crc = ((crc << 1) ^ ((crc & top) != 0 ? polynomial : 0U)) & mask;
         }
     }
     return crc;
@@ -155,7 +147,7 @@ FrameHeader ReadFrameHeader(std::string_view bytes, const StreamInfo& info) {
         rate = extra(2) * (rateCode == 14 ? 10 : 1);
     }
     if (block <= 0 || rate != info.rate || at >= bytes.size() ||
-        Crc8(bytes.substr(0, at)) != Byte(bytes, at)) {
+        Crc(bytes.substr(0, at), 8, 0x07U) != Byte(bytes, at)) {
         return {};
     }
     const std::int64_t fixedBlock = info.minBlock == info.maxBlock ? info.minBlock : block;
@@ -197,7 +189,7 @@ std::int64_t FlacDecodableSamples(const std::string& fileName) {
         const std::string_view frame = bytes.substr(at);
         const auto wholeTo = [&](std::size_t end) {
             return end >= 2 && end <= frame.size() &&
-                   Crc16(frame.substr(0, end - 2)) ==
+                   Crc(frame.substr(0, end - 2), 16, 0x8005U) ==
                        ((Byte(frame, end - 2) << 8) | Byte(frame, end - 1));
         };
         const bool tagged = frame.size() > 128 && frame.substr(frame.size() - 128, 3) == "TAG";

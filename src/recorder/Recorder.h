@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/TakeLog.h"
 #include "media/MediaPlayer.h"
 #include "recorder/RecorderView.h"
 #include "stepdata/StepFile.h"
@@ -43,6 +44,14 @@ public:
     // recording or without a name (returns false); true when saved.
     bool Button2Click(const std::string& fileName);
 
+    // The window is closing (no question is asked): a capture still running ends as "window
+    // closed" for the take journal. Nothing else changes; the program ends.
+    void FormClose();
+
+    // Where each take is handed as it is captured (the take journal); none by default. It must
+    // outlive the recorder.
+    void setTakeLog(journal::TakeLog* takeLog) { m_takeLog = takeLog; }
+
     const StepList& steps() const { return m_steps; }
     void setSteps(StepList steps) { m_steps = std::move(steps); }
 
@@ -53,7 +62,8 @@ public:
 private:
     void stopCapture();
     void cancelCountdown();
-    void endCapture(); // what both ways of stopping undo
+    void endCapture();                  // what both ways of stopping undo
+    void endTake(journal::TakeEnd how); // tells the take log, once per capture
     void enableFileControls(bool enabled);
 
     RecorderView& m_view;
@@ -61,6 +71,9 @@ private:
     MessageTimer& m_timer1;
     MessageTimer& m_timer2;
     StepList m_steps;
+    journal::TakeLog* m_takeLog = nullptr;
+    bool m_takeRunning = false;  // a capture began and has not been told to end
+    bool m_stepsAreTake = false; // the step list is the latest take's (not emptied since)
 };
 
 } // namespace zuvalo::recorder

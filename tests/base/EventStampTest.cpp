@@ -45,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"lag_1000ms", 4'999'000, kNow, 4'999'000 * kMs + kMs / 2, false},
         Case{"lag_1001ms", 4'998'999, kNow, kNow, true},
         Case{"two_seconds_old", 4'998'000, kNow, kNow, true},
-        Case{"from_the_future", 5'000'001, kNow, kNow, true}, Case{"missing", 0, kNow, kNow, true},
+        Case{"from_the_future", 5'000'001, kNow, kNow, true},
+        // No stamp at all.
+        Case{"missing", 0, kNow, kNow, true},
         // The upper bits of a 64-bit stamp are ignored: only the low 32 bits are the time.
         Case{"high_bits", (7ULL << 32) + 4'999'990, kNow, 4'999'990 * kMs + kMs / 2, false},
         // Across the wrap at 2^32 ms: the server's stamp is just below it, now just past it.

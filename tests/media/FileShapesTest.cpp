@@ -4,17 +4,20 @@
 #include "media/AudioPlayer.h"
 #include "media/Decoder.h"
 
+#include "HandPlayedOutput.h"
 #include "TempFiles.h"
 #include "base/Error.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace zuvalo {
 namespace {
 
 using test::fixture;
+using test::HandClock;
+using test::HandDrivenOutput;
+
+constexpr int kPeriod = 1024;
 
 struct ShapeCase {
     const char* name;
@@ -35,54 +38,6 @@ std::int64_t decodeToTheEnd(Decoder& decoder) {
     }
     return total;
 }
-
-class HandClock final : public MonotonicClock {
-public:
-    std::chrono::nanoseconds now() const noexcept override { return m_now; }
-    void advance(std::int64_t frames, int rate) {
-        m_now += std::chrono::nanoseconds(frames * 1'000'000'000 / rate);
-    }
-
-private:
-    std::chrono::nanoseconds m_now{1'000'000'000};
-};
-
-// Plays a period at a time when told to, and notes the last period in which anything sounded.
-class PlayedThrough final : public AudioOutput {
-public:
-    static constexpr int kPeriod = 1024;
-
-    explicit PlayedThrough(HandClock& clock)
-        : m_clock(clock) {}
-    Format open(int sampleRate, Source& source) override {
-        m_source = &source;
-        m_rate = sampleRate;
-        return Format{sampleRate, kPeriod};
-    }
-    void resume() noexcept override { m_running = true; }
-    void pause() noexcept override { m_running = false; }
-    void close() noexcept override { m_running = false; }
-
-    // Plays one period; true when it held anything but silence.
-    bool playPeriod() {
-        if (!m_running) {
-            return false;
-        }
-        std::vector<float> block(2 * kPeriod);
-        m_source->render(block.data(), kPeriod,
-                         Progress{m_clock.now(), static_cast<double>(m_played)});
-        m_played += kPeriod;
-        m_clock.advance(kPeriod, m_rate);
-        return std::any_of(block.begin(), block.end(), [](float s) { return s != 0.0F; });
-    }
-
-private:
-    HandClock& m_clock;
-    Source* m_source = nullptr;
-    int m_rate = 0;
-    std::int64_t m_played = 0;
-    bool m_running = false;
-};
 
 class FileShapes : public ::testing::TestWithParam<ShapeCase> {};
 
@@ -110,15 +65,15 @@ TEST_P(FileShapes, LastAsLongAsTheirAudioAndEndThere) {
     // Played through the player: the music sounds until the length, and the position stops
     // there when the play is over.
     HandClock clock;
-    auto output = std::make_unique<PlayedThrough>(clock);
-    PlayedThrough& device = *output;
+    auto output = std::make_unique<HandDrivenOutput>(clock, kPeriod);
+    HandDrivenOutput& device = *output;
     AudioPlayer player(std::move(output), clock,
                        [](const std::string& name) { return openDecoder(name); });
     player.setFileName(path);
     player.open();
     player.play();
     std::int32_t lastSounding = -1;
-    const std::int64_t periods = length / PlayedThrough::kPeriod + 8;
+    const std::int64_t periods = length / kPeriod + 8;
     for (std::int64_t i = 0; i < periods; ++i) {
         ASSERT_TRUE(player.waitForDecoding());
         if (device.playPeriod()) {
@@ -129,7 +84,7 @@ TEST_P(FileShapes, LastAsLongAsTheirAudioAndEndThere) {
     EXPECT_EQ(player.length(), static_cast<std::int32_t>(length * 1000 / rate));
     // A tone sounds to its end: nothing but silence for more than a period before the end
     // means the length runs on past the music.
-    const std::int32_t periodMs = PlayedThrough::kPeriod * 1000 / rate + 1;
+    const std::int32_t periodMs = kPeriod * 1000 / rate + 1;
     EXPECT_GE(lastSounding, player.length() - periodMs) << "silence after the music";
 }
 

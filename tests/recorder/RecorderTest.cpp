@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace zuvalo::recorder {
@@ -399,6 +402,95 @@ TEST_F(RecorderTest, SaveStepsWritesOnlyWhenNotRecordingAndClosesThePlayer) {
     keyDown(vk::Escape);
     EXPECT_FALSE(recorder.Button2Click("")) << "without a name: nothing";
     EXPECT_EQ(player.calls().close, 0);
+}
+
+// Keeps every call the recording makes on its take log, in order.
+class FakeTakeLog final : public journal::TakeLog {
+public:
+    std::vector<std::string> log;
+    void takeStarted(std::string_view musicFile) override {
+        log.push_back("start " + std::string(musicFile));
+    }
+    void stepAdded(std::string_view stepLine) override {
+        log.push_back("step " + std::string(stepLine));
+    }
+    void takeEnded(journal::TakeEnd how) override {
+        log.push_back("end " + std::string(journal::TakeEndText(how)));
+    }
+    void takeSaved(std::string_view fileName) override {
+        log.push_back("saved " + std::string(fileName));
+    }
+};
+
+class RecorderTakeTest : public RecorderTest {
+protected:
+    void SetUp() override {
+        RecorderTest::SetUp();
+        recorder.setTakeLog(&takes);
+    }
+    void TearDown() override { std::filesystem::remove(savedFile); }
+
+    FakeTakeLog takes;
+    const std::string savedFile =
+        (std::filesystem::temp_directory_path() / ("take-" + std::to_string(::getpid()) + ".zvl"))
+            .string();
+};
+
+TEST_F(RecorderTakeTest, EachStepIsHandedToTheTakeLogAsItIsCaptured) {
+    keyDown(vk::Z); // before any capture: no take
+    startCapture();
+    player.positionMs = 1000;
+    keyDown(vk::Z);
+    player.positionMs = 1010;
+    keyDown(vk::Left);
+    keyDown(16); // Shift: no lane
+    keyDown(vk::Escape);
+    keyDown(vk::X); // after the end: nothing
+    ASSERT_TRUE(recorder.Button2Click(savedFile));
+    EXPECT_EQ(takes.log, (std::vector<std::string>{"start song.ogg", "step L 1000", "step A 1010",
+                                                   "end Escape", "saved " + savedFile}));
+}
+
+TEST_F(RecorderTakeTest, EveryWayACaptureEndsIsToldOnce) {
+    struct Case {
+        const char* ending;
+        std::function<void()> end;
+    };
+    const std::vector<Case> cases{
+        {"end of song",
+         [this] {
+             player.positionMs = player.lengthMs;
+             timer1.tick();
+         }},
+        {"Escape",
+         [this] {
+             keyDown(vk::Escape);
+         }},
+        {"window closed",
+         [this] {
+             recorder.FormClose();
+         }},
+    };
+    for (const Case& c : cases) {
+        takes.log.clear();
+        player.positionMs = 0;
+        startCapture();
+        c.end();
+        recorder.FormClose(); // after the end: nothing more
+        EXPECT_EQ(takes.log,
+                  (std::vector<std::string>{"start song.ogg", "end " + std::string(c.ending)}))
+            << c.ending;
+    }
+}
+
+TEST_F(RecorderTakeTest, SavingAListThatIsNoLongerTheTakeIsNotTold) {
+    startCapture();
+    keyDown(vk::Up);
+    keyDown(vk::Escape);
+    recorder.Button1Click(); // empties the list: the take is kept only in the journal
+    ASSERT_TRUE(recorder.Button2Click(savedFile));
+    recorder.FormClose(); // during the countdown: no take runs
+    EXPECT_EQ(takes.log.back(), "end Escape");
 }
 
 } // namespace

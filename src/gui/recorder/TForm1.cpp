@@ -13,6 +13,7 @@
 #include "stepdata/Lanes.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -289,6 +290,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+    Guarded([this] { FormClose(); });
+    QWidget::closeEvent(event);
+}
+
 // The window's own key events: only while no control holds the focus. A key that a control
 // did not take also arrives here; it has been handled already.
 void TForm1::keyPressEvent(QKeyEvent* event) {
@@ -406,6 +412,10 @@ void TForm1::DXTimer1Activate() {
 void TForm1::DXTimer1Timer(int LagCount) {
     static_cast<void>(LagCount);
     display::FrameTick(noteWindow());
+}
+
+void TForm1::FormClose() {
+    m_recorder->FormClose();
 }
 
 void TForm1::DXDraw1Finalize() {

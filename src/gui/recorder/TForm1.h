@@ -69,6 +69,8 @@ public:
     void DXTimer1Activate();
     void DXTimer1Timer(int LagCount);
     void DXDraw1Finalize();
+    // The window is closing: ends a running capture's take as "window closed". Asks nothing.
+    void FormClose();
 
     // The drawing strip's parts as the note operations take them (CreateNoteSprite, FrameTick).
     display::NoteWindow noteWindow();
@@ -103,6 +105,7 @@ public:
     std::unique_ptr<MediaPlayer> MediaPlayer1;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
