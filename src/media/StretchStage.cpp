@@ -25,8 +25,8 @@ void StretchStage::start(std::int64_t cursor, std::int64_t num, std::int64_t den
     m_decoded.assign(m_stereo.size() / 2 * static_cast<std::size_t>(m_decoder.channels()), 0.0F);
     m_dropped.assign(2 * 1024, 0.0F);
     m_decoder.seek(std::max<std::int64_t>(0, from));
-    const std::size_t read = readStereo(m_stereo.data() + 2 * silent,
-                                        static_cast<std::size_t>(pad) - silent);
+    const std::size_t read =
+        readStereo(m_stereo.data() + 2 * silent, static_cast<std::size_t>(pad) - silent);
     std::fill(m_stereo.begin() + static_cast<std::ptrdiff_t>(2 * (silent + read)),
               m_stereo.begin() + 2 * pad, 0.0F);
     std::fill(m_stereo.begin(), m_stereo.begin() + static_cast<std::ptrdiff_t>(2 * silent), 0.0F);

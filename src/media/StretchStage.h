@@ -37,10 +37,10 @@ private:
     SongFrameMap m_map;
     std::int64_t m_outputEnd = 0; // output frames the play has in all
     std::int64_t m_produced = 0;
-    std::size_t m_toDrop = 0;      // of the start delay
-    std::vector<float> m_decoded;  // the decoder's own channels
-    std::vector<float> m_stereo;   // song frames to feed
-    std::vector<float> m_dropped;  // where the start delay goes
+    std::size_t m_toDrop = 0;     // of the start delay
+    std::vector<float> m_decoded; // the decoder's own channels
+    std::vector<float> m_stereo;  // song frames to feed
+    std::vector<float> m_dropped; // where the start delay goes
 };
 
 } // namespace zuvalo

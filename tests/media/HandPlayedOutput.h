@@ -51,7 +51,7 @@ public:
         std::vector<float> block(2 * static_cast<std::size_t>(m_period));
         m_source->render(block.data(), static_cast<std::size_t>(m_period),
                          Progress{m_clock.now(), static_cast<double>(std::max<std::int64_t>(
-                                                            0, m_played - m_queued))});
+                                                     0, m_played - m_queued))});
         m_played += m_period;
         m_clock.advance(m_period, m_rate);
         return std::any_of(block.begin(), block.end(), [](float s) { return s != 0.0F; });

@@ -35,7 +35,9 @@ public:
     std::size_t startPad() const override { return m_pad; }
     std::size_t startDelay() const override { return m_delay; }
     std::size_t framesWanted() const override { return 37; }
-    void feed(const float* in, std::size_t frames) override { fed.insert(fed.end(), in, in + 2 * frames); }
+    void feed(const float* in, std::size_t frames) override {
+        fed.insert(fed.end(), in, in + 2 * frames);
+    }
     std::size_t take(float* out, std::size_t frames) override {
         std::size_t done = 0;
         for (; done < frames; ++done, ++m_made) {
@@ -101,7 +103,8 @@ TEST(StretchStageTest, OutputFramesCarryTheSongFramesTheMapNames) {
         std::vector<float> block(2 * 500);
         for (std::size_t ask = 1;; ask = ask * 7 % 499 + 1) {
             const std::size_t got = stage.produce(block.data(), ask);
-            out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(2 * got));
+            out.insert(out.end(), block.begin(),
+                       block.begin() + static_cast<std::ptrdiff_t>(2 * got));
             if (got < ask) {
                 break;
             }
@@ -109,8 +112,9 @@ TEST(StretchStageTest, OutputFramesCarryTheSongFramesTheMapNames) {
         const std::int64_t expectedFrames = stage.map().firstOutputFor(kLength);
         ASSERT_EQ(static_cast<std::int64_t>(out.size() / 2), expectedFrames);
         for (std::int64_t o = 0; o < expectedFrames; ++o) {
-            ASSERT_EQ(out[static_cast<std::size_t>(2 * o)],
-                      static_cast<float>(std::floor(stage.map().songFrameAt(static_cast<double>(o)))))
+            ASSERT_EQ(
+                out[static_cast<std::size_t>(2 * o)],
+                static_cast<float>(std::floor(stage.map().songFrameAt(static_cast<double>(o)))))
                 << "output frame " << o;
         }
     }
@@ -159,8 +163,8 @@ TEST(StretchStageTest, RealStretchersKeepTheClicksOnTheMap) {
         double toleranceMs; // in song time
     };
     for (const Case& c : {Case{"tape 1/2", false, 1, 2, 0.5}, Case{"tape 3/4", false, 3, 4, 0.5},
-                          Case{"tape 1/4", false, 1, 4, 0.5},
-                          Case{"keep pitch 1/2", true, 1, 2, 5}, Case{"keep pitch 3/4", true, 3, 4, 5}}) {
+                          Case{"tape 1/4", false, 1, 4, 0.5}, Case{"keep pitch 1/2", true, 1, 2, 5},
+                          Case{"keep pitch 3/4", true, 3, 4, 5}}) {
         SCOPED_TRACE(c.name);
         ClickDecoder decoder(kRate, 3 * kRate, clicks);
         const std::unique_ptr<Stretcher> stretcher =
@@ -176,15 +180,19 @@ TEST(StretchStageTest, RealStretchersKeepTheClicksOnTheMap) {
             const std::int64_t window = kRate / 50; // 20 ms either side
             std::int64_t peak = expected;
             for (std::int64_t o = std::max<std::int64_t>(0, expected - window);
-                 o < std::min<std::int64_t>(expected + window, static_cast<std::int64_t>(out.size() / 2)); ++o) {
+                 o < std::min<std::int64_t>(expected + window,
+                                            static_cast<std::int64_t>(out.size() / 2));
+                 ++o) {
                 if (std::abs(out[static_cast<std::size_t>(2 * o)]) >
                     std::abs(out[static_cast<std::size_t>(2 * peak)])) {
                     peak = o;
                 }
             }
-            EXPECT_GT(std::abs(out[static_cast<std::size_t>(2 * peak)]), 0.05F) << "click at " << click << " not heard";
-            const double errorMs = static_cast<double>(peak - expected) * static_cast<double>(c.num) /
-                                   static_cast<double>(c.den) / kRate * 1000;
+            EXPECT_GT(std::abs(out[static_cast<std::size_t>(2 * peak)]), 0.05F)
+                << "click at " << click << " not heard";
+            const double errorMs = static_cast<double>(peak - expected) *
+                                   static_cast<double>(c.num) / static_cast<double>(c.den) / kRate *
+                                   1000;
             EXPECT_LE(std::abs(errorMs), c.toleranceMs) << "click at " << click;
             worstMs = std::max(worstMs, std::abs(errorMs));
         }
