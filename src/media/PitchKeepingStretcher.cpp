@@ -18,13 +18,22 @@ public:
     explicit PitchKeepingStretcher(int rate)
         : m_rate(rate) {}
 
+    // The engine is made at the first start (tens of milliseconds) and reset for later ones
+    // (a tenth of a millisecond), so only the first slowed play waits for it.
     void start(std::int64_t num, std::int64_t den) override {
         using RubberBand::RubberBandStretcher;
-        m_stretcher = std::make_unique<RubberBandStretcher>(
-            static_cast<std::size_t>(m_rate), 2,
-            RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner |
-                RubberBandStretcher::OptionChannelsTogether,
-            static_cast<double>(den) / static_cast<double>(num), 1.0);
+        const double ratio = static_cast<double>(den) / static_cast<double>(num);
+        if (m_stretcher == nullptr) {
+            m_stretcher = std::make_unique<RubberBandStretcher>(
+                static_cast<std::size_t>(m_rate), 2,
+                RubberBandStretcher::OptionProcessRealTime |
+                    RubberBandStretcher::OptionEngineFiner |
+                    RubberBandStretcher::OptionChannelsTogether,
+                ratio, 1.0);
+        } else {
+            m_stretcher->reset();
+            m_stretcher->setTimeRatio(ratio);
+        }
         const std::size_t most = std::max(kBlockFrames, m_stretcher->getPreferredStartPad());
         m_stretcher->setMaxProcessSize(most);
         for (auto& channel : m_channels) {
