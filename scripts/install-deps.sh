@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libmpg123-dev libvorbis-dev libopusfile-dev libfluidsynth-dev libsdl2-dev libpulse-dev timgm6mb-soundfont
+  librubberband-dev libsamplerate0-dev
   pulseaudio pulseaudio-utils xvfb xauth x11-utils python3-xlib openbox
   pipewire-bin pipewire-pulse wireplumber dbus-daemon
   desktop-file-utils appstream dpkg-dev

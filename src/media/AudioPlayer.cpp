@@ -45,12 +45,15 @@ void AudioPlayer::open() {
     m_ticks.setRate(format.sampleRate);
     m_lengthFrames.store(decoder->lengthFrames());
     m_decoder = std::move(decoder);
+    m_pitchKeeping = CreatePitchKeepingStretcher(format.sampleRate);
+    m_tape = CreateTapeStretcher();
     m_ahead = std::make_unique<DecodeAhead>(
         *m_decoder, m_decoder->lengthFrames(),
         std::max(static_cast<std::size_t>(kAheadSeconds * format.sampleRate),
                  4 * static_cast<std::size_t>(format.periodFrames)));
     m_audioClock.setTuning(AudioClock::tuningForJitter(format.reportJitterSeconds));
     m_audioClock.setNominalRate(format.sampleRate);
+    m_clockRate = format.sampleRate;
     m_audioClock.reset(0);
     m_startFrame = 0;
     m_written = 0;
@@ -80,8 +83,18 @@ void AudioPlayer::startAt(std::int64_t start) {
     // Enough for the output's first request: a sound server fills its whole buffer at once.
     const auto prefill = std::max(2 * static_cast<std::size_t>(m_format.periodFrames),
                                   static_cast<std::size_t>(kPrefillSeconds * m_format.sampleRate));
-    m_ahead->restart(start, prefill, kPrefillLimit);
+    PlaySpeed speed = m_speed;
+    speed.stretcher = m_keepPitch ? m_pitchKeeping.get() : m_tape.get();
+    m_ahead->restart(start, prefill, kPrefillLimit, speed);
     m_startFrame = start;
+    m_map = speed.slowed() ? SongFrameMap{start, speed.num, speed.den} : SongFrameMap{start, 1, 1};
+    // The clock runs in song frames: at a slower speed fewer of them pass each second.
+    const double songRate =
+        static_cast<double>(m_format.sampleRate * m_map.num) / static_cast<double>(m_map.den);
+    if (songRate != m_clockRate) {
+        m_audioClock.setNominalRate(songRate);
+        m_clockRate = songRate;
+    }
     m_written = 0;
     m_taken = 0;
     m_silence.clear();
@@ -137,6 +150,16 @@ void AudioPlayer::seek(std::int32_t ms) {
         // Playing on from the end stays at the end, where play() would start again from 0.
         startAt(frame);
     }
+}
+
+void AudioPlayer::setPlaybackSpeed(std::int64_t num, std::int64_t den, bool keepPitch) {
+    const bool known = (num == 1 && (den == 1 || den == 2 || den == 4)) || (num == 3 && den == 4);
+    if (!known) {
+        throw Error("Cannot play at " + std::to_string(num) + "/" + std::to_string(den) +
+                    " of the music's speed: the speeds are 1/4, 1/2, 3/4 and 1");
+    }
+    m_speed = PlaySpeed{num, den, nullptr};
+    m_keepPitch = keepPitch;
 }
 
 void AudioPlayer::setTickTimes(std::vector<std::int32_t> timesMs) {
@@ -208,17 +231,17 @@ void AudioPlayer::render(float* out, std::size_t frames, AudioOutput::Progress p
     // What the device has played, less the silence played in place of the music, is what the
     // listener has heard of the track.
     const double heard = progress.playedFrames - m_silence.silenceIn(progress.playedFrames);
-    m_audioClock.observe(progress.now, static_cast<double>(m_startFrame) + heard);
+    m_audioClock.observe(progress.now, m_map.songFrameAt(heard));
 
     const std::size_t got = m_ahead->take(out, frames);
     std::fill(out + 2 * got, out + 2 * frames, 0.0F);
     // The ticks go on the track frames themselves, so each is heard with its song frame, and a
     // gap of silence in place of the music holds the click up as it holds up the music.
-    m_ticks.mix(out, got, m_taken, SongFrameMap{m_startFrame, 1, 1});
+    m_ticks.mix(out, got, m_taken, m_map);
     m_taken += static_cast<std::int64_t>(got);
     const std::int64_t missing =
         std::min(static_cast<std::int64_t>(frames - got),
-                 m_lengthFrames.load(std::memory_order_relaxed) - (m_startFrame + m_taken));
+                 m_map.firstOutputFor(m_lengthFrames.load(std::memory_order_relaxed)) - m_taken);
     if (missing > 0) {
         m_silence.add(static_cast<double>(m_written + static_cast<std::int64_t>(got)),
                       static_cast<double>(missing));

@@ -54,6 +54,12 @@ public:
     void setTicksEnabled(bool enabled) override { m_ticks.setEnabled(enabled); }
     bool ticksEnabled() const noexcept override { return m_ticks.enabled(); }
 
+    // Plays at `num`/`den` of the music's speed (1/4, 1/2, 3/4 or 1), the pitch kept (Rubber
+    // Band) or following the speed (tape), from the next play() or seek(). The position stays
+    // the song frame being heard, and the ticks are mixed after the stretch. Throws Error for
+    // another speed.
+    void setPlaybackSpeed(std::int64_t num, std::int64_t den, bool keepPitch);
+
     // Measurement aids for tests and benchmarks. ------------------------------------------
     // The unrounded position in frames of the track, and the rate the output runs at.
     double positionFrames() const noexcept;
@@ -86,10 +92,18 @@ private:
     std::atomic<std::int64_t> m_lengthFrames{0};
     AudioClock m_audioClock{44100};
 
-    std::unique_ptr<DecodeAhead> m_ahead; // uses m_decoder
+    // The speed of the next play, and the stretchers it may use (made at open(), used by the
+    // decoding thread during a play).
+    PlaySpeed m_speed;
+    bool m_keepPitch = true;
+    std::unique_ptr<Stretcher> m_pitchKeeping;
+    std::unique_ptr<Stretcher> m_tape;
+    std::unique_ptr<DecodeAhead> m_ahead; // uses m_decoder and the stretchers
 
     // Set by the UI thread while the output is paused; used by render().
     std::int64_t m_startFrame = 0;
+    SongFrameMap m_map;         // the song frame each output frame of the play carries
+    double m_clockRate = 0;     // the audio clock's nominal rate, song frames per second
     std::int64_t m_written = 0; // frames handed to the output since play
     std::int64_t m_taken = 0;   // of them, frames of the track
     SilenceLog m_silence;

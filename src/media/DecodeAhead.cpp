@@ -19,7 +19,8 @@ DecodeAhead::DecodeAhead(Decoder& decoder, std::int64_t lengthFrames, std::size_
     , m_ring(std::max(capacityFrames, kPieceFrames))
     , m_decoded(kPieceFrames * static_cast<std::size_t>(std::max(1, decoder.channels())))
     , m_stereo(2 * kPieceFrames)
-    , m_next(lengthFrames) { // nothing to decode until the thread takes up its first start
+    , m_next(lengthFrames)
+    , m_end(lengthFrames) { // nothing to decode until the thread takes up its first start
     // Most plays start at the beginning: decoding it starts at once.
     post(0);
     m_thread = std::thread([this] { run(); });
@@ -34,10 +35,15 @@ DecodeAhead::~DecodeAhead() {
     m_thread.join();
 }
 
-bool DecodeAhead::restart(std::int64_t frame, std::size_t prefill,
-                          std::chrono::milliseconds limit) {
+bool DecodeAhead::restart(std::int64_t frame, std::size_t prefill, std::chrono::milliseconds limit,
+                          const PlaySpeed& speed) {
     std::unique_lock lock(m_mutex);
-    if (frame != m_restartFrame || m_taken.load(std::memory_order_relaxed)) {
+    const bool sameSpeed =
+        speed.slowed() == m_restartSpeed.slowed() &&
+        (!speed.slowed() || (speed.num == m_restartSpeed.num && speed.den == m_restartSpeed.den &&
+                             speed.stretcher == m_restartSpeed.stretcher));
+    m_restartSpeed = speed;
+    if (frame != m_restartFrame || !sameSpeed || m_taken.load(std::memory_order_relaxed)) {
         post(frame);
     }
     // Otherwise the ring already holds (or is getting) this start, untouched.
@@ -69,7 +75,7 @@ bool DecodeAhead::readyFor(std::uint64_t generation, std::size_t frames) const {
     if (m_begun != generation || m_restartPending) {
         return false;
     }
-    return m_next >= m_length || full() || m_ring.capacity() - m_ring.writable() >= frames;
+    return m_next >= m_end || full() || m_ring.capacity() - m_ring.writable() >= frames;
 }
 
 // The ring has no room for another piece.
@@ -94,16 +100,20 @@ void DecodeAhead::run() {
         if (m_restartPending) {
             m_restartPending = false;
             const std::int64_t frame = m_restartFrame;
+            const PlaySpeed speed = m_restartSpeed;
             const std::uint64_t generation = m_generation;
             lock.unlock();
-            const std::int64_t next = begin(frame, generation);
+            const std::int64_t next = begin(frame, generation, speed);
+            const std::int64_t end =
+                m_stage != nullptr ? m_stage->map().firstOutputFor(m_length) : m_length;
             lock.lock();
             m_next = next;
+            m_end = end;
             m_begun = generation;
             m_decodes.notify_all();
             continue;
         }
-        if (m_next >= m_length || full()) {
+        if (m_next >= m_end || full()) {
             m_wake.wait_for(lock, kTopUpEvery);
             continue;
         }
@@ -117,23 +127,38 @@ void DecodeAhead::run() {
 
 // On the decoding thread; returns the frame it goes on from. The reader has stopped or ignores
 // the ring until the new generation is published, so the ring may be emptied here.
-std::int64_t DecodeAhead::begin(std::int64_t frame, std::uint64_t generation) {
+std::int64_t DecodeAhead::begin(std::int64_t frame, std::uint64_t generation,
+                                const PlaySpeed& speed) {
     m_silent = false;
+    m_stage.reset();
+    frame = std::clamp<std::int64_t>(frame, 0, m_length);
     try {
-        m_decoder.seek(frame);
+        if (speed.slowed()) {
+            m_stage = std::make_unique<StretchStage>(m_decoder, *speed.stretcher);
+            m_stage->start(frame, speed.num, speed.den);
+        } else {
+            m_decoder.seek(frame);
+        }
     } catch (const Error&) {
         // The track plays on as silence; playback failures are not reported.
         m_silent = true;
     }
     m_ring.clear();
     m_published.store(generation, std::memory_order_release);
-    return std::clamp<std::int64_t>(frame, 0, m_length);
+    return m_stage != nullptr ? 0 : frame;
 }
 
 // On the decoding thread: one piece into the ring; returns its frames.
 std::size_t DecodeAhead::decodeSome() {
     const std::size_t frames =
-        std::min({kPieceFrames, m_ring.writable(), static_cast<std::size_t>(m_length - m_next)});
+        std::min({kPieceFrames, m_ring.writable(), static_cast<std::size_t>(m_end - m_next)});
+    if (m_stage != nullptr) {
+        const std::size_t made = m_silent ? 0 : m_stage->produce(m_stereo.data(), frames);
+        std::fill(m_stereo.begin() + static_cast<std::ptrdiff_t>(2 * made),
+                  m_stereo.begin() + static_cast<std::ptrdiff_t>(2 * frames), 0.0F);
+        m_ring.write(m_stereo.data(), frames);
+        return frames;
+    }
     const std::size_t got = m_silent ? 0 : m_decoder.read(m_decoded.data(), frames);
     const auto channels = static_cast<std::size_t>(m_decoder.channels());
     for (std::size_t i = 0; i < got; ++i) {

@@ -2,22 +2,36 @@
 
 #include "media/Decoder.h"
 #include "media/FrameRing.h"
+#include "media/StretchStage.h"
+#include "media/Stretcher.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace zuvalo {
 
+// How fast a play goes: `num`/`den` of the music's speed through `stretcher` (which must outlive
+// the play), or the music as it is when the two are equal or there is no stretcher.
+struct PlaySpeed {
+    std::int64_t num = 1;
+    std::int64_t den = 1;
+    Stretcher* stretcher = nullptr;
+    bool slowed() const noexcept { return stretcher != nullptr && num != den; }
+};
+
 // Decodes a track ahead of the sound output on a thread of its own, into a ring the output's
 // callback only copies from: a slow decode or a cold disk read never holds up the callback.
 //
 // Frames go into the ring as stereo; past the point where the decoder gives out (a damaged
-// file), the track plays on as silence up to its length.
+// file), the track plays on as silence up to its length. A start at a slower speed goes through
+// a stretcher on the decoding thread: the ring then holds the output frames, whose song frames
+// the start's SongFrameMap tells.
 //
 // Threads: restart() and waitFull() on the UI thread, with the reader stopped for restart();
 // take() on the audio thread. The reader tells frames of the current start from those of an
@@ -34,7 +48,8 @@ public:
     // Decoding goes on from `frame` (decoding from the start begins on construction). Returns
     // once `prefill` frames (or the rest of the track) are ready, or false when `limit` passes
     // first.
-    bool restart(std::int64_t frame, std::size_t prefill, std::chrono::milliseconds limit);
+    bool restart(std::int64_t frame, std::size_t prefill, std::chrono::milliseconds limit,
+                 const PlaySpeed& speed = PlaySpeed{});
 
     // Copies up to `frames` stereo frames of the track into `out` and returns how many: fewer
     // only when the decoding has not kept up or the track has ended. Never blocks.
@@ -47,7 +62,7 @@ public:
 private:
     void post(std::int64_t frame);
     void run();
-    std::int64_t begin(std::int64_t frame, std::uint64_t generation);
+    std::int64_t begin(std::int64_t frame, std::uint64_t generation, const PlaySpeed& speed);
     std::size_t decodeSome();
     bool readyFor(std::uint64_t generation, std::size_t frames) const;
     bool full() const noexcept;
@@ -64,12 +79,15 @@ private:
     bool m_quit = false;
     bool m_restartPending = false;
     std::int64_t m_restartFrame = 0;
+    PlaySpeed m_restartSpeed;
     std::uint64_t m_generation = 0; // the latest restart asked for
 
     // Set by the decoding thread under m_mutex; read by the others under m_mutex.
-    std::int64_t m_next = 0;   // the track frame it decodes next
+    std::int64_t m_next = 0;   // the track (or, slowed, output) frame it decodes next
+    std::int64_t m_end = 0;    // where the start's frames end
     std::uint64_t m_begun = 0; // the generation the ring holds
     bool m_silent = false;     // the decoding thread's: the seek failed, silence to the end
+    std::unique_ptr<StretchStage> m_stage; // the decoding thread's, while slowed
 
     // The reader's.
     std::atomic<std::uint64_t> m_published{0}; // the generation the ring holds, for the reader

@@ -2,6 +2,7 @@
 #include "media/AudioPlayer.h"
 #include "media/TickMixer.h"
 
+#include "base/Error.h"
 #include "fakes/HandDrivenOutput.h"
 
 #include <gtest/gtest.h>
@@ -123,18 +124,20 @@ TEST(TickMixerTest, EveryFrameGetsItsTickWhateverTheBlocks) {
 
 // A stereo decoder whose left channel holds the frame's index and whose right is silent: in
 // what the player renders, the right channel is the ticks alone and left minus right names the
-// track frame each sound went out with.
+// track frame each sound went out with. A silent one gives silence on both sides.
 class IndexDecoder final : public Decoder {
 public:
-    explicit IndexDecoder(std::int64_t length)
-        : m_length(length) {}
+    IndexDecoder(std::int64_t length, bool silent)
+        : m_length(length)
+        , m_silent(silent) {}
     int sampleRate() const noexcept override { return kRate; }
     int channels() const noexcept override { return 2; }
     std::int64_t lengthFrames() const noexcept override { return m_length; }
     std::size_t read(float* out, std::size_t frames) noexcept override {
         std::size_t i = 0;
         for (; i < frames && m_next < m_length; ++i) {
-            out[2 * i] = static_cast<float>(m_next++);
+            out[2 * i] = m_silent ? 0.0F : static_cast<float>(m_next);
+            ++m_next;
             out[2 * i + 1] = 0.0F;
         }
         return i;
@@ -143,6 +146,7 @@ public:
 
 private:
     std::int64_t m_length;
+    bool m_silent;
     std::int64_t m_next = 0;
 };
 
@@ -152,9 +156,10 @@ protected:
         auto output = std::make_unique<FakeOutput>(clock);
         device = output.get();
         device->keepAll = true;
-        player = std::make_unique<AudioPlayer>(std::move(output), clock, [](const std::string&) {
-            return std::make_unique<IndexDecoder>(3 * kRate);
-        });
+        player =
+            std::make_unique<AudioPlayer>(std::move(output), clock, [this](const std::string&) {
+                return std::make_unique<IndexDecoder>(3 * kRate, silent);
+            });
         device->beforeRender = [this] {
             ASSERT_TRUE(player->waitForDecoding());
         };
@@ -205,6 +210,7 @@ protected:
         return wrong;
     }
 
+    bool silent = false; // for the next open()
     FakeClock clock;
     FakeOutput* device = nullptr;
     std::unique_ptr<AudioPlayer> player;
@@ -299,6 +305,49 @@ TEST_F(PlayerTicksTest, SeekWhileStoppedSetsThePosition) {
     player->play();
     device->pump(0.001);
     EXPECT_EQ(device->played.at(0), static_cast<float>(kRate)) << "plays from the seek";
+}
+
+// Slower, through the real stretchers: each tick is mixed after the stretch at the first output
+// frame carrying its note, and the position is the song frame being heard.
+TEST_F(PlayerTicksTest, SlowedTicksLandOnTheirNotesAndThePositionIsTheSongFrameHeard) {
+    struct Case {
+        const char* name;
+        std::int64_t num;
+        std::int64_t den;
+        bool keepPitch;
+    };
+    const std::vector<std::int32_t> times = {310, 311, 330, 400, 401, 402, 520, 545};
+    for (const Case& c : {Case{"tape 1/2", 1, 2, false}, Case{"tape 1/4", 1, 4, false},
+                          Case{"pitch kept 3/4", 3, 4, true}, Case{"pitch kept 1/2", 1, 2, true}}) {
+        SCOPED_TRACE(c.name);
+        silent = true;
+        player->open();
+        player->setTickTimes(times);
+        player->setPlaybackSpeed(c.num, c.den, c.keepPitch);
+        player->seek(300);
+        device->played.clear();
+        player->play();
+        const double elapsed = device->pump(1.0);
+        const double queuedMs = 1000.0 * fakes::kPeriod / kRate;
+        EXPECT_NEAR(player->position(),
+                    300 + (elapsed * 1000 - queuedMs) * static_cast<double>(c.num) /
+                              static_cast<double>(c.den),
+                    2);
+        player->stop();
+
+        const SongFrameMap map{FrameForMs(300, kRate), c.num, c.den};
+        int wrong = 0;
+        for (std::size_t o = 0; o < device->played.size() / 2; ++o) {
+            const float expected =
+                ExpectedTick(static_cast<std::int64_t>(o), times, map, clickOf.click(), kRate);
+            const float heard = device->played[2 * o + 1];
+            if (std::abs(heard - expected) > 1e-4F && ++wrong <= 3) {
+                ADD_FAILURE() << "output frame " << o << ": " << heard << ", expected " << expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_THROW(player->setPlaybackSpeed(2, 3, true), Error);
 }
 
 } // namespace
