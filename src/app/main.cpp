@@ -88,17 +88,19 @@ int main(int argc, char** argv) {
     }
 
     gui::QtDialogs dialogs(places);
+    const auto waveforms = [](const std::string& path, const std::atomic<bool>& cancel) {
+        return ComputeWaveform(path, 1, cancel);
+    };
     if (request.action == StartRequest::Action::Edit) {
         gui::ChartEditorWindow editor(CreateMediaPlayer(), dialogs);
-        editor.setWaveformSource([](const std::string& path, const std::atomic<bool>& cancel) {
-            return ComputeWaveform(path, 1, cancel);
-        });
+        editor.setWaveformSource(waveforms);
         editor.openFiles(request.outputFile, request.musicFile);
         editor.show();
         return QApplication::exec();
     }
     gui::Project1 project(dialogs, [] { return CreateMediaPlayer(); });
     project.Form1().recorder().setTakeLog(&takeJournal);
+    project.setWaveformSource(waveforms);
     project.setStartFiles(request.musicFile, request.outputFile);
     project.show();
     return QApplication::exec();

@@ -378,6 +378,22 @@ private slots:
         QCOMPARE(read(path), QByteArray("A 700\r\n"));
     }
 
+    // A take of the take journal opens with the music its sidecar names.
+    void aTakeOpensWithItsMusic() {
+        const QString music = m_dir.filePath(QStringLiteral("My Song.ogg"));
+        file("20261215-160503-123_My_Song.take",
+             ("music=" + music.toUtf8() + "\nstarted=2026-12-15T16:05:03.123Z\nended=Escape\n"));
+        QVERIFY(window().openChart(file("20261215-160503-123_My_Song.zvl", "L 100\r\n")));
+        QCOMPARE(QString::fromStdString(m_player->fileName()), music);
+        QVERIFY(m_player->isOpen());
+        // A music file given with it wins.
+        window().openFiles(m_dir.filePath(QStringLiteral("20261215-160503-123_My_Song.zvl")),
+                           m_dir.filePath(QStringLiteral("other.wav")));
+        QCOMPARE(QString::fromStdString(m_player->fileName()),
+                 m_dir.filePath(QStringLiteral("other.wav")));
+        QCOMPARE(m_player->inner.calls().open, 2);
+    }
+
     void aChartThatCannotBeReadChangesNothing() {
         QVERIFY(window().openChart(file("c.zvl", "L 100\r\n")));
         QVERIFY(!window().openChart(m_dir.filePath(QStringLiteral("missing.zvl"))));

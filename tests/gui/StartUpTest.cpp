@@ -5,10 +5,13 @@
 #include "gui/app/Project1.h"
 #include "gui/controls/TFlatEdit.h"
 #include "gui/controls/TFlatSpeedButton.h"
+#include "gui/editor/ChartEditorWindow.h"
+#include "gui/editor/TimelineView.h"
 #include "gui/previewer/Tplaybackfrm.h"
 #include "gui/recorder/TForm1.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QListWidget>
@@ -46,6 +49,45 @@ private slots:
         QTest::mouseClick(project.Form1().FlatSpeedButton3, Qt::LeftButton);
         QVERIFY(project.playbackfrm().isVisible());
         QVERIFY(project.Form1().isVisible()); // the recorder stays usable
+    }
+
+    // A right click on either window offers the chart editor, on that window's chart and music.
+    void contextMenusOpenTheChartEditor() {
+        Project1 project(m_dialogs, fakePlayers());
+        project.show();
+        const auto action = [](QWidget& window, const char* text) -> QAction* {
+            if (window.contextMenuPolicy() != Qt::ActionsContextMenu) {
+                return nullptr;
+            }
+            for (QAction* a : window.actions()) {
+                if (a->text() == QLatin1String(text)) {
+                    return a;
+                }
+            }
+            return nullptr;
+        };
+        QAction* editTake = action(project.Form1(), "Edit Take");
+        QAction* editChart = action(project.playbackfrm(), "Edit Chart");
+        QVERIFY(editTake != nullptr && editChart != nullptr);
+
+        project.Form1().recorder().setSteps({"L 100", "A 250", "Q 7"});
+        project.Form1().Edit1->setText(QStringLiteral("/music/song.ogg"));
+        editTake->trigger();
+        ChartEditorWindow* editor = project.chartEditor();
+        QVERIFY(editor != nullptr && editor->isVisible());
+        QCOMPARE(editor->chartEditor().notes().size(), std::size_t{2});
+        QCOMPARE(editor->chartEditor().chart().keptLines().size(), std::size_t{1});
+        QCOMPARE(editor->player().fileName(), std::string("/music/song.ogg"));
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Chart Editor"));
+
+        editor->setUnsavedQuestion(
+            [](QWidget*) { return ChartEditorWindow::UnsavedAnswer::Discard; });
+        QTest::keyClick(&editor->view(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&editor->view(), Qt::Key_Delete);
+        editChart->trigger(); // the previewer has no chart: the editor's goes, once discarded
+        QCOMPARE(project.chartEditor(), editor);
+        QVERIFY(editor->chartEditor().notes().empty());
+        QVERIFY(!editor->chartEditor().dirty());
     }
 
     void closingThePreviewerOnlyHidesItAndClosingTheRecorderEndsTheLoop() {

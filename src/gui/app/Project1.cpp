@@ -5,6 +5,8 @@
 #include "gui/previewer/Tplaybackfrm.h"
 #include "gui/recorder/TForm1.h"
 
+#include <QAction>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -21,7 +23,9 @@ void centre(QWidget& window) {
 
 Project1::Project1(Dialogs& dialogs, const PlayerFactory& makePlayer,
                    display::FrameClock::Source frames)
-    : m_form1(std::make_unique<TForm1>(makePlayer(), dialogs))
+    : m_dialogs(dialogs)
+    , m_makePlayer(makePlayer)
+    , m_form1(std::make_unique<TForm1>(makePlayer(), dialogs))
     , m_playbackfrm(std::make_unique<Tplaybackfrm>(makePlayer(), dialogs))
     , m_frameClock(std::make_unique<display::FrameClock>(frames)) {
     m_frameClock->setErrorHandler([](const std::exception& error) { ReportError(error); });
@@ -33,6 +37,43 @@ Project1::Project1(Dialogs& dialogs, const PlayerFactory& makePlayer,
     m_form1->setAttribute(Qt::WA_QuitOnClose, true);
     m_playbackfrm->setAttribute(Qt::WA_QuitOnClose, false);
     centre(*m_playbackfrm);
+
+    // The chart editor, reached by a right click on either window.
+    auto* editTake = new QAction(QStringLiteral("Edit Take"), m_form1.get());
+    QObject::connect(editTake, &QAction::triggered, m_form1.get(), GuardedSlot([this] {
+                         editSteps(m_form1->stepList(), m_form1->Edit1->text());
+                     }));
+    m_form1->addAction(editTake);
+    m_form1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* editChart = new QAction(QStringLiteral("Edit Chart"), m_playbackfrm.get());
+    QObject::connect(editChart, &QAction::triggered, m_playbackfrm.get(), GuardedSlot([this] {
+                         const MediaPlayer& track = *m_playbackfrm->MediaPlayer1;
+                         editSteps(m_playbackfrm->previewer().steps(),
+                                   track.isOpen() ? QFile::decodeName(track.fileName().c_str())
+                                                  : QString());
+                     }));
+    m_playbackfrm->addAction(editChart);
+    m_playbackfrm->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void Project1::setWaveformSource(ChartEditorWindow::WaveformSource source) {
+    m_waveforms = std::move(source);
+    if (m_editor) {
+        m_editor->setWaveformSource(m_waveforms);
+    }
+}
+
+void Project1::editSteps(const StepList& steps, const QString& music) {
+    if (!m_editor) {
+        m_editor = std::make_unique<ChartEditorWindow>(m_makePlayer(), m_dialogs);
+        m_editor->setAttribute(Qt::WA_QuitOnClose, false);
+        m_editor->setWaveformSource(m_waveforms);
+        centre(*m_editor);
+    }
+    m_editor->openSteps(steps, music);
+    m_editor->show();
+    m_editor->raise();
+    m_editor->activateWindow();
 }
 
 Project1::~Project1() = default;

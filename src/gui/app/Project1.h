@@ -1,7 +1,9 @@
 #pragma once
 
 #include "display/FrameClock.h"
+#include "gui/editor/ChartEditorWindow.h"
 #include "media/MediaPlayer.h"
+#include "stepdata/StepText.h"
 
 #include <QString>
 
@@ -17,8 +19,10 @@ class Tplaybackfrm;
 // Start-up: creates the recorder (the main window) and then the hidden previewer, wires the
 // "Step Previewer" button, hands both windows' frame timers to one frame clock (the recorder's
 // first), and shows the recorder centred on the screen. Closing the recorder
-// ends the event loop; closing the previewer only hides it. The application title is set by the
-// caller before this is made (it names the application object).
+// ends the event loop; closing the previewer only hides it. A right click on either window offers
+// the chart editor: "Edit Take" on the recorder (its step list and music file), "Edit Chart" on
+// the previewer (its chart and track); the editor is made the first time it is asked for. The
+// application title is set by the caller before this is made (it names the application object).
 class Project1 {
 public:
     using PlayerFactory = std::function<std::unique_ptr<MediaPlayer>()>;
@@ -36,11 +40,22 @@ public:
     // Shows the recorder, centred on its screen.
     void show();
 
+    // Where the chart editor's waveforms come from (ComputeWaveform in the program).
+    void setWaveformSource(ChartEditorWindow::WaveformSource source);
+    // Shows the chart editor on `steps` (a chart not saved anywhere yet) and `music` (empty:
+    // none), after it asks about unsaved changes of the chart it had.
+    void editSteps(const StepList& steps, const QString& music);
+    ChartEditorWindow* chartEditor() { return m_editor.get(); }
+
     TForm1& Form1() { return *m_form1; }
     Tplaybackfrm& playbackfrm() { return *m_playbackfrm; }
     display::FrameClock& frameClock() { return *m_frameClock; }
 
 private:
+    Dialogs& m_dialogs;
+    PlayerFactory m_makePlayer;
+    ChartEditorWindow::WaveformSource m_waveforms;
+    std::unique_ptr<ChartEditorWindow> m_editor;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<Tplaybackfrm> m_playbackfrm;
     std::unique_ptr<display::FrameClock> m_frameClock; // after the windows: it goes first

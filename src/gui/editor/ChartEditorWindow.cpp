@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/EventStamp.h"
+#include "editor/TakeMusic.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/Drops.h"
 #include "gui/base/ErrorBox.h"
@@ -116,6 +117,10 @@ std::int32_t ChartEditorWindow::cursorMs() const {
 }
 
 bool ChartEditorWindow::openChart(const QString& fileName) {
+    return loadChart(fileName, true);
+}
+
+bool ChartEditorWindow::loadChart(const QString& fileName, bool withTakeMusic) {
     if (!settleUnsaved()) {
         return false;
     }
@@ -129,12 +134,31 @@ bool ChartEditorWindow::openChart(const QString& fileName) {
     }
     refreshUnreadable();
     changed();
+    if (withTakeMusic) {
+        const std::string music = editor::TakeMusicFile(LocalName(fileName));
+        if (!music.empty()) {
+            openMusic(QFile::decodeName(music.c_str()));
+        }
+    }
+    return true;
+}
+
+bool ChartEditorWindow::openSteps(const StepList& steps, const QString& music) {
+    if (!settleUnsaved()) {
+        return false;
+    }
+    m_editor.load(editor::Chart::FromLines(steps), std::string());
+    refreshUnreadable();
+    changed();
+    if (!music.isEmpty()) {
+        openMusic(music);
+    }
     return true;
 }
 
 void ChartEditorWindow::openFiles(const QString& chart, const QString& music) {
     if (!chart.isEmpty() && QFileInfo::exists(chart)) {
-        openChart(chart);
+        loadChart(chart, music.isEmpty());
     } else if (!chart.isEmpty()) {
         m_editor.load(editor::Chart{}, LocalName(chart));
         refreshUnreadable();

@@ -4,6 +4,7 @@
 #include "editor/Timeline.h"
 #include "media/MediaPlayer.h"
 #include "media/Waveform.h"
+#include "stepdata/StepText.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -54,11 +55,15 @@ public:
     void setWaveformSource(WaveformSource source) { m_waveformSource = std::move(source); }
 
     // Opens a chart (after asking about unsaved changes; false when cancelled or it failed: the
-    // error is shown) and a music file (false when it failed).
+    // error is shown), with its music when it is a take of the take journal, and a music file
+    // (false when it failed).
     bool openChart(const QString& fileName);
     bool openMusic(const QString& fileName);
-    // The files the editor starts on (empty: none). A chart that does not exist yet starts empty
-    // under that name, saved there by Ctrl+S.
+    // Opens a chart held elsewhere (the recorder's take, the previewer's chart), not saved
+    // anywhere yet, after asking about unsaved changes; then `music` when it is not empty.
+    bool openSteps(const StepList& steps, const QString& music);
+    // The files the editor starts on (empty: none; a music file given wins over a take's). A
+    // chart that does not exist yet starts empty under that name, saved there by Ctrl+S.
     void openFiles(const QString& chart, const QString& music);
 
     editor::ChartEditor& chartEditor() { return m_editor; }
@@ -83,6 +88,7 @@ private:
     // The player's position for a lane key, at the key's own instant where the player can say.
     std::int32_t keyInstantPosition(const QKeyEvent& event) const;
 
+    bool loadChart(const QString& fileName, bool withTakeMusic);
     bool settleUnsaved();
     bool save();
     bool saveAs();
