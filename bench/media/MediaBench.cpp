@@ -20,11 +20,11 @@ bool g_sdlOnly = false;
 std::string g_prefix = "media."; // where the playback figures go
 
 // A player on the sound output; with `recorder`, that output keeps the device's reports there.
-std::unique_ptr<AudioPlayer> makePlayer(testing::RecordingOutput** recorder = nullptr) {
+std::unique_ptr<AudioPlayer> makePlayer(fakes::RecordingOutput** recorder = nullptr) {
     std::unique_ptr<AudioOutput> output =
         g_sdlOnly ? createSdlAudioOutput(kClock) : createSystemAudioOutput(kClock);
     if (recorder != nullptr) {
-        auto recording = std::make_unique<testing::RecordingOutput>(std::move(output), 20000);
+        auto recording = std::make_unique<fakes::RecordingOutput>(std::move(output), 20000);
         *recorder = recording.get();
         output = std::move(recording);
     }
@@ -56,7 +56,7 @@ double playToMoving(AudioPlayer& player) {
 
 void measurePlayback(const std::string& format, const std::string& file, Figures& figures,
                      std::vector<double>& startTimes) {
-    testing::RecordingOutput* recorder = nullptr;
+    fakes::RecordingOutput* recorder = nullptr;
     auto player = makePlayer(&recorder);
     player->setFileName(file);
     player->open();

@@ -170,8 +170,8 @@ std::optional<Figures> ReleaseRound() {
     Answers dialogs;
     dialogs.files = {QString::fromStdString(chartFile),
                      QStringLiteral(ZUVALO_PREVIEWER_BENCH_FIXTURES "/track.wav")};
-    auto logged = std::make_unique<testing::PositionLog>(CreateMediaPlayer());
-    testing::PositionLog& log = *logged;
+    auto logged = std::make_unique<fakes::PositionLog>(CreateMediaPlayer());
+    fakes::PositionLog& log = *logged;
     gui::Tplaybackfrm form(std::move(logged), dialogs);
     log.current = [&form] {
         return form.previewer().NextStep;

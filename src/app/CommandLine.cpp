@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "ProgramInfo.h"
+#include "base/ProgramInfo.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "StartUp.h"
 
 #include "AssetPaths.h"
-#include "ProgramInfo.h"
+#include "base/ProgramInfo.h"
 #include "gui/base/Look.h"
 
 #include <QApplication>

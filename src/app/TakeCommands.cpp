@@ -1,6 +1,6 @@
 #include "TakeCommands.h"
 
-#include "ProgramInfo.h"
+#include "base/ProgramInfo.h"
 #include "base/Error.h"
 #include "journal/TakeListing.h"
 

@@ -4,9 +4,9 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "DisplayCheck.h"
-#include "ProgramInfo.h"
 #include "StartUp.h"
 #include "TakeCommands.h"
+#include "base/ProgramInfo.h"
 
 #include "gui/app/Project1.h"
 #include "gui/base/Dialogs.h"

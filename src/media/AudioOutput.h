@@ -55,9 +55,20 @@ public:
 // estimated from the pace of its callbacks. `clock` must outlive the output.
 std::unique_ptr<AudioOutput> createSdlAudioOutput(const MonotonicClock& clock);
 
+// How long a PulseAudio output waits on its sound server while opening. Tests of a frozen or
+// silent server pass short ones.
+struct SoundServerTimeouts {
+    // For the server to answer the connection (the whole open stays within 3 s).
+    std::chrono::milliseconds answer{2500};
+    // For the server to say what it is (it answers in a millisecond).
+    std::chrono::milliseconds serverInfo{60};
+};
+
 // A PulseAudio output: the progress it reports is the sound server's own playback clock, which
-// the callbacks of SDL2 do not expose. Opening fails when no PulseAudio server answers.
-std::unique_ptr<AudioOutput> createPulseAudioOutput(const MonotonicClock& clock);
+// the callbacks of SDL2 do not expose. Opening fails when no PulseAudio server answers within
+// `timeouts`.
+std::unique_ptr<AudioOutput> createPulseAudioOutput(const MonotonicClock& clock,
+                                                    SoundServerTimeouts timeouts = {});
 
 // The output for the player: PulseAudio when its server answers, SDL2 otherwise.
 std::unique_ptr<AudioOutput> createSystemAudioOutput(const MonotonicClock& clock);

@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "media/DecoderKinds.h"
 #include "media/MpegFrames.h"
+#include "media/MusicFileKinds.h"
 
 #include <algorithm>
 #include <array>
@@ -30,21 +31,28 @@ std::string lowerExtension(const std::string& fileName) {
     return extension;
 }
 
-Kind kindOfExtension(const std::string& extension) {
-    if (extension == ".wav") {
+Kind kindOfFormat(MusicFormat format) {
+    switch (format) {
+    case MusicFormat::Wave:
         return Kind::Wave;
-    }
-    if (extension == ".ogg" || extension == ".oga" || extension == ".opus") {
+    case MusicFormat::Flac:
+        return Kind::Flac;
+    case MusicFormat::Ogg:
         return Kind::Ogg;
-    }
-    if (extension == ".mp3") {
+    case MusicFormat::Mp3:
         return Kind::Mp3;
-    }
-    if (extension == ".mid" || extension == ".midi") {
+    case MusicFormat::Midi:
         return Kind::Midi;
     }
-    if (extension == ".flac") {
-        return Kind::Flac;
+    return Kind::Unknown;
+}
+
+Kind kindOfExtension(const std::string& extension) {
+    for (const MusicFileKind& kind : kMusicFileKinds) {
+        if (extension.size() == kind.suffix.size() + 1 && extension[0] == '.' &&
+            std::string_view(extension).substr(1) == kind.suffix) {
+            return kindOfFormat(kind.format);
+        }
     }
     return Kind::Unknown;
 }

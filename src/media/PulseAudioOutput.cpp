@@ -14,11 +14,9 @@ namespace {
 
 constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
 
-// How long opening waits for the sound server to answer before giving up on it (the whole open
-// stays within 3 s).
-constexpr pa_usec_t kAnswerTimeoutUs = 2500 * PA_USEC_PER_MSEC;
-// How long opening waits for the server to say what it is (it answers in a millisecond).
-constexpr pa_usec_t kServerInfoTimeoutUs = 60 * PA_USEC_PER_MSEC;
+pa_usec_t Microseconds(std::chrono::milliseconds ms) {
+    return static_cast<pa_usec_t>(ms.count()) * PA_USEC_PER_MSEC;
+}
 // How often the stream asks PipeWire's server for fresh timing while it plays.
 constexpr std::chrono::milliseconds kTimingEvery{50};
 
@@ -35,8 +33,9 @@ public:
 // the server keeps from the device itself) says how much of this play has been heard.
 class PulseAudioOutput final : public AudioOutput {
 public:
-    explicit PulseAudioOutput(const MonotonicClock& clock)
-        : m_clock(clock) {}
+    PulseAudioOutput(const MonotonicClock& clock, SoundServerTimeouts timeouts)
+        : m_clock(clock)
+        , m_timeouts(timeouts) {}
     ~PulseAudioOutput() override { close(); }
     PulseAudioOutput(const PulseAudioOutput&) = delete;
     PulseAudioOutput& operator=(const PulseAudioOutput&) = delete;
@@ -60,7 +59,7 @@ public:
             throw Error("no audio output can be opened (" + reason + ")");
         }
         pa_threaded_mainloop_lock(m_loop);
-        const bool answered = waitForServer(kAnswerTimeoutUs, [this] {
+        const bool answered = waitForServer(Microseconds(m_timeouts.answer), [this] {
             const pa_context_state_t state = pa_context_get_state(m_context);
             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
         });
@@ -189,7 +188,7 @@ private:
             },
             &answer);
         if (asking != nullptr) {
-            waitForServer(kServerInfoTimeoutUs, [&answer] { return answer.done; });
+            waitForServer(Microseconds(m_timeouts.serverInfo), [&answer] { return answer.done; });
             if (!answer.done) {
                 pa_operation_cancel(asking);
             }
@@ -259,6 +258,7 @@ private:
     }
 
     const MonotonicClock& m_clock;
+    SoundServerTimeouts m_timeouts;
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
@@ -321,8 +321,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioOutput> createPulseAudioOutput(const MonotonicClock& clock) {
-    return std::make_unique<PulseAudioOutput>(clock);
+std::unique_ptr<AudioOutput> createPulseAudioOutput(const MonotonicClock& clock,
+                                                    SoundServerTimeouts timeouts) {
+    return std::make_unique<PulseAudioOutput>(clock, timeouts);
 }
 
 std::unique_ptr<AudioOutput> createSystemAudioOutput(const MonotonicClock& clock) {

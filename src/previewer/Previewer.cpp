@@ -56,7 +56,8 @@ void Previewer::Timer1Timer() {
 }
 
 void Previewer::FormKeyDown() {
-    m_view.createNote("ia", 70, display::RowBelowSurface);
+    m_view.createNote(kTestNoteLane.previewerPicture, kTestNoteLane.recorderX,
+                      display::RowBelowSurface);
 }
 
 void Previewer::FormClose() {

@@ -4,6 +4,7 @@
 #include "stepdata/StepLine.h"
 
 #include <string>
+#include <utility>
 
 namespace zuvalo::recorder {
 
@@ -14,11 +15,17 @@ constexpr int kPictureHeld = 2;
 } // namespace
 
 Recorder::Recorder(RecorderView& view, MediaPlayer& player, MessageTimer& timer1,
-                   MessageTimer& timer2)
+                   MessageTimer& timer2, FileCheck isExistingFile)
     : m_view(view)
     , m_player(player)
     , m_timer1(timer1)
-    , m_timer2(timer2) {}
+    , m_timer2(timer2)
+    , m_isExistingFile(std::move(isExistingFile)) {}
+
+void Recorder::Edit1Change() {
+    const std::string name = m_view.musicFileName();
+    m_view.setEnabled(Control::Button1, !name.empty() && m_isExistingFile(name));
+}
 
 void Recorder::FormCreate() {
     KeyPosition = 0;
@@ -56,7 +63,7 @@ void Recorder::Timer2Timer() {
         Recording = false;
         m_view.setLabel10Visible(false);
         enableFileControls(true);
-        m_view.Edit1Change();
+        Edit1Change();
         throw;
     }
     m_view.setLabel10Text("GO");
@@ -115,8 +122,8 @@ void Recorder::FormKeyUp(bool autoRepeat) {
     if (autoRepeat) {
         return;
     }
-    for (int indicator = 1; indicator <= 6; ++indicator) {
-        m_view.showIndicator(indicator, kPictureAtRest);
+    for (const Lane& lane : kLanes) {
+        m_view.showIndicator(lane.indicator, kPictureAtRest);
     }
 }
 

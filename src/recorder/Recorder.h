@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zuvalo::recorder {
@@ -19,14 +20,22 @@ namespace zuvalo::recorder {
 // Errors are raised to the caller (the window's error box). UI thread.
 class Recorder {
 public:
+    // Whether a name is that of an existing file (links followed), as the file system says.
+    using FileCheck = std::function<bool(const std::string& fileName)>;
+
     // Timer1: progress, 1 ms. Timer2: countdown, 1000 ms. All must outlive the recorder.
-    Recorder(RecorderView& view, MediaPlayer& player, MessageTimer& timer1, MessageTimer& timer2);
+    // `isExistingFile` decides the Start Recording rule (default: the real file system).
+    Recorder(RecorderView& view, MediaPlayer& player, MessageTimer& timer1, MessageTimer& timer2,
+             FileCheck isExistingFile = IsExistingFile);
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
     // The state's working values: KeyPosition 0, Countdown 5, Recording false.
     void FormCreate();
 
+    // The music file's name changed: "Start Recording" is enabled exactly when it names an
+    // existing file.
+    void Edit1Change();
     // Start Recording: empties the step list and (re)starts the countdown from 5.
     void Button1Click();
     // Countdown tick: 4, 3, 2, 1, then the music starts and capture begins.
@@ -70,6 +79,7 @@ private:
     MediaPlayer& m_player;
     MessageTimer& m_timer1;
     MessageTimer& m_timer2;
+    FileCheck m_isExistingFile;
     StepList m_steps;
     journal::TakeLog* m_takeLog = nullptr;
     bool m_takeRunning = false;  // a capture began and has not been told to end

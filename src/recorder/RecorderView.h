@@ -36,9 +36,6 @@ public:
     // Edit1's text as a file name.
     virtual std::string musicFileName() const = 0;
 
-    // Re-applies the rule that enables "Start Recording" for the name of an existing file.
-    virtual void Edit1Change() = 0;
-
     // Indicator `indicator` (1..6, Image1..Image6) shows picture `picture` of its strip and is
     // repainted at once.
     virtual void showIndicator(int indicator, int picture) = 0;

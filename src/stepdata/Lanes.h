@@ -40,6 +40,13 @@ inline constexpr std::array<Lane, 6> kLanes{{
     {vk::X, "(X) KEY", 6, 'R', "rb", 352, "rb", 382},
 }};
 
+// The order in which the previewer makes its receptors, by step letter.
+inline constexpr std::array<char, 6> kReceptorOrder{'A', 'B', 'Y', 'X', 'L', 'R'};
+
+// The lane of the previewer's test note (any key-down): the left arrow's, shown at the
+// recorder's column of that lane rather than the previewer's.
+inline constexpr const Lane& kTestNoteLane = kLanes[1];
+
 // The lane whose key has this virtual-key code, or nullptr.
 const Lane* LaneForKey(int keyCode);
 

@@ -357,4 +357,13 @@ void LoadStepFile(const std::string& fileName, StepList& list, std::size_t maxBy
     list = splitter.finish();
 }
 
+std::string StepFileNameFor(const std::string& chosen) {
+    return chosen + "." + std::string(kStepFileSuffix);
+}
+
+bool IsExistingFile(const std::string& fileName) {
+    std::error_code error;
+    return !fileName.empty() && fs::is_regular_file(fileName, error);
+}
+
 } // namespace zuvalo

@@ -5,9 +5,20 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace zuvalo {
+
+// The ending of step file names, without its dot.
+inline constexpr std::string_view kStepFileSuffix = "zvl";
+
+// The name the recorder saves to for a name chosen in its file dialog: the chosen name with
+// ".zvl" appended, always (a chosen "song.zvl" becomes "song.zvl.zvl").
+std::string StepFileNameFor(const std::string& chosen);
+
+// Whether `fileName` names an existing regular file (links followed). Never throws.
+bool IsExistingFile(const std::string& fileName);
 
 // Writes bytes to an open file descriptor; the shape of POSIX write(2). Lets tests make the
 // disk "fill up" after a number of bytes.

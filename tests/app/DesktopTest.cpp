@@ -3,11 +3,15 @@
 // Starts openbox when no window manager is running, and stops it at the end.
 #include "StartUp.h"
 
-#include "gui/Fakes.h"
+#include "base/ProgramInfo.h"
+#include "fakes/FakeDialogs.h"
+#include "fakes/ScriptablePlayer.h"
+#include "fakes/WindowTestMain.h"
 #include "gui/app/Project1.h"
 #include "gui/base/ApplicationBox.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/ErrorBox.h"
+#include "gui/base/FileFilters.h"
 #include "gui/previewer/Tplaybackfrm.h"
 #include "gui/recorder/TForm1.h"
 
@@ -26,7 +30,7 @@
 
 using namespace zuvalo;
 using namespace zuvalo::gui;
-using namespace zuvalo::gui::testing;
+using namespace zuvalo::fakes;
 
 namespace {
 
@@ -142,7 +146,7 @@ private slots:
     }
 
     void windowsShowTheirOwnCaptions() {
-        Project1 project(m_dialogs, [] { return std::make_unique<FakePlayer>(); });
+        Project1 project(m_dialogs, [] { return std::make_unique<ScriptablePlayer>(); });
         expectTitle(project.Form1(), QStringLiteral("Marvento (GP2X) - BETA 0.0.2.2"));
         if (QTest::currentTestFailed()) {
             return;
@@ -170,7 +174,7 @@ private slots:
 
     void fileDialogsShowTheToolkitsCaptionOnly() {
         for (const auto mode : {QFileDialog::AcceptOpen, QFileDialog::AcceptSave}) {
-            const auto dialog = MakeFileDialog(nullptr, QString::fromLatin1(kMusicFilter), mode);
+            const auto dialog = MakeFileDialog(nullptr, MusicFilter(), mode);
             dialog->setOption(QFileDialog::DontUseNativeDialog);
             expectTitle(*dialog, mode == QFileDialog::AcceptOpen ? QStringLiteral("Open")
                                                                  : QStringLiteral("Save As"));
@@ -179,5 +183,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DesktopTest)
+ZUVALO_WINDOW_TEST_MAIN(DesktopTest)
 #include "DesktopTest.moc"

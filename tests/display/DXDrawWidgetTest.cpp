@@ -1,4 +1,4 @@
-#include "TestPictures.h"
+#include "fakes/TestPictures.h"
 
 #include "base/Error.h"
 #include "display/DXDraw.h"
@@ -107,7 +107,7 @@ void DXDrawWidgetTest::picturesLoadFromFilesWithFuchsiaKey() {
     QVERIFY(background.save(folder + QStringLiteral("background.bmp"), "BMP"));
     for (const char* name : {"il", "ia", "ir", "iu", "id", "rb"}) {
         const QImage lane =
-            ImageFromBitmap(testing::TestPicture(10, 5, 1)).convertToFormat(QImage::Format_RGB888);
+            ImageFromBitmap(fakes::TestPicture(10, 5, 1)).convertToFormat(QImage::Format_RGB888);
         QVERIFY(lane.save(folder + QLatin1String(name) + QStringLiteral(".bmp"), "BMP"));
     }
     TDXImageList list;

@@ -1,7 +1,8 @@
 // Pictures of the note display in both windows for the documentation: the recorder's strip
 // with notes rising and the trails they leave, and the previewer with its receptors and rising
 // notes. Frames are run by hand. Usage: display_screenshots OUTPUT_FOLDER
-#include "../gui/Fakes.h"
+#include "fakes/FakeDialogs.h"
+#include "fakes/ScriptablePlayer.h"
 
 #include "display/FrameClock.h"
 #include "gui/previewer/Tplaybackfrm.h"
@@ -59,10 +60,10 @@ int main(int argc, char** argv) {
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
     QDir().mkpath(folder);
 
-    gui::testing::FakeDialogs dialogs;
-    gui::testing::FakePlayer::Calls calls;
-    TForm1 recorder(std::make_unique<gui::testing::FakePlayer>(calls), dialogs);
-    Tplaybackfrm previewer(std::make_unique<gui::testing::FakePlayer>(calls), dialogs);
+    fakes::FakeDialogs dialogs;
+    fakes::ScriptablePlayer::Calls calls;
+    TForm1 recorder(std::make_unique<fakes::ScriptablePlayer>(calls), dialogs);
+    Tplaybackfrm previewer(std::make_unique<fakes::ScriptablePlayer>(calls), dialogs);
     display::FrameClock clock(display::FrameClock::Source::Manual);
     clock.add(recorder.DXTimer1);
     clock.add(previewer.DXTimer1);

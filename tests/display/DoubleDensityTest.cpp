@@ -1,7 +1,7 @@
 // The note display at two back-surface pixels per pixel of the layout: pictures drawn from their
 // double-size drawings at doubled positions, and the windows' frames the same as at one pixel
 // per pixel but for the pictures' detail.
-#include "TestWindows.h"
+#include "fakes/TestWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 namespace zuvalo::display {
 namespace {
 
-using testing::kKeyColumns;
-using testing::TestApplication;
-using testing::TestPicture;
+using fakes::kKeyColumns;
+using fakes::TestApplication;
+using fakes::TestPicture;
 
 constexpr Pixel kGrey = Rgb(90, 90, 90);
 constexpr std::uint8_t kSharpTag = 70;
@@ -157,7 +157,7 @@ TEST(DoubleDensityWindows, FramesAreTheSingleDensityFramesAtTwiceTheSize) {
     EXPECT_EQ(twice.previewer.DXDraw1.surface().scale(), 2);
     for (auto [one, two] : {std::pair{&single.recorder, &twice.recorder},
                             std::pair{&single.previewer, &twice.previewer}}) {
-        SCOPED_TRACE(one->kind() == testing::TestWindow::Kind::Recorder ? "recorder" : "previewer");
+        SCOPED_TRACE(one->kind() == fakes::TestWindow::Kind::Recorder ? "recorder" : "previewer");
         ASSERT_GT(two->device.presented, 0);
         EXPECT_EQ(two->device.lastFrame, Repeated(one->device.lastFrame));
         const TDXSpriteEngine& engine = two->DXSpriteEngine1;

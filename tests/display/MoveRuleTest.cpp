@@ -1,4 +1,4 @@
-#include "TestWindows.h"
+#include "fakes/TestWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace zuvalo::display {
 namespace {
 
-using testing::TestWindow;
+using fakes::TestWindow;
 
 // Milestones of a note's travel, found by moving it: the move after which its top edge is first
 // above `enterRow`, and the last move after which any of it is still on the surface.

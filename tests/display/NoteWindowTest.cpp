@@ -1,16 +1,16 @@
-#include "TestWindows.h"
+#include "fakes/TestWindows.h"
 
 #include <gtest/gtest.h>
 
 namespace zuvalo::display {
 namespace {
 
-using testing::BlueOf;
-using testing::GreenOf;
-using testing::kBackgroundBlue;
-using testing::LaneTag;
-using testing::RedOf;
-using testing::TestApplication;
+using fakes::BlueOf;
+using fakes::GreenOf;
+using fakes::kBackgroundBlue;
+using fakes::LaneTag;
+using fakes::RedOf;
+using fakes::TestApplication;
 
 constexpr int kIa = 1; // index of "ia" among the lane pictures
 constexpr int kIl = 0;

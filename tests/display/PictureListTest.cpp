@@ -1,4 +1,4 @@
-#include "TestPictures.h"
+#include "fakes/TestPictures.h"
 
 #include "base/Error.h"
 #include "display/DXImageList.h"
@@ -8,8 +8,8 @@
 namespace zuvalo::display {
 namespace {
 
-using testing::kKeyColumns;
-using testing::TestPicture;
+using fakes::kKeyColumns;
+using fakes::TestPicture;
 
 constexpr Pixel kGrey = Rgb(90, 90, 90);
 

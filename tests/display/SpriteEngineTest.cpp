@@ -1,11 +1,11 @@
-#include "TestWindows.h"
+#include "fakes/TestWindows.h"
 
 #include <gtest/gtest.h>
 
 namespace zuvalo::display {
 namespace {
 
-using testing::TestPicture;
+using fakes::TestPicture;
 
 TEST(SpriteEngine, DrawOrderIsByDepthWithNewSpritesFirstAmongEquals) {
     TDXSpriteEngine engine;
@@ -89,7 +89,7 @@ TEST(SpriteEngine, DrawsNothingWithoutTargetInvisibleOrWithoutPicture) {
 }
 
 TEST(SpriteEngine, FailedPictureLookupLeavesAnEmptySpriteAndTheTimerAlone) {
-    testing::TestWindow window(testing::TestWindow::Kind::Recorder);
+    fakes::TestWindow window(fakes::TestWindow::Kind::Recorder);
     window.DXTimer1.SetEnabled(false);
     EXPECT_THROW(CreateNoteSprite(window.view(), "zz", 70, RowBelowSurface), Error);
     EXPECT_THROW(CreateReceptorSprite(window.view(), "", 70), Error);
@@ -114,7 +114,7 @@ TEST(SpriteEngine, FailedPictureLookupLeavesAnEmptySpriteAndTheTimerAlone) {
 }
 
 TEST(SpriteEngine, CreationSetsTheLatestSpriteAndNotesEnableTheTimer) {
-    testing::TestWindow window(testing::TestWindow::Kind::Previewer);
+    fakes::TestWindow window(fakes::TestWindow::Kind::Previewer);
     window.DXTimer1.SetEnabled(false);
     TMySprite& receptor = CreateReceptorSprite(window.view(), "IR", 308);
     EXPECT_EQ(window.lastSprite, &receptor);

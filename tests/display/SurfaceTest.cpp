@@ -1,4 +1,4 @@
-#include "TestWindows.h"
+#include "fakes/TestWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace zuvalo::display {
 namespace {
 
-using testing::FakeDevice;
+using fakes::ScriptableSurfaceDevice;
 
 class SurfaceTest : public ::testing::Test {
 protected:
@@ -25,7 +25,7 @@ protected:
             events.push_back("finalize:" + std::string(images.Loaded() ? "loaded" : "unloaded"));
         };
     }
-    FakeDevice device;
+    ScriptableSurfaceDevice device;
     DXDrawSurface surface{&device};
     TDXImageList images;
     TDXSpriteEngine engine;

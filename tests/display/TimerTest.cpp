@@ -1,4 +1,4 @@
-#include "TestWindows.h"
+#include "fakes/TestWindows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,7 @@
-#include "../gui/Fakes.h"
+#include "fakes/FakeDialogs.h"
+#include "fakes/FakeErrorBox.h"
+#include "fakes/ScriptablePlayer.h"
+#include "fakes/WindowTestMain.h"
 
 #include "base/Error.h"
 #include "display/FrameClock.h"
@@ -12,7 +15,7 @@
 
 namespace zuvalo::gui {
 
-using namespace testing;
+using namespace fakes;
 
 // The display parts of the real windows, driven by a frame clock ticked by hand.
 class WindowDisplayTest : public QObject {
@@ -30,7 +33,7 @@ private:
 
     FakeErrorBox* m_errors = nullptr;
     FakeDialogs m_dialogs;
-    FakePlayer::Calls m_calls;
+    ScriptablePlayer::Calls m_calls;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<Tplaybackfrm> m_playbackfrm;
     std::unique_ptr<display::FrameClock> m_clock;
@@ -39,9 +42,9 @@ private:
 
 void WindowDisplayTest::init() {
     m_errors = new FakeErrorBox;
-    m_form1 = std::make_unique<TForm1>(std::make_unique<FakePlayer>(m_calls), m_dialogs);
+    m_form1 = std::make_unique<TForm1>(std::make_unique<ScriptablePlayer>(m_calls), m_dialogs);
     m_playbackfrm =
-        std::make_unique<Tplaybackfrm>(std::make_unique<FakePlayer>(m_calls), m_dialogs);
+        std::make_unique<Tplaybackfrm>(std::make_unique<ScriptablePlayer>(m_calls), m_dialogs);
     m_clock = std::make_unique<display::FrameClock>(display::FrameClock::Source::Manual);
     m_clock->setErrorHandler([](const std::exception& error) { ReportError(error); });
     m_clock->add(m_form1->DXTimer1);
@@ -151,5 +154,5 @@ void WindowDisplayTest::failingInitialisationShowsTheErrorBoxAndSpritesStillMove
 
 } // namespace zuvalo::gui
 
-QTEST_MAIN(zuvalo::gui::WindowDisplayTest)
+ZUVALO_WINDOW_TEST_MAIN(zuvalo::gui::WindowDisplayTest)
 #include "WindowDisplayTest.moc"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace zuvalo::testing {
+namespace zuvalo::fakes {
 
 // Wraps a real media player, passing every call on, and logs each position reading together
 // with what `current` (the previewer's NextStep) was at that moment. Lets a test or benchmark
@@ -65,4 +65,4 @@ private:
     mutable std::vector<Reading> m_readings;
 };
 
-} // namespace zuvalo::testing
+} // namespace zuvalo::fakes

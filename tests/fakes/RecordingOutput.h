@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace zuvalo::testing {
+namespace zuvalo::fakes {
 
 // Wraps a real sound output, passing every call on, and keeps the progress the device reports
 // at each callback of a play, so a test or benchmark can judge the player's position against
@@ -60,4 +60,4 @@ private:
     std::atomic<std::size_t> m_count{0};
 };
 
-} // namespace zuvalo::testing
+} // namespace zuvalo::fakes

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace zuvalo::testing {
+namespace zuvalo::fakes {
 
 // A media player whose position and length the test sets by hand. It keeps the player's
 // contract: play/stop/length raise "No MCI device open" when no file is open, open() closes
@@ -104,4 +104,4 @@ private:
     bool m_playing = false;
 };
 
-} // namespace zuvalo::testing
+} // namespace zuvalo::fakes

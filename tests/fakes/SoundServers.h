@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace zuvalo::testing {
+namespace zuvalo::fakes {
 
 // Sets an environment variable for the life of the object and puts the old value back.
 class ScopedEnv {
@@ -114,4 +114,4 @@ private:
     pid_t m_pid = -1;
 };
 
-} // namespace zuvalo::testing
+} // namespace zuvalo::fakes

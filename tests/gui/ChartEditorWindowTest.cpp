@@ -1,7 +1,10 @@
 // The chart editor window: what only the window shows over the editor's rules (the keys and
 // the mouse reaching the right command, the title, the player and its ticks, the unsaved-changes
 // question, the lines not read).
-#include "Fakes.h"
+#include "fakes/FakeDialogs.h"
+#include "fakes/FakeErrorBox.h"
+#include "fakes/ScriptablePlayer.h"
+#include "fakes/WindowTestMain.h"
 
 #include "editor/Timeline.h"
 #include "gui/editor/ChartEditorWindow.h"
@@ -20,7 +23,7 @@
 
 using namespace zuvalo;
 using namespace zuvalo::gui;
-using namespace zuvalo::gui::testing;
+using namespace zuvalo::fakes;
 using editor::Timeline;
 
 namespace {
@@ -28,7 +31,7 @@ namespace {
 // A player that ticks and seeks, over the scriptable one.
 class TickingPlayer final : public MediaPlayer, public TickTrack, public SeekablePlayer {
 public:
-    FakePlayer inner;
+    ScriptablePlayer inner;
     std::vector<std::int32_t> ticks;
     bool ticking = true;
     std::vector<std::int32_t> seeks;
@@ -382,5 +385,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ChartEditorWindowTest)
+ZUVALO_WINDOW_TEST_MAIN(ChartEditorWindowTest)
 #include "ChartEditorWindowTest.moc"

@@ -1,6 +1,9 @@
 // Files dragged onto the windows: a music file fills the recorder's Music File as if typed, a
 // step file is loaded by the previewer as "Load Step File" loads one; anything else is refused.
-#include "Fakes.h"
+#include "fakes/FakeDialogs.h"
+#include "fakes/FakeErrorBox.h"
+#include "fakes/ScriptablePlayer.h"
+#include "fakes/WindowTestMain.h"
 
 #include "gui/controls/TFlatEdit.h"
 #include "gui/controls/TFlatSpeedButton.h"
@@ -18,7 +21,7 @@
 
 using namespace zuvalo;
 using namespace zuvalo::gui;
-using namespace zuvalo::gui::testing;
+using namespace zuvalo::fakes;
 
 namespace {
 
@@ -76,7 +79,7 @@ private slots:
             urls << (name.contains(':') ? QUrl(name)
                                         : QUrl::fromLocalFile(makeFile(m_folder, name)));
         }
-        TForm1 form(std::make_unique<FakePlayer>(), m_dialogs);
+        TForm1 form(std::make_unique<ScriptablePlayer>(), m_dialogs);
         form.show();
         QCOMPARE(dragAndDrop(form, urls), taken);
         QCOMPARE(form.Edit1->text(), musicFile.isEmpty() ? "" : m_folder.filePath(musicFile));
@@ -84,7 +87,7 @@ private slots:
     }
 
     void recorderRefusesDropsWhileCapturing() {
-        TForm1 form(std::make_unique<FakePlayer>(), m_dialogs);
+        TForm1 form(std::make_unique<ScriptablePlayer>(), m_dialogs);
         form.Edit1->setText(QStringLiteral("/earlier/song.wav"));
         form.Edit1->setEnabled(false); // as while a recording captures
         QVERIFY(!dragAndDrop(form, {QUrl::fromLocalFile(makeFile(m_folder, "song.wav"))}));
@@ -93,7 +96,7 @@ private slots:
 
     void previewerLoadsADroppedStepFile() {
         FakeErrorBox errors;
-        Tplaybackfrm form(std::make_unique<FakePlayer>(), m_dialogs);
+        Tplaybackfrm form(std::make_unique<ScriptablePlayer>(), m_dialogs);
         const QString chart = makeFile(m_folder, "chart.zvl", "L 1520\r\nA 1987\r\n");
         QVERIFY(!dragAndDrop(form, {QUrl::fromLocalFile(makeFile(m_folder, "song.wav"))}));
         QVERIFY(form.previewer().steps().empty());
@@ -105,7 +108,7 @@ private slots:
     // The same error box as for a file chosen with "Load Step File"; the list stays as it was.
     void previewerReportsAStepFileItCannotRead() {
         FakeErrorBox errors;
-        Tplaybackfrm form(std::make_unique<FakePlayer>(), m_dialogs);
+        Tplaybackfrm form(std::make_unique<ScriptablePlayer>(), m_dialogs);
         QVERIFY(
             dragAndDrop(form, {QUrl::fromLocalFile(makeFile(m_folder, "good.zvl", "R 5\r\n"))}));
         QVERIFY(QDir(m_folder.path()).mkdir("folder.zvl"));
@@ -117,5 +120,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DropTest)
+ZUVALO_WINDOW_TEST_MAIN(DropTest)
 #include "DropTest.moc"

@@ -1,4 +1,7 @@
-#include "Fakes.h"
+#include "fakes/FakeDialogs.h"
+#include "fakes/FakeErrorBox.h"
+#include "fakes/ScriptablePlayer.h"
+#include "fakes/WindowTestMain.h"
 
 #include "base/Error.h"
 #include "gui/base/KeyCodes.h"
@@ -16,7 +19,7 @@
 
 using namespace zuvalo;
 using namespace zuvalo::gui;
-using namespace zuvalo::gui::testing;
+using namespace zuvalo::fakes;
 
 class GuiBaseTest : public QObject {
     Q_OBJECT
@@ -267,8 +270,8 @@ private slots:
 
     void previewerWindow() {
         FakeDialogs dialogs;
-        FakePlayer::Calls calls;
-        Tplaybackfrm previewer(std::make_unique<FakePlayer>(calls), dialogs);
+        ScriptablePlayer::Calls calls;
+        Tplaybackfrm previewer(std::make_unique<ScriptablePlayer>(calls), dialogs);
         QCOMPARE(previewer.windowTitle(),
                  QStringLiteral("ZuvaloPC - Zuvalo Step Gen Previewer Module"));
         QCOMPARE(previewer.size(), QSize(464, 493));
@@ -289,5 +292,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(GuiBaseTest)
+ZUVALO_WINDOW_TEST_MAIN(GuiBaseTest)
 #include "GuiBaseTest.moc"

@@ -2,7 +2,9 @@
 // sizes in pixels of the layout, the indicators show their double-size drawings, and so do the
 // note displays (the recorder's strip, the previewer's stage), with their sprites where they are
 // at single density.
-#include "Fakes.h"
+#include "fakes/FakeDialogs.h"
+#include "fakes/ScriptablePlayer.h"
+#include "fakes/WindowTestMain.h"
 
 #include "ArtGen.h"
 #include "display/Pictures.h"
@@ -16,7 +18,7 @@
 
 using namespace zuvalo;
 using namespace zuvalo::gui;
-using namespace zuvalo::gui::testing;
+using namespace zuvalo::fakes;
 
 namespace {
 
@@ -80,7 +82,7 @@ class HiDpiTest : public QObject {
 private slots:
     void indicatorsAreDrawnForTheScreen() {
         QCOMPARE(qApp->devicePixelRatio(), 2.0);
-        TForm1 form(std::make_unique<FakePlayer>(), m_dialogs);
+        TForm1 form(std::make_unique<ScriptablePlayer>(), m_dialogs);
         form.show();
         QCOMPARE(form.size(), QSize(TForm1::kClientWidth, TForm1::kClientHeight));
         const QSize sizes[] = {{58, 55}, {52, 56}, {56, 55}, {56, 55}, {53, 57}, {59, 55}};
@@ -102,7 +104,7 @@ private slots:
     }
 
     void previewerStageIsDrawnForTheScreen() {
-        Tplaybackfrm form(std::make_unique<FakePlayer>(), m_dialogs);
+        Tplaybackfrm form(std::make_unique<ScriptablePlayer>(), m_dialogs);
         form.show();
         display::TDXDraw& draw = *form.DXDraw1;
         QCOMPARE(form.size(), QSize(Tplaybackfrm::kClientWidth, Tplaybackfrm::kClientHeight));
@@ -143,7 +145,7 @@ private slots:
     }
 
     void recorderStripIsDrawnForTheScreen() {
-        TForm1 form(std::make_unique<FakePlayer>(), m_dialogs);
+        TForm1 form(std::make_unique<ScriptablePlayer>(), m_dialogs);
         form.show();
         display::TDXDraw& draw = *form.DXDraw1;
         QCOMPARE(draw.geometry(), QRect(64, 76, 413, 153));
@@ -168,5 +170,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HiDpiTest)
+ZUVALO_WINDOW_TEST_MAIN(HiDpiTest)
 #include "HiDpiTest.moc"

@@ -2,7 +2,9 @@
 // null sink): every note must leave on the first scheduler tick at which the music's position
 // has reached the note's time minus the lead time, in list order. The claim does not depend on
 // how often ticks arrive, so a busy machine slows the run but does not change the verdict.
-#include "Fakes.h"
+#include "fakes/FakeDialogs.h"
+#include "fakes/FakeErrorBox.h"
+#include "fakes/WindowTestMain.h"
 
 #include "base/Error.h"
 #include "fakes/PositionLog.h"
@@ -23,7 +25,7 @@
 
 using namespace zuvalo;
 using namespace zuvalo::gui;
-using namespace zuvalo::gui::testing;
+using namespace zuvalo::fakes;
 
 namespace {
 
@@ -77,8 +79,8 @@ private slots:
         FakeErrorBox box;
         FakeDialogs dialogs;
         dialogs.answers = {chartFile, Fixture("track.wav")};
-        auto logged = std::make_unique<zuvalo::testing::PositionLog>(CreateMediaPlayer());
-        zuvalo::testing::PositionLog& log = *logged;
+        auto logged = std::make_unique<zuvalo::fakes::PositionLog>(CreateMediaPlayer());
+        zuvalo::fakes::PositionLog& log = *logged;
         Tplaybackfrm form(std::move(logged), dialogs);
         log.current = [&form] {
             return form.previewer().NextStep;
@@ -142,5 +144,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PreviewerAudioTest)
+ZUVALO_WINDOW_TEST_MAIN(PreviewerAudioTest)
 #include "PreviewerAudioTest.moc"

@@ -1,6 +1,9 @@
 // The previewer window: what only the window shows over its rules (dialogs, the Play button,
 // which control's keys give test notes, the error box, closing and showing again).
-#include "Fakes.h"
+#include "fakes/FakeDialogs.h"
+#include "fakes/FakeErrorBox.h"
+#include "fakes/ScriptablePlayer.h"
+#include "fakes/WindowTestMain.h"
 
 #include "gui/previewer/Tplaybackfrm.h"
 #include "gui/recorder/TForm1.h"
@@ -15,14 +18,14 @@
 
 using namespace zuvalo;
 using namespace zuvalo::gui;
-using namespace zuvalo::gui::testing;
+using namespace zuvalo::fakes;
 
 class PreviewerWindowTest : public QObject {
     Q_OBJECT
 
     FakeDialogs m_dialogs;
-    FakePlayer::Calls m_calls;
-    FakePlayer* m_player = nullptr; // owned by the window
+    ScriptablePlayer::Calls m_calls;
+    ScriptablePlayer* m_player = nullptr; // owned by the window
     std::unique_ptr<FakeErrorBox> m_box;
     std::unique_ptr<Tplaybackfrm> m_form;
     QTemporaryDir m_dir;
@@ -56,7 +59,7 @@ private slots:
         m_dialogs = FakeDialogs{};
         m_calls = {};
         m_box = std::make_unique<FakeErrorBox>();
-        auto player = std::make_unique<FakePlayer>(m_calls);
+        auto player = std::make_unique<ScriptablePlayer>(m_calls);
         m_player = player.get();
         m_player->lengthMs = 60'000;
         m_form = std::make_unique<Tplaybackfrm>(std::move(player), m_dialogs);
@@ -254,5 +257,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PreviewerWindowTest)
+ZUVALO_WINDOW_TEST_MAIN(PreviewerWindowTest)
 #include "PreviewerWindowTest.moc"

@@ -1,4 +1,7 @@
-#include "Fakes.h"
+#include "fakes/FakeDialogs.h"
+#include "fakes/FakeErrorBox.h"
+#include "fakes/ScriptablePlayer.h"
+#include "fakes/WindowTestMain.h"
 
 #include "gui/base/Look.h"
 #include "gui/controls/TFlatEdit.h"
@@ -19,14 +22,14 @@
 
 using namespace zuvalo;
 using namespace zuvalo::gui;
-using namespace zuvalo::gui::testing;
+using namespace zuvalo::fakes;
 
 class RecorderWindowTest : public QObject {
     Q_OBJECT
 
     FakeDialogs m_dialogs;
-    FakePlayer::Calls m_calls;
-    FakePlayer* m_player = nullptr; // owned by the window
+    ScriptablePlayer::Calls m_calls;
+    ScriptablePlayer* m_player = nullptr; // owned by the window
     std::unique_ptr<TForm1> m_form;
     QTemporaryDir m_dir;
 
@@ -85,11 +88,31 @@ class RecorderWindowTest : public QObject {
         return {};
     }
 
+    // Helpers, above the slots so that Qt Test does not run them as tests.
+    // Start Recording, the whole countdown, and the first progress tick: capture runs.
+    void startCapture() {
+        QFile(path("song.ogg")).open(QIODevice::WriteOnly);
+        form().Edit1->setText(path("song.ogg"));
+        m_player->lengthMs = 60000;
+        QTest::mouseClick(form().Button1, Qt::LeftButton);
+        for (int i = 0; i < 5; ++i) {
+            form().Timer2.tick();
+        }
+        form().Timer1.tick();
+    }
+
+    static QImage pixels(const QPixmap& picture) { return picture.toImage(); }
+    bool indicatorShows(int lane, int picture) {
+        const auto i = static_cast<std::size_t>(lane);
+        return pixels(form().Images[i]->picture()) ==
+               pixels(form().ImageLists[i]->picture(picture));
+    }
+
 private slots:
     void init() {
         m_dialogs = FakeDialogs{};
         m_calls = {};
-        auto player = std::make_unique<FakePlayer>(m_calls);
+        auto player = std::make_unique<ScriptablePlayer>(m_calls);
         m_player = player.get();
         m_form = std::make_unique<TForm1>(std::move(player), m_dialogs);
     }
@@ -307,25 +330,6 @@ private slots:
 
     // --- Recording through the window -----------------------------------------------------
 
-    // Start Recording, the whole countdown, and the first progress tick: capture runs.
-    void startCapture() {
-        QFile(path("song.ogg")).open(QIODevice::WriteOnly);
-        form().Edit1->setText(path("song.ogg"));
-        m_player->lengthMs = 60000;
-        QTest::mouseClick(form().Button1, Qt::LeftButton);
-        for (int i = 0; i < 5; ++i) {
-            form().Timer2.tick();
-        }
-        form().Timer1.tick();
-    }
-
-    static QImage pixels(const QPixmap& picture) { return picture.toImage(); }
-    bool indicatorShows(int lane, int picture) {
-        const auto i = static_cast<std::size_t>(lane);
-        return pixels(form().Images[i]->picture()) ==
-               pixels(form().ImageLists[i]->picture(picture));
-    }
-
     void theCountdownShowsFiveToOneThenGoAndTheStripAtTheFirstTick() {
         QFile(path("song.ogg")).open(QIODevice::WriteOnly);
         form().Edit1->setText(path("song.ogg"));
@@ -410,8 +414,10 @@ private slots:
         };
         send(QEvent::KeyPress, false);
         send(QEvent::KeyRelease, true);
+        QVERIFY(indicatorShows(2, 2)); // a repeat's release leaves the indicator lit
         send(QEvent::KeyPress, true);
         send(QEvent::KeyRelease, true);
+        QVERIFY(indicatorShows(2, 2));
         send(QEvent::KeyPress, true);
         QCOMPARE(form().stepList().size(), std::size_t{3});
         QVERIFY(indicatorShows(2, 2));
@@ -455,5 +461,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(RecorderWindowTest)
+ZUVALO_WINDOW_TEST_MAIN(RecorderWindowTest)
 #include "RecorderWindowTest.moc"

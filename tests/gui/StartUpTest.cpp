@@ -1,4 +1,6 @@
-#include "Fakes.h"
+#include "fakes/FakeDialogs.h"
+#include "fakes/ScriptablePlayer.h"
+#include "fakes/WindowTestMain.h"
 
 #include "gui/app/Project1.h"
 #include "gui/controls/TFlatEdit.h"
@@ -19,17 +21,17 @@
 
 using namespace zuvalo;
 using namespace zuvalo::gui;
-using namespace zuvalo::gui::testing;
+using namespace zuvalo::fakes;
 
 class StartUpTest : public QObject {
     Q_OBJECT
 
     FakeDialogs m_dialogs;
-    FakePlayer::Calls m_calls;
+    ScriptablePlayer::Calls m_calls;
 
     Project1::PlayerFactory fakePlayers() {
         return [this] {
-            return std::make_unique<FakePlayer>(m_calls);
+            return std::make_unique<ScriptablePlayer>(m_calls);
         };
     }
 
@@ -183,5 +185,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StartUpTest)
+ZUVALO_WINDOW_TEST_MAIN(StartUpTest)
 #include "StartUpTest.moc"

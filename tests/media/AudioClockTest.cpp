@@ -20,9 +20,9 @@ nanoseconds at(double seconds) {
     return nanoseconds(static_cast<std::int64_t>(seconds * 1e9));
 }
 
-// A fake device: it consumes frames at `deviceRate` and calls back each time a period has been
-// consumed, late by `lateness(k)` seconds. Between callbacks the clock is read every `poll`.
-struct FakeDevice {
+// A simulated sound card: it consumes frames at `deviceRate` and calls back each time a period has
+// been consumed, late by `lateness(k)` seconds. Between callbacks the clock is read every `poll`.
+struct SimulatedSoundCard {
     double deviceRate = kRate;
     std::function<double(int)> lateness = [](int) {
         return 0.0;
@@ -65,8 +65,8 @@ struct FakeDevice {
 };
 
 // The least-squares line (slope, intercept) through the samples between `from` and `to`.
-std::pair<double, double> lineThrough(const std::vector<FakeDevice::Sample>& samples, double from,
-                                      double to) {
+std::pair<double, double> lineThrough(const std::vector<SimulatedSoundCard::Sample>& samples,
+                                      double from, double to) {
     double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (const auto& s : samples) {
         if (s.t >= from && s.t <= to) {
@@ -97,7 +97,7 @@ class AudioClockTracking : public ::testing::TestWithParam<TrackingCase> {};
 
 TEST_P(AudioClockTracking, FollowsTheDeviceSmoothlyAndNeverBackwards) {
     const TrackingCase& c = GetParam();
-    FakeDevice device;
+    SimulatedSoundCard device;
     device.deviceRate = kRate * (1 + c.rateOffset);
     device.lateness = c.lateness;
     device.reportError = c.reportError;
@@ -167,7 +167,7 @@ TEST(AudioClock, StaysAtTheStartUntilTheDeviceHasPlayedWhatWasQueued) {
 
 TEST(AudioClock, HoldKeepsThePositionAndResetSetsIt) {
     AudioClock clock(kRate);
-    FakeDevice device;
+    SimulatedSoundCard device;
     device.run(clock, 1.0);
     const double held = clock.frames(at(1.0));
     clock.hold(at(1.0));
@@ -178,7 +178,7 @@ TEST(AudioClock, HoldKeepsThePositionAndResetSetsIt) {
 
 TEST(AudioClock, DoesNotRunAheadOfAStalledDeviceNorJumpBackAfterIt) {
     AudioClock clock(kRate);
-    FakeDevice device;
+    SimulatedSoundCard device;
     // The device consumes nothing for 200 ms starting at 1 s.
     const auto samples = device.run(clock, 3.0, 0.001, 1.0, 0.2);
     for (std::size_t i = 1; i < samples.size(); ++i) {
@@ -202,7 +202,7 @@ TEST(AudioClock, DoesNotRunAheadOfAStalledDeviceNorJumpBackAfterIt) {
 TEST(AudioClock, ReadsThePositionAtAnEarlierInstant) {
     AudioClock clock(kRate);
     clock.reset(0);
-    FakeDevice device;
+    SimulatedSoundCard device;
     device.deviceRate = kRate * 1.002; // the device's own rate, not the nominal one
     const auto samples = device.run(clock, 2.0, 0.001);
     const auto readAt = [&](double t) {
@@ -235,7 +235,7 @@ TEST(AudioClock, JumpsForwardWhenReportsShowItFarBehind) {
 
 TEST(AudioClock, ForgetsTheLearntRateForANewDevice) {
     AudioClock clock(kRate);
-    FakeDevice device;
+    SimulatedSoundCard device;
     device.deviceRate = kRate * 1.01;
     device.run(clock, 3.0);
     EXPECT_NEAR(clock.rate(), kRate * 1.01, 1.0);

@@ -1,8 +1,8 @@
 #include "media/AudioPlayer.h"
 
-#include "HandDrivenOutput.h"
-#include "RampDecoders.h"
 #include "base/Error.h"
+#include "fakes/HandDrivenOutput.h"
+#include "fakes/RampDecoders.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 namespace zuvalo {
 namespace {
 
-using test::FakeClock;
-using test::FakeOutput;
-using test::kPeriod;
-using test::kRate;
+using fakes::FakeClock;
+using fakes::FakeOutput;
+using fakes::kPeriod;
+using fakes::kRate;
 
 class AudioPlayerTest : public ::testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
                     return makeDecoder();
                 }
                 return std::unique_ptr<Decoder>(
-                    std::make_unique<test::RampDecoder>(kRate, lengthFrames));
+                    std::make_unique<fakes::RampDecoder>(kRate, lengthFrames));
             });
         device->beforeRender = [this] {
             ASSERT_TRUE(player->waitForDecoding());
@@ -196,9 +196,9 @@ TEST_F(AudioPlayerTest, NoSoundOutputIsAClearError) {
 // it stopped at once the decoder catches up.
 TEST_F(AudioPlayerTest, WhenTheDecodingFallsBehindThePositionWaitsForTheMusic) {
     constexpr std::int64_t kStall = kRate / 4;
-    test::StallingRampDecoder* decoder = nullptr;
+    fakes::StallingRampDecoder* decoder = nullptr;
     makeDecoder = [&] {
-        auto stalling = std::make_unique<test::StallingRampDecoder>(kRate, lengthFrames, kStall);
+        auto stalling = std::make_unique<fakes::StallingRampDecoder>(kRate, lengthFrames, kStall);
         decoder = stalling.get();
         return stalling;
     };

@@ -1,7 +1,7 @@
 #include "media/DecodeAhead.h"
 #include "media/FrameRing.h"
 
-#include "RampDecoders.h"
+#include "fakes/RampDecoders.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ std::vector<float> takeAll(DecodeAhead& ahead) {
 }
 
 TEST(DecodeAheadTest, YieldsTheTrackFromTheRestartFrameToItsEnd) {
-    test::RampDecoder decoder(kRate, 5000);
+    fakes::RampDecoder decoder(kRate, 5000);
     DecodeAhead ahead(decoder, 5000, 1500);
     ASSERT_TRUE(ahead.waitFull(5s));
     std::vector<float> block(2 * 10);
@@ -77,7 +77,7 @@ TEST(DecodeAheadTest, YieldsTheTrackFromTheRestartFrameToItsEnd) {
 // A restart whose seek is slow: play starts anyway once the wait is over, and until the seek
 // is done the reader gets nothing rather than the frames of the earlier start.
 TEST(DecodeAheadTest, UntilASlowRestartIsDoneNothingOfTheEarlierStartIsTaken) {
-    test::StallingRampDecoder decoder(kRate, 20000, -1);
+    fakes::StallingRampDecoder decoder(kRate, 20000, -1);
     DecodeAhead ahead(decoder, 20000, 4000);
     ASSERT_TRUE(ahead.restart(0, 1000, 5s));
     ASSERT_TRUE(ahead.waitFull(5s));
@@ -96,13 +96,13 @@ TEST(DecodeAheadTest, UntilASlowRestartIsDoneNothingOfTheEarlierStartIsTaken) {
 // A seek that fails, or a decoder that gives out early (a damaged file): silence up to the
 // track's length, so the track plays out its time.
 TEST(DecodeAheadTest, WhatTheDecoderCannotGiveIsSilenceUpToTheLength) {
-    test::StallingRampDecoder failing(kRate, 3000, -1);
+    fakes::StallingRampDecoder failing(kRate, 3000, -1);
     failing.failSeeks();
     DecodeAhead afterFailedSeek(failing, 3000, 1000);
     ASSERT_TRUE(afterFailedSeek.restart(1000, 100, 5s));
     EXPECT_EQ(takeAll(afterFailedSeek), std::vector<float>(2000, 0.0F));
 
-    test::RampDecoder shortOne(kRate, 1500); // says it is 3000 frames long
+    fakes::RampDecoder shortOne(kRate, 1500); // says it is 3000 frames long
     DecodeAhead damaged(shortOne, 3000, 1000);
     ASSERT_TRUE(damaged.restart(0, 100, 5s));
     const std::vector<float> frames = takeAll(damaged);

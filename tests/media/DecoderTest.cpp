@@ -1,8 +1,8 @@
 #include "media/Decoder.h"
 
-#include "MidiBytes.h"
-#include "TempFiles.h"
 #include "base/Error.h"
+#include "fakes/MidiBytes.h"
+#include "fakes/TempFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace zuvalo {
 namespace {
 
-using namespace zuvalo::test;
+using namespace zuvalo::fakes;
 
 struct GoodCase {
     const char* name;

@@ -4,18 +4,18 @@
 #include "media/AudioPlayer.h"
 #include "media/Decoder.h"
 
-#include "HandPlayedOutput.h"
-#include "TempFiles.h"
 #include "base/Error.h"
+#include "fakes/HandPlayedOutput.h"
+#include "fakes/TempFiles.h"
 
 #include <gtest/gtest.h>
 
 namespace zuvalo {
 namespace {
 
-using test::fixture;
-using test::HandClock;
-using test::HandDrivenOutput;
+using fakes::fixture;
+using fakes::HandClock;
+using fakes::HandDrivenOutput;
 
 constexpr int kPeriod = 1024;
 

@@ -1,14 +1,14 @@
 #include "media/MidiFile.h"
 
-#include "MidiBytes.h"
 #include "base/Error.h"
+#include "fakes/MidiBytes.h"
 
 #include <gtest/gtest.h>
 
 namespace zuvalo {
 namespace {
 
-using namespace zuvalo::test;
+using namespace zuvalo::fakes;
 
 struct LengthCase {
     const char* name;

@@ -1,6 +1,6 @@
 #include "media/MpegFrames.h"
 
-#include "TempFiles.h"
+#include "fakes/TempFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace zuvalo {
 namespace {
 
-using namespace zuvalo::test;
+using namespace zuvalo::fakes;
 
 struct HeaderCase {
     const char* name;

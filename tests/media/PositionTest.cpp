@@ -2,8 +2,8 @@
 // milliseconds, never ahead of the music, and not thrown off by an underrun's silence.
 #include "media/AudioPlayer.h"
 
-#include "HandPlayedOutput.h"
-#include "RampDecoders.h"
+#include "fakes/HandPlayedOutput.h"
+#include "fakes/RampDecoders.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 namespace zuvalo {
 namespace {
 
-using test::HandClock;
-using test::HandDrivenOutput;
+using fakes::HandClock;
+using fakes::HandDrivenOutput;
 
 constexpr int kRate = 44100;
 
@@ -46,7 +46,7 @@ struct Rig {
 // up to a millisecond not yet heard.
 TEST(Position, IsFlooredToWholeMilliseconds) {
     constexpr std::int64_t kLength = kRate / 2 + 30;
-    Rig rig(256, [] { return std::make_unique<test::RampDecoder>(kRate, std::int64_t{kLength}); });
+    Rig rig(256, [] { return std::make_unique<fakes::RampDecoder>(kRate, std::int64_t{kLength}); });
     EXPECT_EQ(rig.player->length(), 500);
     rig.player->play();
     rig.play(kLength / 256 + 4);
@@ -60,11 +60,11 @@ TEST(Position, IsFlooredToWholeMilliseconds) {
 TEST(Position, WhileTheMusicWaitsStaysWithinReachOfWhatWasHeard) {
     constexpr int kPeriod = 3000;
     constexpr int kQueued = 2000; // the device reports mid-period
-    test::StallingRampDecoder* decoder = nullptr;
+    fakes::StallingRampDecoder* decoder = nullptr;
     Rig rig(
         kPeriod,
         [&] {
-            auto stalling = std::make_unique<test::StallingRampDecoder>(kRate, 4 * kRate, 1);
+            auto stalling = std::make_unique<fakes::StallingRampDecoder>(kRate, 4 * kRate, 1);
             decoder = stalling.get();
             return stalling;
         },

@@ -4,10 +4,10 @@
 #include "media/CreateMediaPlayer.h"
 #include "media/MonotonicClock.h"
 
-#include "MidiBytes.h"
-#include "TempFiles.h"
 #include "base/Error.h"
+#include "fakes/MidiBytes.h"
 #include "fakes/RecordingOutput.h"
+#include "fakes/TempFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 namespace zuvalo {
 namespace {
 
-using namespace zuvalo::test;
+using namespace zuvalo::fakes;
 using namespace std::chrono_literals;
 
 bool inCi() {
@@ -37,7 +37,7 @@ struct OutputCase {
 class RealAudio : public ::testing::TestWithParam<OutputCase> {
 protected:
     void SetUp() override {
-        auto output = std::make_unique<testing::RecordingOutput>(GetParam().create(clock), 4000);
+        auto output = std::make_unique<fakes::RecordingOutput>(GetParam().create(clock), 4000);
         recorder = output.get();
         player = std::make_unique<AudioPlayer>(std::move(output), clock,
                                                [](const std::string& f) { return openDecoder(f); });
@@ -66,7 +66,7 @@ protected:
     }
 
     SteadyMonotonicClock clock;
-    testing::RecordingOutput* recorder = nullptr; // the player's output
+    fakes::RecordingOutput* recorder = nullptr; // the player's output
     std::unique_ptr<AudioPlayer> player;
 };
 

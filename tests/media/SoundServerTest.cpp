@@ -4,9 +4,9 @@
 #include "media/CreateMediaPlayer.h"
 #include "media/MonotonicClock.h"
 
-#include "TempFiles.h"
 #include "base/Error.h"
 #include "fakes/SoundServers.h"
+#include "fakes/TempFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +24,9 @@
 namespace zuvalo {
 namespace {
 
-using namespace zuvalo::test;
-using testing::OwnSoundServer;
-using testing::ScopedEnv;
+using namespace zuvalo::fakes;
+using fakes::OwnSoundServer;
+using fakes::ScopedEnv;
 using namespace std::chrono_literals;
 
 // A "sound server" that takes connections and never says a word.
@@ -80,6 +80,10 @@ TEST(NoSoundOutput, OpenFailsWithAClearErrorAndNothingStaysOpen) {
     }
 }
 
+// The servers here answer within milliseconds or never: a short wait tells the two apart.
+constexpr SoundServerTimeouts kShortWaits{std::chrono::milliseconds(300),
+                                          std::chrono::milliseconds(60)};
+
 // A sound server that takes the connection and never answers makes open fail after a short
 // wait (the library's own timeout is 30 s), instead of holding the UI thread.
 TEST(NoSoundOutput, ASilentSoundServerIsGivenUpOn) {
@@ -91,7 +95,7 @@ TEST(NoSoundOutput, ASilentSoundServerIsGivenUpOn) {
     SilentServer silent;
     ScopedEnv pulse("PULSE_SERVER", silent.address());
     SteadyMonotonicClock clock;
-    auto output = createPulseAudioOutput(clock);
+    auto output = createPulseAudioOutput(clock, kShortWaits);
     try {
         output->open(44100, silence);
         ADD_FAILURE() << "opened";
@@ -142,7 +146,7 @@ protected:
     OwnSoundServer server;
     std::optional<ScopedEnv> pulse;
     SteadyMonotonicClock clock;
-    AudioPlayer player{createPulseAudioOutput(clock), clock, [](const std::string& f) {
+    AudioPlayer player{createPulseAudioOutput(clock, kShortWaits), clock, [](const std::string& f) {
                            return openDecoder(f);
                        }};
 };

@@ -2,7 +2,7 @@
 // delay and ratio.
 #include "media/StretchStage.h"
 
-#include "RampDecoders.h"
+#include "fakes/RampDecoders.h"
 #include "media/Stretcher.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ private:
 // the audio before the cursor, the delay is never heard, and the play ends with the song.
 TEST(StretchStageTest, OutputFramesCarryTheSongFramesTheMapNames) {
     constexpr std::int64_t kLength = 30000;
-    test::RampDecoder decoder(8000, kLength);
+    fakes::RampDecoder decoder(8000, kLength);
     struct Case {
         std::int64_t cursor;
         std::int64_t num;

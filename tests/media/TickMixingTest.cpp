@@ -2,8 +2,8 @@
 #include "media/AudioPlayer.h"
 #include "media/TickMixer.h"
 
-#include "HandDrivenOutput.h"
 #include "base/Error.h"
+#include "fakes/HandDrivenOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 namespace zuvalo {
 namespace {
 
-using test::FakeClock;
-using test::FakeOutput;
-using test::kRate;
+using fakes::FakeClock;
+using fakes::FakeOutput;
+using fakes::kRate;
 
 // What a listener should hear of the ticks at output frame `output` of a play mapped by `map`,
 // worked out apart from the mixer: the latest distinct tick starting at or before the frame
@@ -328,7 +328,7 @@ TEST_F(PlayerTicksTest, SlowedTicksLandOnTheirNotesAndThePositionIsTheSongFrameH
         device->played.clear();
         player->play();
         const double elapsed = device->pump(1.0);
-        const double queuedMs = 1000.0 * test::kPeriod / kRate;
+        const double queuedMs = 1000.0 * fakes::kPeriod / kRate;
         EXPECT_NEAR(player->position(),
                     300 + (elapsed * 1000 - queuedMs) * static_cast<double>(c.num) /
                               static_cast<double>(c.den),

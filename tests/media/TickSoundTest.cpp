@@ -7,9 +7,9 @@
 
 #include "FrameIndexSignal.h"
 #include "MonitorCapture.h"
-#include "TempFiles.h"
 #include "TickOffsets.h"
 #include "base/Error.h"
+#include "fakes/TempFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 TEST(TickSound, EachTickIsHeardWithinAMillisecondOfItsNote) {
     const bool ci = std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true";
-    const test::TempFiles files;
+    const fakes::TempFiles files;
     std::vector<std::int32_t> times;
     for (std::int32_t i = 0; i < 12; ++i) {
         times.push_back(200 + 173 * i + i * i % 7);

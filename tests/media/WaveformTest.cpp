@@ -1,7 +1,7 @@
 #include "media/Waveform.h"
 
-#include "TempFiles.h"
 #include "base/Error.h"
+#include "fakes/TempFiles.h"
 #include "media/Decoder.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 namespace zuvalo {
 namespace {
 
-using test::fixture;
+using fakes::fixture;
 
 // The outline worked out apart: every frame decoded, mixed down, and put in the bucket its
 // position in whole ms (rounded down) falls in.
@@ -116,7 +116,7 @@ TEST(WaveformTest, ALongTrackOutlinedInPartsJoinsSeamlessly) {
         state = state * 1664525U + 1013904223U;
         sample = static_cast<std::int16_t>(state >> 16);
     }
-    const test::TempFiles files;
+    const fakes::TempFiles files;
     const std::string path = files.write("long.wav", MonoWav(kRate, samples));
     const std::atomic<bool> cancel{false};
     for (const std::int32_t msPerBucket : {1, 3, 10}) {
@@ -141,7 +141,7 @@ TEST(WaveformTest, ErrorsAreClear) {
         std::int32_t msPerBucket;
         const char* message;
     };
-    const test::TempFiles files;
+    const fakes::TempFiles files;
     const std::string missing = fixture("no-such-song.wav");
     const std::string notMusic = files.write("notes.ogg", {'L', ' ', '1', '5', '2', '0'});
     for (const Case& c :

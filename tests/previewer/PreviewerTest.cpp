@@ -17,7 +17,7 @@
 namespace zuvalo::previewer {
 namespace {
 
-using testing::ScriptablePlayer;
+using fakes::ScriptablePlayer;
 
 struct Note {
     std::string picture;
@@ -48,12 +48,22 @@ public:
     int stops = 0;
 };
 
+// The previewer's picture and column for each step letter, written out here rather than read
+// from the lane table, so that a wrong entry in the table shows as a wrong letter.
+struct ExpectedNote {
+    char letter;
+    std::string_view picture;
+    int x;
+};
+constexpr ExpectedNote kExpectedNotes[] = {{'L', "il", 20},  {'A', "ia", 90},  {'X', "iu", 161},
+                                           {'Y', "id", 232}, {'B', "ir", 308}, {'R', "rb", 382}};
+
 // The step letter of a released note, from its picture and column; '?' when none matches.
 char LetterOf(const Note& note) {
-    for (const Lane& lane : kLanes) {
-        if (lane.previewerPicture == note.picture && lane.previewerX == note.x &&
+    for (const ExpectedNote& expected : kExpectedNotes) {
+        if (expected.picture == note.picture && expected.x == note.x &&
             note.row == display::RowAtBottom) {
-            return lane.letter;
+            return expected.letter;
         }
     }
     return '?';

@@ -6,7 +6,10 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -14,7 +17,7 @@
 namespace zuvalo::recorder {
 namespace {
 
-using testing::ScriptablePlayer;
+using fakes::ScriptablePlayer;
 
 const char* name(Control control) {
     switch (control) {
@@ -34,6 +37,14 @@ const char* name(Control control) {
     return "?";
 }
 
+// A timer driver that counts how often it is started and stopped.
+struct CountingDriver final : MessageTimer::Driver {
+    void start(int) override { ++starts; }
+    void stop() override { ++stops; }
+    int starts = 0;
+    int stops = 0;
+};
+
 // Keeps the state of the window's controls and logs every call in order.
 class FakeView final : public RecorderView {
 public:
@@ -43,7 +54,6 @@ public:
     bool label10Visible = false;
     bool stripVisible = false;
     std::string edit1;
-    bool edit1NamesAFile = true;    // what the Edit1Change rule finds
     std::array<int, 7> indicator{}; // picture shown by Image1..Image6 (index 0 unused)
     struct Note {
         std::string picture;
@@ -72,10 +82,6 @@ public:
     }
     void focusEdit3() override { log.emplace_back("focus Edit3"); }
     std::string musicFileName() const override { return edit1; }
-    void Edit1Change() override {
-        log.emplace_back("Edit1Change");
-        setEnabled(Control::Button1, edit1NamesAFile);
-    }
     void showIndicator(int image, int picture) override {
         indicator.at(static_cast<std::size_t>(image)) = picture;
         log.push_back("Image" + std::to_string(image) + " " + std::to_string(picture));
@@ -92,10 +98,15 @@ protected:
     ScriptablePlayer player;
     MessageTimer timer1{1};
     MessageTimer timer2{1000};
-    Recorder recorder{view, player, timer1, timer2};
+    CountingDriver countdownDriver;          // keeps timer2's time
+    std::set<std::string> files{"song.ogg"}; // the files that exist, as the recorder sees them
+    Recorder recorder{view, player, timer1, timer2, [this](const std::string& name) {
+                          return files.count(name) != 0;
+                      }};
     std::vector<std::string> errors; // what the error box would show
 
     void SetUp() override {
+        timer2.setDriver(&countdownDriver);
         // As the window binds them: an error ends the handler and goes to the error box.
         timer1.OnTimer = [this] {
             guarded([this] { recorder.Timer1Timer(); });
@@ -134,6 +145,18 @@ protected:
         return {view.log.begin() + static_cast<std::ptrdiff_t>(from), view.log.end()};
     }
 };
+
+TEST_F(RecorderTest, StartRecordingIsEnabledExactlyForTheNameOfAnExistingFile) {
+    const struct {
+        const char* name;
+        bool enabled;
+    } cases[] = {{"song.ogg", true}, {"", false}, {"missing.ogg", false}, {"song.ogg", true}};
+    for (const auto& c : cases) {
+        view.edit1 = c.name;
+        recorder.Edit1Change();
+        EXPECT_EQ(view.isEnabled(Control::Button1), c.enabled) << '"' << c.name << '"';
+    }
+}
 
 TEST_F(RecorderTest, StartRecordingEmptiesTheListAtOnceAndCountsDownFromFive) {
     recorder.setSteps({"L 1", "A 2"});
@@ -362,7 +385,7 @@ TEST_F(RecorderTest, AZeroLengthTrackEndsAtTheFirstProgressTick) {
 
 TEST_F(RecorderTest, AFileThatDoesNotOpenEndsTheCountdownAndCapturesNothing) {
     player.openError = "Cannot open \"song.ogg\": no such file";
-    view.edit1NamesAFile = false;
+    files.clear();
     recorder.Button1Click();
     countdownTicks(5);
     EXPECT_EQ(errors, (std::vector<std::string>{"Cannot open \"song.ogg\": no such file"}));
@@ -385,7 +408,10 @@ TEST_F(RecorderTest, StartRecordingDuringTheCountdownRestartsItWithoutRestarting
     recorder.Button1Click();
     countdownTicks(3);
     recorder.setSteps({"L 1"});
+    const int starts = countdownDriver.starts;
     recorder.Button1Click(); // enabled again by a change of Edit1
+    EXPECT_EQ(countdownDriver.starts, starts) << "the countdown's timer keeps its rhythm";
+    EXPECT_EQ(countdownDriver.stops, 0);
     EXPECT_EQ(view.label10, "5");
     EXPECT_TRUE(recorder.steps().empty());
     countdownTicks(4);
@@ -402,6 +428,14 @@ TEST_F(RecorderTest, SaveStepsWritesOnlyWhenNotRecordingAndClosesThePlayer) {
     keyDown(vk::Escape);
     EXPECT_FALSE(recorder.Button2Click("")) << "without a name: nothing";
     EXPECT_EQ(player.calls().close, 0);
+
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "saved.zvl";
+    ASSERT_TRUE(recorder.Button2Click(file.string()));
+    EXPECT_EQ(player.calls().close, 1);
+    std::ifstream saved(file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(saved), {}};
+    EXPECT_EQ(text, "Y " + std::to_string(recorder.KeyPosition) + "\r\n");
+    std::filesystem::remove(file);
 }
 
 // Keeps every call the recording makes on its take log, in order.

@@ -2,8 +2,8 @@
 // call that could hang runs in a child process with a time limit.
 #include "stepdata/StepFile.h"
 
-#include "ChildProcess.h"
-#include "StepFileFixture.h"
+#include "fakes/ChildProcess.h"
+#include "fakes/StepFileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +19,13 @@ namespace zuvalo {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ChildOutcome;
-using test::RunInChild;
+using fakes::ChildOutcome;
+using fakes::RunInChild;
 
 // How each kind of name that is not a plain file is made in the test folder.
 enum class Kind { Fifo, LinkToFifo, Socket, Folder };
 
-class HostilePathTest : public test::StepFileTest {
+class HostilePathTest : public fakes::StepFileTest {
 protected:
     // Loads `name` into a list holding one line, in a child with a time limit; returns the
     // message, with a note when the list changed.

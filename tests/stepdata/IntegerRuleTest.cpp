@@ -1,6 +1,6 @@
 #include "stepdata/IntegerRule.h"
 
-#include "CaseName.h"
+#include "fakes/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{"$FFFFFFFF", -1}, Accepted{"$80000000", INT_MIN},
                     Accepted{"$7FFFFFFF", INT_MAX}, Accepted{"-$1", -1}, Accepted{"-$FFFFFFFF", 1},
                     Accepted{"$00000000000001", 1}, Accepted{"+$10", 16}, Accepted{" -0x10", -16}),
-    RowName{});
+    fakes::RowName{});
 
 class IntegerRuleRejects : public testing::TestWithParam<const char*> {};
 
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntegerRuleRejects,
                                          "-2147483649", "99999999999999999999", "$100000000",
                                          "$FFFFFFFFF", "$G", "0x1G", "1.5", "1e3", "12a", "$ 1",
                                          "- 1", "0b1", "$1F "),
-                         RowName{});
+                         fakes::RowName{});
 
 } // namespace
 } // namespace zuvalo

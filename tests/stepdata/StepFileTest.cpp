@@ -1,6 +1,6 @@
 #include "stepdata/StepFile.h"
 
-#include "StepFileFixture.h"
+#include "fakes/StepFileFixture.h"
 
 #include "base/Error.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::StepFileTest;
+using fakes::StepFileTest;
 
 TEST_F(StepFileTest, SavesEveryLineWithCrLfAndNothingElse) {
     SaveStepFile({"L 1520", "A 1987"}, path("a.zvl"));

@@ -2,7 +2,7 @@
 
 #include "base/Error.h"
 
-#include "CaseName.h"
+#include "fakes/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseStepLineAccepts,
                                          Parsed{"L  42", "L", 42}, Parsed{"R +42", "R", 42},
                                          Parsed{"q 5", "q", 5}, Parsed{"A $FFFFFFFF", "A", -1},
                                          Parsed{"L -2147483648", "L", INT_MIN}),
-                         RowName{});
+                         fakes::RowName{});
 
 struct Rejected {
     const char* line;
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Rejected{"A 2147483648", "'2147483648' is not a valid integer value"},
                     Rejected{"B \t5", "'\t5' is not a valid integer value"},
                     Rejected{"X abc", "'abc' is not a valid integer value"}),
-    RowName{});
+    fakes::RowName{});
 
 } // namespace
 } // namespace zuvalo

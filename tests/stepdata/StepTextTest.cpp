@@ -1,7 +1,7 @@
 #include "stepdata/StepText.h"
 #include "stepdata/StepFile.h"
 
-#include "StepFileFixture.h"
+#include "fakes/StepFileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace zuvalo {
 namespace {
 
 using namespace std::string_literals;
-using test::StepFileTest;
+using fakes::StepFileTest;
 
 struct Split {
     const char* name;

@@ -1,5 +1,6 @@
 #include "gui/base/ApplicationBox.h"
 
+#include "base/ProgramInfo.h"
 #include "gui/base/ErrorBox.h"
 
 #include <QAbstractButton>

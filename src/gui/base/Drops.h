@@ -9,12 +9,6 @@ class QMimeData;
 
 namespace zuvalo::gui {
 
-// The file names the two windows take by drag and drop, by their endings (any case).
-inline const QStringList kMusicSuffixes{QStringLiteral("wav"), QStringLiteral("mp3"),
-                                        QStringLiteral("midi"), QStringLiteral("mid"),
-                                        QStringLiteral("ogg")};
-inline const QStringList kStepFileSuffixes{QStringLiteral("zvl")};
-
 // The first local file among the dragged URLs whose name ends in one of `suffixes`, as a full
 // path; nothing when none does (remote URLs and text are never taken).
 std::optional<QString> DroppedFile(const QMimeData* mime, const QStringList& suffixes);

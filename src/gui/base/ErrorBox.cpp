@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <new>
+#include <utility>
 
 namespace zuvalo::gui {
 namespace {
@@ -51,8 +52,8 @@ QString ErrorBoxText(const QString& message) {
     return message;
 }
 
-void InstallErrorBox(ErrorBox* box) {
-    g_installed = box;
+ErrorBox* InstallErrorBox(ErrorBox* box) {
+    return std::exchange(g_installed, box);
 }
 
 void ReportError(const QString& message) {

@@ -8,9 +8,6 @@
 
 namespace zuvalo::gui {
 
-// The caption of the message box and of the error box, and the program's name on the taskbar.
-inline constexpr const char* kApplicationTitle = "KELDA Beta 0.0.2.1";
-
 // Shows one failure to the user. The application installs the modal box; tests install a fake.
 class ErrorBox {
 public:
@@ -22,8 +19,9 @@ public:
 // sorts after the full stop.
 QString ErrorBoxText(const QString& message);
 
-// Makes `box` the application's error box (nullptr: the built-in modal box). Not owned.
-void InstallErrorBox(ErrorBox* box);
+// Makes `box` the application's error box (nullptr: the built-in modal box) and returns the box
+// it replaces, so that a caller can put it back. Not owned.
+ErrorBox* InstallErrorBox(ErrorBox* box);
 
 // The application's default handler for an error that ended a handler: shows it in the error
 // box and returns, so the event loop and timers go on. Errors raised while a box is open are

@@ -5,6 +5,7 @@
 #include "gui/base/Dialogs.h"
 #include "gui/base/Drops.h"
 #include "gui/base/ErrorBox.h"
+#include "gui/base/FileFilters.h"
 #include "gui/base/KeyCodes.h"
 #include "gui/editor/TimelineView.h"
 #include "gui/recorder/TForm1.h"
@@ -310,16 +311,16 @@ void ChartEditorWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ChartEditorWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (DroppedFile(event->mimeData(), kStepFileSuffixes) ||
-        DroppedFile(event->mimeData(), kMusicSuffixes)) {
+    if (DroppedFile(event->mimeData(), StepFileSuffixes()) ||
+        DroppedFile(event->mimeData(), MusicSuffixes())) {
         event->acceptProposedAction();
     }
 }
 
 // A chart and a music file may come in one drop; each is opened as Ctrl+O and Ctrl+M open it.
 void ChartEditorWindow::dropEvent(QDropEvent* event) {
-    const auto chart = DroppedFile(event->mimeData(), kStepFileSuffixes);
-    const auto music = DroppedFile(event->mimeData(), kMusicSuffixes);
+    const auto chart = DroppedFile(event->mimeData(), StepFileSuffixes());
+    const auto music = DroppedFile(event->mimeData(), MusicSuffixes());
     if (!chart && !music) {
         return;
     }
@@ -365,7 +366,7 @@ bool ChartEditorWindow::save() {
 }
 
 bool ChartEditorWindow::saveAs() {
-    const auto chosen = m_dialogs.saveFile(this, QString::fromLatin1(kStepFileFilter));
+    const auto chosen = m_dialogs.saveFile(this, StepFileFilter(kStepFileCaption));
     if (!chosen) {
         return false;
     }
@@ -380,13 +381,13 @@ bool ChartEditorWindow::saveAs() {
 }
 
 void ChartEditorWindow::chooseChart() {
-    if (const auto chosen = m_dialogs.openFile(this, QString::fromLatin1(kStepFileFilter))) {
+    if (const auto chosen = m_dialogs.openFile(this, StepFileFilter(kStepFileCaption))) {
         openChart(*chosen);
     }
 }
 
 void ChartEditorWindow::chooseMusic() {
-    if (const auto chosen = m_dialogs.openFile(this, QString::fromLatin1(kMusicFilter))) {
+    if (const auto chosen = m_dialogs.openFile(this, MusicFilter())) {
         openMusic(*chosen);
     }
 }

@@ -5,9 +5,10 @@
 #include "gui/base/DisplayWiring.h"
 #include "gui/base/Drops.h"
 #include "gui/base/ErrorBox.h"
+#include "gui/base/FileFilters.h"
 #include "gui/base/KeyCodes.h"
 #include "gui/base/Look.h"
-#include "gui/recorder/TForm1.h"
+#include "stepdata/Lanes.h"
 
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -108,13 +109,13 @@ Tplaybackfrm::~Tplaybackfrm() {
 }
 
 void Tplaybackfrm::Button1Click() {
-    if (const auto chosen = m_dialogs.openFile(this, QString::fromLatin1(kStepPackFilter))) {
+    if (const auto chosen = m_dialogs.openFile(this, StepFileFilter(kStepPackCaption))) {
         m_previewer->LoadStepFile(QFile::encodeName(*chosen).toStdString());
     }
 }
 
 void Tplaybackfrm::Button2Click() {
-    if (const auto chosen = m_dialogs.openFile(this, QString::fromLatin1(kMusicFilter))) {
+    if (const auto chosen = m_dialogs.openFile(this, MusicFilter())) {
         m_previewer->LoadTrackFile(QFile::encodeName(*chosen).toStdString());
     }
 }
@@ -161,7 +162,7 @@ void Tplaybackfrm::keyPressEvent(QKeyEvent* event) {
 namespace {
 
 void acceptStepFile(QDropEvent& event) {
-    if (DroppedFile(event.mimeData(), kStepFileSuffixes)) {
+    if (DroppedFile(event.mimeData(), StepFileSuffixes())) {
         event.acceptProposedAction();
     }
 }
@@ -177,7 +178,7 @@ void Tplaybackfrm::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void Tplaybackfrm::dropEvent(QDropEvent* event) {
-    if (const auto file = DroppedFile(event->mimeData(), kStepFileSuffixes)) {
+    if (const auto file = DroppedFile(event->mimeData(), StepFileSuffixes())) {
         event->acceptProposedAction();
         Guarded([&] { m_previewer->LoadStepFile(QFile::encodeName(*file).toStdString()); });
     }
@@ -204,12 +205,10 @@ void Tplaybackfrm::DXTimer1Timer(int LagCount) {
 
 // The receptors, in the order they are made, at the previewer columns of the lanes.
 void Tplaybackfrm::DXDraw1Initialize() {
-    display::CreateReceptorSprite(noteWindow(), "ia", 90);
-    display::CreateReceptorSprite(noteWindow(), "ir", 308);
-    display::CreateReceptorSprite(noteWindow(), "id", 232);
-    display::CreateReceptorSprite(noteWindow(), "iu", 161);
-    display::CreateReceptorSprite(noteWindow(), "il", 20);
-    display::CreateReceptorSprite(noteWindow(), "rb", 382);
+    for (const char letter : kReceptorOrder) {
+        const Lane& lane = *LaneForLetter(std::string_view(&letter, 1));
+        display::CreateReceptorSprite(noteWindow(), lane.previewerPicture, lane.previewerX);
+    }
     DXTimer1.SetEnabled(true);
 }
 

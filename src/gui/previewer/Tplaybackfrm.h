@@ -89,6 +89,6 @@ private:
 };
 
 // The filters of the two open dialogs.
-inline constexpr const char* kStepPackFilter = "All Supported Packs|*.zvl";
+inline constexpr const char* kStepPackCaption = "All Supported Packs";
 
 } // namespace zuvalo::gui

@@ -6,6 +6,7 @@
 #include "gui/base/DisplayWiring.h"
 #include "gui/base/Drops.h"
 #include "gui/base/ErrorBox.h"
+#include "gui/base/FileFilters.h"
 #include "gui/base/KeyCodes.h"
 #include "gui/base/Look.h"
 #include "gui/controls/TFlatEdit.h"
@@ -16,7 +17,6 @@
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,7 +109,6 @@ public:
     std::string musicFileName() const override {
         return QFile::encodeName(m_form.Edit1->text()).toStdString();
     }
-    void Edit1Change() override { m_form.Edit1Change(); }
     void showIndicator(int indicator, int picture) override {
         const auto i = static_cast<std::size_t>(indicator - 1);
         m_form.Images.at(i)->setPicture(m_form.ImageLists.at(i)->picture(picture));
@@ -315,7 +314,7 @@ std::optional<QString> TForm1::droppedMusicFile(const QDropEvent& event) const {
     if (!Edit1->isEnabled()) {
         return std::nullopt;
     }
-    return DroppedFile(event.mimeData(), kMusicSuffixes);
+    return DroppedFile(event.mimeData(), MusicSuffixes());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -371,20 +370,20 @@ void TForm1::FormKeyUp(bool autoRepeat) {
 }
 
 void TForm1::FlatSpeedButton1Click() {
-    if (const auto chosen = m_dialogs.openFile(this, QString::fromLatin1(kMusicFilter))) {
+    if (const auto chosen = m_dialogs.openFile(this, MusicFilter())) {
         Edit1->setText(*chosen);
     }
 }
 
 void TForm1::FlatSpeedButton2Click() {
-    if (const auto chosen = m_dialogs.saveFile(this, QString::fromLatin1(kStepFileFilter))) {
-        Edit2->setText(*chosen + QStringLiteral(".zvl"));
+    if (const auto chosen = m_dialogs.saveFile(this, StepFileFilter(kStepFileCaption))) {
+        const std::string name = StepFileNameFor(QFile::encodeName(*chosen).toStdString());
+        Edit2->setText(QFile::decodeName(QByteArray::fromStdString(name)));
     }
 }
 
 void TForm1::Edit1Change() {
-    const QString name = Edit1->text();
-    Button1->setEnabled(!name.isEmpty() && QFileInfo(name).isFile());
+    m_recorder->Edit1Change();
 }
 
 void TForm1::Button2Click() {

@@ -130,9 +130,8 @@ private:
     std::unique_ptr<recorder::Recorder> m_recorder;
 };
 
-// The filters of the two pickers.
-inline constexpr const char* kMusicFilter = "All Music Files|*.wav;*.mp3;*.midi;*.mid;*.ogg;";
-inline constexpr const char* kStepFileFilter = "Zuvalo Step File (zvl)|*.zvl";
+// The caption of the output picker's filter.
+inline constexpr const char* kStepFileCaption = "Zuvalo Step File (zvl)";
 
 // The confirmation after saving.
 inline constexpr const char* kSavedMessage =

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace zuvalo::test {
+namespace zuvalo::fakes {
 
 // A mono decoder whose frame n holds the value n, so the frames played show where it read.
 class RampDecoder : public Decoder {
@@ -94,4 +94,4 @@ private:
     bool m_seeksFail = false;
 };
 
-} // namespace zuvalo::test
+} // namespace zuvalo::fakes

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace zuvalo::fakes {
+
 // Names table rows by their place in the table ("row0", "row1", ...), so that test names stay
 // the same from run to run.
 struct RowName {
@@ -12,3 +14,5 @@ struct RowName {
         return "row" + std::to_string(info.index);
     }
 };
+
+} // namespace zuvalo::fakes

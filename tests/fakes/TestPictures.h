@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
-namespace zuvalo::display::testing {
+namespace zuvalo::fakes {
+
+// The display fakes speak the display layer's language.
+using namespace zuvalo::display;
 
 // A lane picture for tests: pixel (x, y) is Rgb(y, x, tag), so a pixel on a surface tells which
 // picture and which of its rows and columns is shown there; the last kKeyColumns columns are
@@ -34,4 +37,4 @@ inline int BlueOf(Pixel p) {
     return static_cast<int>(p & 0xFF);
 }
 
-} // namespace zuvalo::display::testing
+} // namespace zuvalo::fakes

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace zuvalo::test {
+namespace zuvalo::fakes {
 
 // What became of an action run in a child process.
 struct ChildOutcome {
@@ -95,4 +95,4 @@ inline ChildOutcome RunInChild(const std::function<std::string()>& action, bool 
     return {kind, reply.substr(1)};
 }
 
-} // namespace zuvalo::test
+} // namespace zuvalo::fakes

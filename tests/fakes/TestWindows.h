@@ -1,53 +1,17 @@
 #pragma once
 
-#include "TestPictures.h"
+#include "fakes/ScriptableSurfaceDevice.h"
+#include "fakes/TestPictures.h"
 
-#include "base/Error.h"
 #include "display/Sprite.h"
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-namespace zuvalo::display::testing {
+namespace zuvalo::fakes {
 
-// A surface device that records what happens to it and can be told to fail.
-class FakeDevice final : public SurfaceDevice {
-public:
-    void createSurfaces(int width, int height, int scale) override {
-        if (failCreate) {
-            throw Error("No display support for this surface");
-        }
-        ++created;
-        size = {width, height};
-        scaleMade = scale;
-    }
-    void releaseSurfaces() override { ++released; }
-    void clearScreen() override { ++cleared; }
-    void present(const Bitmap& back) override {
-        ++presented;
-        lastFrame = back;
-    }
-    bool surfacesLost() const override { return lost; }
-    bool restoreSurfaces() override {
-        if (!restoreWorks) {
-            return false;
-        }
-        lost = false;
-        return true;
-    }
-
-    bool failCreate = false;
-    bool lost = false;
-    bool restoreWorks = true;
-    int created = 0;
-    int released = 0;
-    int cleared = 0;
-    int presented = 0;
-    std::pair<int, int> size{};
-    int scaleMade = 0;
-    Bitmap lastFrame;
-};
+using namespace zuvalo::display;
 
 // Tags of the test pictures: the blue channel of every pixel they draw.
 inline constexpr std::uint8_t kBackgroundBlue = 200;
@@ -109,7 +73,7 @@ public:
     NoteWindow view() { return {DXDraw1, DXImageList1, DXSpriteEngine1, DXTimer1, lastSprite}; }
     Kind kind() const { return m_kind; }
 
-    FakeDevice device;
+    ScriptableSurfaceDevice device;
     DXDrawSurface DXDraw1{&device};
     TDXImageList DXImageList1;
     TDXSpriteEngine DXSpriteEngine1;
@@ -152,4 +116,4 @@ public:
     std::vector<std::string> errors;
 };
 
-} // namespace zuvalo::display::testing
+} // namespace zuvalo::fakes

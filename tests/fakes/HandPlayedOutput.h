@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zuvalo::test {
+namespace zuvalo::fakes {
 
 // A clock that moves only when told to.
 class HandClock final : public MonotonicClock {
@@ -67,4 +67,4 @@ private:
     bool m_running = false;
 };
 
-} // namespace zuvalo::test
+} // namespace zuvalo::fakes

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace zuvalo::test {
+namespace zuvalo::fakes {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -74,4 +74,4 @@ inline Bytes note(std::uint8_t key, std::uint32_t ticks) {
     return Bytes{0x00, 0x90, key, 100} + vlq(ticks) + Bytes{0x80, key, 0};
 }
 
-} // namespace zuvalo::test
+} // namespace zuvalo::fakes

@@ -1,18 +1,16 @@
 #pragma once
 
-#include "fakes/ScriptablePlayer.h"
 #include "gui/base/Dialogs.h"
-#include "gui/base/ErrorBox.h"
 
 #include <QStringList>
 
 #include <deque>
 #include <optional>
 
-namespace zuvalo::gui::testing {
+namespace zuvalo::fakes {
 
 // Answers file dialogs from a queue (nothing queued: cancel) and records every call.
-class FakeDialogs final : public Dialogs {
+class FakeDialogs final : public gui::Dialogs {
 public:
     std::deque<std::optional<QString>> answers;
     QStringList filters;
@@ -38,27 +36,4 @@ private:
     }
 };
 
-// Records what the error box would show; installed for the life of the object.
-class FakeErrorBox final : public ErrorBox {
-public:
-    FakeErrorBox() { InstallErrorBox(this); }
-    ~FakeErrorBox() override { InstallErrorBox(nullptr); }
-    FakeErrorBox(const FakeErrorBox&) = delete;
-    FakeErrorBox& operator=(const FakeErrorBox&) = delete;
-
-    void showError(const QString& message) override {
-        shown << message;
-        if (onShow) {
-            onShow();
-        }
-    }
-
-    QStringList shown;
-    std::function<void()> onShow;
-};
-
-// The scriptable player, also under the name the window tests use.
-using zuvalo::testing::ScriptablePlayer;
-using FakePlayer = ScriptablePlayer;
-
-} // namespace zuvalo::gui::testing
+} // namespace zuvalo::fakes

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace zuvalo::test {
+namespace zuvalo::fakes {
 
 // A fresh folder per test, removed afterwards. It can be entered by every user, so that a child
 // process which has given up root can still reach the files a test puts there.
@@ -56,4 +56,4 @@ protected:
     std::filesystem::path m_dir;
 };
 
-} // namespace zuvalo::test
+} // namespace zuvalo::fakes

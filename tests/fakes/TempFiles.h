@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace zuvalo::test {
+namespace zuvalo::fakes {
 
 // A folder of files written by a test, removed with it.
 class TempFiles {
@@ -42,4 +42,4 @@ inline std::string fixture(const std::string& name) {
     return std::string(ZUVALO_MEDIA_FIXTURES) + "/" + name;
 }
 
-} // namespace zuvalo::test
+} // namespace zuvalo::fakes

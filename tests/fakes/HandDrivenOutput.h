@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-namespace zuvalo::test {
+namespace zuvalo::fakes {
 
 inline constexpr int kRate = 44100;
 inline constexpr int kPeriod = 256;
@@ -99,4 +99,4 @@ private:
     int m_written = 0;
 };
 
-} // namespace zuvalo::test
+} // namespace zuvalo::fakes
