@@ -1,5 +1,5 @@
 # The everyday commands. `make run` and `make test` install what is missing first.
-.PHONY: run test bench screenshots assets deps build-release build-dev format format-check asan \
+.PHONY: run test bench soak screenshots assets deps build-release build-dev format format-check asan \
 	package install clean
 
 CMAKE ?= cmake
@@ -63,6 +63,13 @@ bench:
 	@$(CMAKE) --preset bench >/dev/null
 	@$(CMAKE) --build --preset bench
 	@scripts/test-env.sh scripts/run-bench.sh build/bench
+
+# The 30-minute soak runs (ZUVALO_SOAK_MINUTES=N shortens them); figures in build/bench/soak.
+soak:
+	@scripts/install-deps.sh --bench
+	@$(CMAKE) --preset bench >/dev/null
+	@$(CMAKE) --build --preset bench --target bench_soak_record bench_soak_preview
+	@scripts/test-env.sh scripts/run-soak.sh build/bench
 
 screenshots: build-dev
 	@scripts/test-env.sh scripts/screenshots.sh build/dev

@@ -16,6 +16,15 @@ for program in "$build"/bench-bin/bench_*; do
   "$program" || { echo "!! $(basename "$program") failed"; status=1; }
 done
 
+# Our player's timing once more against PipeWire's PulseAudio server (skipped without it).
+if [[ -x "$build/bench-bin/bench_timing_player" ]]; then
+  echo "== bench_timing_player on PipeWire"
+  ZUVALO_TIMING_KEY=player.pipewire "$root/scripts/pipewire-env.sh" \
+    "$build/bench-bin/bench_timing_player"
+  code=$?
+  [[ $code == 0 || $code == 77 ]] || { echo "!! bench_timing_player on PipeWire failed"; status=1; }
+fi
+
 # The timing picture, from the series the timing programs wrote. matplotlib comes from Debian's
 # python3-matplotlib, which only the system's python3 sees.
 python=/usr/bin/python3

@@ -138,18 +138,18 @@ int main() {
             player->close();
         }
 
-        {
-            // The first MIDI file of the process, opened as at the end of a countdown: some time
-            // after start-up (here the warm-up's), with no MIDI file opened before.
-            auto player = makePlayer();
-            player->setFileName(dir + "/song600.mid");
-            const auto start = Clock::now();
-            player->open();
-            figures.set("media.open_ms.mid_first_in_process", secondsSince(start) * 1000);
-        }
-
         std::vector<double> startTimes;
         for (const auto& format : formats) {
+            if (format == "mid") {
+                // The first MIDI file of the process, opened as at the end of a countdown:
+                // seconds after start-up (here after the other formats' runs), with no MIDI
+                // file opened before.
+                auto player = makePlayer();
+                player->setFileName(dir + "/song600.mid");
+                const auto start = Clock::now();
+                player->open();
+                figures.set("media.open_ms.mid_first_in_process", secondsSince(start) * 1000);
+            }
             std::cout << "== playing song30." << format << "\n";
             measurePlayback(format, dir + "/song30." + format, figures, startTimes);
         }

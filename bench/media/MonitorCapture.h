@@ -101,6 +101,12 @@ public:
     };
     const std::vector<ClockSample>& clockSamples() const { return m_clock; }
 
+    // The same from the server's raw timing reports, without the client library's smoothing
+    // and interpolation: at the server's own instant of each report (its clock is the machine's,
+    // so no transport time is guessed), the capture frame the sink was playing by its own
+    // latency. Asked for every 20 ms.
+    const std::vector<ClockSample>& rawClockSamples() const { return m_rawClock; }
+
 private:
     bool fail(const std::string& why) {
         std::cerr << "  capture: " << why << "\n";
@@ -154,6 +160,29 @@ private:
         pa_threaded_mainloop_signal(self->m_loop, 0);
     }
 
+    // A raw timing report: the server's wall-clock instant is moved to the steady clock by the
+    // offset between the two clocks now.
+    static void timingArrived(pa_stream* stream, int success, void* data) {
+        auto* self = static_cast<MonitorCapture*>(data);
+        const pa_timing_info* info = pa_stream_get_timing_info(stream);
+        if (success == 0 || info == nullptr || info->write_index_corrupt != 0 ||
+            info->synchronized_clocks == 0) {
+            return;
+        }
+        const auto steadyNow = std::chrono::steady_clock::now();
+        const auto wallNow = std::chrono::system_clock::now();
+        const auto serverWall = std::chrono::system_clock::time_point(
+            std::chrono::seconds(info->timestamp.tv_sec) +
+            std::chrono::microseconds(info->timestamp.tv_usec));
+        const auto at = steadyNow - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        wallNow - serverWall);
+        const double frames =
+            static_cast<double>(info->write_index) / 4 +
+            (static_cast<double>(info->source_usec) - static_cast<double>(info->sink_usec)) *
+                self->m_rate / 1e6;
+        self->m_rawClock.push_back({at, frames});
+    }
+
     static void readable(pa_stream* stream, std::size_t, void* data) {
         auto* self = static_cast<MonitorCapture*>(data);
         const void* bytes = nullptr;
@@ -166,6 +195,14 @@ private:
                 self->m_reader.feed(static_cast<const std::int16_t*>(bytes), length / 4);
             }
             pa_stream_drop(stream);
+        }
+        const auto arrived = std::chrono::steady_clock::now();
+        if (arrived - self->m_timingAsked >= std::chrono::milliseconds(20)) {
+            self->m_timingAsked = arrived;
+            if (pa_operation* asking =
+                    pa_stream_update_timing_info(stream, &MonitorCapture::timingArrived, self)) {
+                pa_operation_unref(asking);
+            }
         }
         pa_usec_t usec = 0;
         if (pa_stream_get_time(stream, &usec) == 0 && usec > 0) {
@@ -182,6 +219,8 @@ private:
     int m_rate = 0;
     FrameRunReader m_reader;
     std::vector<ClockSample> m_clock;
+    std::vector<ClockSample> m_rawClock;
+    std::chrono::steady_clock::time_point m_timingAsked{};
 };
 
 } // namespace zuvalo::bench

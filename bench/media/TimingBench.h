@@ -6,6 +6,11 @@
 // player's position minus the device's as a time series ($ZUVALO_BENCH_DIR/timing.<key>.csv)
 // and three figures: the median offset, the p99 of its distance from that median, and how
 // many captured frames named no track frame (0 when the chain passed the track bit for bit).
+// When the device played what is learnt twice: from the server's raw timing reports at the
+// server's own instants (the sink's own definition: what it rendered less its latency), which
+// the figures use, and from the monitor stream's interpolated time (`.interpolated`: the client
+// library smooths it, and its smoother is off by a millisecond or more for the first seconds
+// of a stream); timing.heard_agreement_ms is how far the two disagree (p99).
 #include "BenchSupport.h"
 #include "FrameIndexSignal.h"
 #include "MonitorCapture.h"
@@ -40,7 +45,8 @@ inline std::string timingTrack(int rate) {
     return path;
 }
 
-// Plays the track for 30 s and writes the series and the figures; returns the exit code.
+// Plays the track for 30 s and writes the series and the figures; returns the exit code. Run
+// again with the same figures, the p99 figures keep the worst run's.
 inline int runTiming(MonitorCapture& capture, const TimedPlayer& player, Figures& figures) {
     if (!capture.start()) {
         return 1;
@@ -86,11 +92,19 @@ inline int runTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
         times.push_back(r.t);
     }
     const std::vector<double> sinkFrames = sinkFramesAt(clock, times, capture.rate(), 0.25);
+    std::vector<ClockPoint> rawClock;
+    for (const auto& sample : capture.rawClockSamples()) {
+        rawClock.push_back(
+            {std::chrono::duration<double>(sample.t - start).count(), sample.captureFrame});
+    }
+    const std::vector<double> rawSinkFrames = sinkFramesAt(rawClock, times, capture.rate(), 0.25);
 
     const char* dir = std::getenv("ZUVALO_BENCH_DIR");
     std::ofstream csv(std::string(dir != nullptr ? dir : ".") + "/timing." + player.key + ".csv");
-    csv << "seconds,reported_ms,device_ms,offset_ms\n";
+    csv << "seconds,reported_ms,device_ms,offset_ms,interpolated_offset_ms\n";
     std::vector<double> offsets;
+    std::vector<double> rawOffsets;
+    std::vector<double> disagreement;
     for (std::size_t i = 0; i < reported.size(); ++i) {
         const Reading& r = reported[i];
         const double captureFrame = sinkFrames[i];
@@ -99,18 +113,47 @@ inline int runTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
         }
         const double deviceMs = device.trackFrameAt(captureFrame) / capture.rate() * 1000;
         const double offset = r.value - deviceMs;
-        csv << r.t << "," << r.value << "," << deviceMs << "," << offset << "\n";
-        if (captureFrame >= device.firstFrame() && captureFrame <= device.endFrame()) {
+        const double rawDeviceMs =
+            std::isnan(rawSinkFrames[i])
+                ? std::numeric_limits<double>::quiet_NaN()
+                : device.trackFrameAt(rawSinkFrames[i]) / capture.rate() * 1000;
+        const double rawOffset = r.value - rawDeviceMs;
+        // The server's raw reports are the truth where there are any (see the header comment).
+        const bool raw = !std::isnan(rawOffset);
+        csv << r.t << "," << r.value << "," << (raw ? rawDeviceMs : deviceMs) << ","
+            << (raw ? rawOffset : offset) << "," << offset << "\n";
+        // Judged from the first 100 ms of play on: before that the device has not yet said
+        // where it is.
+        if (captureFrame >= device.firstFrame() && captureFrame <= device.endFrame() &&
+            r.t >= 0.1) {
             offsets.push_back(offset);
+            if (!std::isnan(rawOffset)) {
+                rawOffsets.push_back(rawOffset);
+                disagreement.push_back(std::abs(rawDeviceMs - deviceMs));
+            }
         }
     }
-    const double median = percentile(offsets, 0.5);
-    std::vector<double> spread;
-    for (const double offset : offsets) {
-        spread.push_back(std::abs(offset - median));
+    // The median offset, and the p99 of the offsets' distance from it.
+    const auto report = [&](const std::vector<double>& series, const std::string& suffix) {
+        const double median = percentile(series, 0.5);
+        std::vector<double> spread;
+        for (const double offset : series) {
+            spread.push_back(std::abs(offset - median));
+        }
+        figures.set("timing.offset_median_ms." + player.key + suffix, median);
+        figures.worst("timing.offset_p99_ms." + player.key + suffix, percentile(spread, 0.99));
+        std::printf("  this run's p99%s: %.3f ms\n", suffix.c_str(), percentile(spread, 0.99));
+    };
+    if (rawOffsets.empty()) {
+        report(offsets, "");
+    } else {
+        report(rawOffsets, "");
+        report(offsets, ".interpolated");
+        // How far the two views of the device disagree: this player's is the goal's figure.
+        figures.worst(player.key == "player" ? std::string("timing.heard_agreement_ms")
+                                             : "timing.heard_agreement_ms." + player.key,
+                      percentile(disagreement, 0.99));
     }
-    figures.set("timing.offset_median_ms." + player.key, median);
-    figures.set("timing.offset_p99_ms." + player.key, percentile(spread, 0.99));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 //   chart of 100 000 and of 1000 lines loaded; their ratio shows whether the cost grows.
 // - preview.load_ms.100k_lines: Load Step File of a 100 000-line chart.
 #include "../display/BenchWindow.h"
+#include "AnsweringDialogs.h"
 
 #include "display/FrameClock.h"
 #include "fakes/PositionLog.h"
@@ -130,22 +131,6 @@ double LoadMilliseconds(std::size_t lines) {
     return Percentile(runs, 0.5);
 }
 
-// Answers the two load dialogs with the chart and the track.
-class Answers final : public gui::Dialogs {
-public:
-    std::vector<QString> files;
-    std::optional<QString> openFile(QWidget*, const QString&) override {
-        if (files.empty()) {
-            return std::nullopt;
-        }
-        QString next = files.front();
-        files.erase(files.begin());
-        return next;
-    }
-    std::optional<QString> saveFile(QWidget*, const QString&) override { return std::nullopt; }
-    void message(QWidget*, const QString&) override {}
-};
-
 // Errors that would reach the error box are printed instead.
 class PrintedErrors final : public gui::ErrorBox {
 public:
@@ -167,7 +152,7 @@ std::optional<Figures> ReleaseRound() {
     const StepList chart = Chart(kLines, 500);
     const std::string chartFile = WriteChart(chart, "release.zvl");
     PrintedErrors errors;
-    Answers dialogs;
+    bench::AnsweringDialogs dialogs;
     dialogs.files = {QString::fromStdString(chartFile),
                      QStringLiteral(ZUVALO_PREVIEWER_BENCH_FIXTURES "/track.wav")};
     auto logged = std::make_unique<fakes::PositionLog>(CreateMediaPlayer());

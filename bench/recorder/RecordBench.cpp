@@ -175,11 +175,8 @@ int main(int argc, char** argv) {
                   << "\n";
         return 1;
     }
-    // How far a recorded time lies outside the positions read around its key's send.
     const auto outside = [&](std::size_t i, double recorded) {
-        return recorded < sent[i].beforeMs     ? recorded - sent[i].beforeMs
-               : recorded > sent[i].positionMs ? recorded - sent[i].positionMs
-                                               : 0.0;
+        return KeyToStepError(sent[i], recorded);
     };
     std::vector<double> errors;
     std::vector<double> absErrors;

@@ -11,7 +11,7 @@ namespace zuvalo::bench {
 
 std::vector<SentKey> sendLaneKeys(unsigned long window, int presses,
                                   const std::function<std::int32_t()>& position,
-                                  const std::atomic<bool>& stop) {
+                                  const std::atomic<bool>& stop, std::chrono::milliseconds period) {
     std::vector<SentKey> sent;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -23,7 +23,11 @@ std::vector<SentKey> sendLaneKeys(unsigned long window, int presses,
     std::mt19937 random(7);
     std::uniform_int_distribution<int> hold(15, 25);
     std::uniform_int_distribution<int> pause(20, 40);
+    const auto start = Clock::now();
     for (int i = 0; i < presses && !stop; ++i) {
+        if (period.count() > 0) {
+            std::this_thread::sleep_until(start + i * period);
+        }
         const KeyCode code = XKeysymToKeycode(display, keys[i % 6]);
         const std::int32_t before = position();
         const Clock::time_point at = Clock::now();
@@ -33,7 +37,9 @@ std::vector<SentKey> sendLaneKeys(unsigned long window, int presses,
         std::this_thread::sleep_for(std::chrono::milliseconds(hold(random)));
         XTestFakeKeyEvent(display, code, False, CurrentTime);
         XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        if (period.count() == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        }
     }
     XCloseDisplay(display);
     return sent;

@@ -3,6 +3,7 @@
 #include "stepdata/Lanes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <unordered_map>
 
@@ -178,18 +179,38 @@ std::vector<ChartEditor::Placement> ChartEditor::selectedPlacements() const {
 void ChartEditor::place(const std::vector<Placement>& placements) {
     auto& all = m_chart.mutableNotes();
     const auto index = IndexById(all);
+    std::vector<char> moved(all.size(), 0);
     for (const Placement& placement : placements) {
-        Note& note = all[index[placement.id]];
-        note.timeMs = placement.timeMs;
-        note.lane = placement.lane;
+        const std::uint32_t at = index[placement.id];
+        all[at].timeMs = placement.timeMs;
+        all[at].lane = placement.lane;
+        moved[at] = 1;
     }
-    m_chart.sort();
+    // The notes that stayed are still in order: only the moved ones need sorting, then the two
+    // runs are merged (linear, where sorting the whole chart again would not be).
+    std::vector<Note> stayed;
+    std::vector<Note> movedNotes;
+    stayed.reserve(all.size() - placements.size());
+    movedNotes.reserve(placements.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        (moved[i] != 0 ? movedNotes : stayed).push_back(all[i]);
+    }
+    mergeInto(std::move(stayed), std::move(movedNotes));
 }
 
 void ChartEditor::insertNotes(const std::vector<Note>& added) {
+    mergeInto(std::move(m_chart.mutableNotes()), added);
+}
+
+void ChartEditor::mergeInto(std::vector<Note> sorted, std::vector<Note> others) {
+    if (!std::is_sorted(others.begin(), others.end(), NoteBefore)) {
+        std::sort(others.begin(), others.end(), NoteBefore);
+    }
     auto& all = m_chart.mutableNotes();
-    all.insert(all.end(), added.begin(), added.end());
-    m_chart.sort();
+    all.clear();
+    all.reserve(sorted.size() + others.size());
+    std::merge(sorted.begin(), sorted.end(), others.begin(), others.end(), std::back_inserter(all),
+               NoteBefore);
 }
 
 void ChartEditor::removeNotes(const std::vector<Note>& removed) {

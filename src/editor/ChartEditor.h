@@ -114,6 +114,8 @@ private:
     std::vector<Placement> selectedPlacements() const;
     void place(const std::vector<Placement>& placements);
     void insertNotes(const std::vector<Note>& notes);
+    // The chart's notes become `sorted` (in order) merged with `others` (any order).
+    void mergeInto(std::vector<Note> sorted, std::vector<Note> others);
     void removeNotes(const std::vector<Note>& notes);
     void apply(const Command& command, bool forward);
     void push(Command command);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -43,74 +44,73 @@ struct Synth {
     }
 };
 
-// The synthesisers not in use, for the whole program, and the one loading ahead of need.
-// Any thread.
+// The synthesisers not in use, for the whole program. The slow work on them, loading a
+// soundfont ahead of need and silencing one a file is done with, runs on a thread of the
+// cache's own, so neither holds up the UI thread. Any thread.
 class SynthCache {
 public:
     SynthCache() = default;
     SynthCache(const SynthCache&) = delete;
     SynthCache& operator=(const SynthCache&) = delete;
     ~SynthCache() {
-        if (m_loader.joinable()) {
-            m_loader.join();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_work.notify_all();
+        if (m_worker.joinable()) {
+            m_worker.join();
         }
     }
 
-    // A synthesiser with `font` loaded: a kept one (waiting for the one loading ahead, when it
-    // is that font), else a new one; nullptr when the soundfont cannot be loaded.
+    // A synthesiser with `font` loaded: a kept one (silenced here when its turn on the cache's
+    // thread has not come yet, waited for when it is being loaded or silenced there), else a
+    // new one; nullptr when the soundfont cannot be loaded.
     std::unique_ptr<Synth> take(const std::string& font) {
-        {
-            std::unique_lock lock(m_mutex);
-            m_loaded.wait(lock, [&] { return m_loading != font; });
-            for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
-                if ((*it)->font == font) {
-                    std::unique_ptr<Synth> synth = std::move(*it);
-                    m_idle.erase(it);
-                    return synth;
-                }
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            const auto kept = idle(font);
+            if (kept != m_idle.end()) {
+                std::unique_ptr<Synth> synth = std::move(*kept);
+                m_idle.erase(kept);
+                return synth;
             }
+            const auto queued = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job& job) {
+                return job.font == font && job.synth != nullptr;
+            });
+            if (queued != m_jobs.end()) {
+                std::unique_ptr<Synth> synth = std::move(queued->synth);
+                m_jobs.erase(queued);
+                lock.unlock();
+                silence(*synth);
+                return synth;
+            }
+            if (!pending(font)) {
+                break;
+            }
+            m_done.wait(lock);
         }
+        lock.unlock();
         return load(font);
     }
 
-    // Starts loading a synthesiser with `font` on a thread of its own and keeps it for the
-    // next file, unless one is kept or loading already. Returns at once.
+    // Loads a synthesiser with `font` in the background and keeps it for the next file,
+    // unless one is kept or on its way already. Returns at once.
     void loadAhead(const std::string& font) {
         const std::lock_guard lock(m_mutex);
-        if (!m_loading.empty() || std::any_of(m_idle.begin(), m_idle.end(),
-                                              [&](const auto& s) { return s->font == font; })) {
-            return;
+        if (idle(font) == m_idle.end() && !pending(font)) {
+            post({font, nullptr});
         }
-        if (m_loader.joinable()) {
-            m_loader.join(); // finished: it cleared m_loading
-        }
-        m_loading = font;
-        m_loader = std::thread([this, font] {
-            std::unique_ptr<Synth> synth = load(font);
-            {
-                const std::lock_guard done(m_mutex);
-                if (synth != nullptr && m_idle.size() < kKept) {
-                    m_idle.push_back(std::move(synth));
-                }
-                m_loading.clear();
-            }
-            m_loaded.notify_all();
-        });
     }
 
-    // Keeps a synthesiser for the next file, silenced (two at most: one per window): its notes
-    // are cut and a second is rendered, so its reverb has died away too (a few milliseconds of
-    // work, where loading the soundfont again would take a hundred).
+    // Keeps a synthesiser for the next file once it is silenced (two at most: one per window):
+    // its notes are cut and a second is rendered, so its reverb has died away too (a few
+    // milliseconds of work, where loading the soundfont again would take a hundred). Returns
+    // at once.
     void give(std::unique_ptr<Synth> synth) {
-        fluid_synth_all_sounds_off(synth->synth, -1);
-        fluid_synth_system_reset(synth->synth);
-        std::vector<float> discard(2 * kMidiRate);
-        fluid_synth_write_float(synth->synth, kMidiRate, discard.data(), 0, 2, discard.data(), 1,
-                                2);
         const std::lock_guard lock(m_mutex);
-        if (m_idle.size() < kKept) {
-            m_idle.push_back(std::move(synth));
-        }
+        std::string font = synth->font;
+        post({std::move(font), std::move(synth)});
     }
 
 private:
@@ -135,11 +135,69 @@ private:
         return synth;
     }
 
+    // Work for the cache's thread: load `font` (no synthesiser) or silence `synth`.
+    struct Job {
+        std::string font;
+        std::unique_ptr<Synth> synth;
+    };
+
+    // Under m_mutex.
+    void post(Job job) {
+        m_jobs.push_back(std::move(job));
+        if (!m_worker.joinable()) {
+            m_worker = std::thread([this] { work(); });
+        }
+        m_work.notify_all();
+    }
+    std::vector<std::unique_ptr<Synth>>::iterator idle(const std::string& font) {
+        return std::find_if(m_idle.begin(), m_idle.end(),
+                            [&](const auto& synth) { return synth->font == font; });
+    }
+    bool pending(const std::string& font) const {
+        return m_working == font || std::any_of(m_jobs.begin(), m_jobs.end(),
+                                                [&](const Job& job) { return job.font == font; });
+    }
+
+    void work() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [&] { return m_quit || !m_jobs.empty(); });
+            if (m_quit) {
+                return;
+            }
+            Job job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            m_working = job.font;
+            lock.unlock();
+            if (job.synth != nullptr) {
+                silence(*job.synth);
+            } else {
+                job.synth = load(job.font);
+            }
+            lock.lock();
+            if (job.synth != nullptr && m_idle.size() < kKept) {
+                m_idle.push_back(std::move(job.synth));
+            }
+            m_working.clear();
+            m_done.notify_all();
+        }
+    }
+
+    static void silence(Synth& synth) {
+        fluid_synth_all_sounds_off(synth.synth, -1);
+        fluid_synth_system_reset(synth.synth);
+        std::vector<float> discard(2 * kMidiRate);
+        fluid_synth_write_float(synth.synth, kMidiRate, discard.data(), 0, 2, discard.data(), 1, 2);
+    }
+
     std::mutex m_mutex;
-    std::condition_variable m_loaded; // the one loading ahead is kept (or failed)
+    std::condition_variable m_work; // to the cache's thread: a job or the end
+    std::condition_variable m_done; // from it: a job is done
     std::vector<std::unique_ptr<Synth>> m_idle;
-    std::string m_loading; // the font loading ahead, empty when none
-    std::thread m_loader;
+    std::deque<Job> m_jobs;
+    std::string m_working; // the font of the job in hand, empty when none
+    bool m_quit = false;
+    std::thread m_worker;
 };
 
 // Fluidsynth logs to the terminal unless told not to; once for the program.
@@ -207,7 +265,7 @@ public:
                         " cannot be loaded");
         }
         m_synth = m_owned->synth;
-        if (!startPlayer(0)) {
+        if (!startPlayer(0) || !preroll()) {
             release();
             throw Error(invalid);
         }
@@ -224,19 +282,33 @@ public:
         if (m_player == nullptr || m_frame >= m_length) {
             return 0;
         }
-        const auto count = static_cast<int>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(frames), m_length - m_frame));
-        if (fluid_synth_write_float(m_synth, count, out, 0, 2, out, 1, 2) != FLUID_OK) {
-            return 0;
+        std::size_t done = 0;
+        if (prerollHolds(m_frame)) {
+            const auto copied = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(frames), m_prerolled - m_frame));
+            std::copy_n(m_preroll.begin() + 2 * m_frame, 2 * copied, out);
+            m_frame += static_cast<std::int64_t>(copied);
+            done = copied;
         }
-        m_frame += count;
-        m_fresh = false;
-        return static_cast<std::size_t>(count);
+        const auto count = static_cast<int>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(frames - done), m_length - m_frame));
+        if (count > 0) {
+            float* rest = out + 2 * done;
+            if (fluid_synth_write_float(m_synth, count, rest, 0, 2, rest, 1, 2) != FLUID_OK) {
+                return done;
+            }
+            m_frame += count;
+            m_synthFrame = m_frame;
+            done += static_cast<std::size_t>(count);
+        }
+        return done;
     }
 
     void seek(std::int64_t frame) override {
-        if (m_fresh && frame == m_frame) {
-            return; // already there: playing from the start after opening costs nothing
+        if (prerollHolds(frame) ||
+            (frame == m_synthFrame && m_synthFrame == m_frame && m_synthFrame == m_startFrame)) {
+            m_frame = frame; // already there: playing from the start after opening costs nothing
+            return;
         }
         if (!startPlayer(frame)) {
             throw Error("The MIDI player cannot seek");
@@ -251,7 +323,9 @@ private:
         }
         fluid_synth_system_reset(m_synth);
         m_frame = frame;
-        m_fresh = true;
+        m_synthFrame = frame;
+        m_startFrame = frame;
+        m_prerolled = 0;
         m_player = new_fluid_player(m_synth);
         if (m_player == nullptr ||
             fluid_player_add_mem(m_player, m_bytes.data(), m_bytes.size()) != FLUID_OK ||
@@ -274,6 +348,26 @@ private:
         return true;
     }
 
+    // Renders the first frames of the song right after opening, so the decoding thread finds
+    // them ready when the song is played at once: play() waits only for that thread to copy.
+    bool preroll() {
+        m_prerolled = std::min<std::int64_t>(kPrerollFrames, m_length);
+        m_preroll.resize(2 * static_cast<std::size_t>(m_prerolled));
+        if (m_prerolled > 0 &&
+            fluid_synth_write_float(m_synth, static_cast<int>(m_prerolled), m_preroll.data(), 0, 2,
+                                    m_preroll.data(), 1, 2) != FLUID_OK) {
+            return false;
+        }
+        m_synthFrame = m_prerolled;
+        return true;
+    }
+
+    // Whether the frames from `frame` up to where the synthesiser stands are those rendered
+    // after opening.
+    bool prerollHolds(std::int64_t frame) const noexcept {
+        return m_startFrame == 0 && m_synthFrame == m_prerolled && frame < m_prerolled;
+    }
+
     // The synthesiser goes back to the cache for the next file.
     void release() noexcept {
         if (m_player != nullptr) {
@@ -289,11 +383,16 @@ private:
     std::vector<char> m_bytes;
     MidiFile m_midi;
     std::int64_t m_length = 0;
-    std::int64_t m_frame = 0;
+    std::int64_t m_frame = 0;      // the frame read() gives next
+    std::int64_t m_synthFrame = 0; // the frame the synthesiser renders next
+    std::int64_t m_startFrame = 0; // where the player was started
+    // The first frames of the song, rendered on opening (stereo).
+    static constexpr std::int64_t kPrerollFrames = 4096;
+    std::vector<float> m_preroll;
+    std::int64_t m_prerolled = 0;
     std::unique_ptr<Synth> m_owned;
     fluid_synth_t* m_synth = nullptr;
     fluid_player_t* m_player = nullptr;
-    bool m_fresh = false; // the player stands at m_frame and has rendered nothing yet
 };
 
 } // namespace

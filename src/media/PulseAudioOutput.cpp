@@ -3,6 +3,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@ pa_usec_t Microseconds(std::chrono::milliseconds ms) {
 }
 // How often the stream asks PipeWire's server for fresh timing while it plays.
 constexpr std::chrono::milliseconds kTimingEvery{50};
+// How often the stream asks for the server's raw timing while it plays.
+constexpr std::chrono::milliseconds kRawTimingEvery{20};
 
 // A sound server that takes the connection and then says nothing: no other output would fare
 // better through it, so none is tried.
@@ -29,8 +32,12 @@ public:
 };
 
 // Talks to the sound server on its own thread (PulseAudio's threaded main loop). The server
-// asks for audio whenever its buffer has room; each time, the stream's playback clock (which
-// the server keeps from the device itself) says how much of this play has been heard.
+// asks for audio whenever its buffer has room; each time, the server's latest raw timing report
+// (asked for every 20 ms: what the sink had played of the stream, by its own latency, at the
+// server's own instant), carried on to now at the nominal rate, says how much of this play has
+// been heard. Until the first report arrives, when the server's clock is not the machine's, and
+// on PipeWire's server, the library's interpolated stream time stands in; it is smoothed and
+// runs a millisecond or more off for the first seconds of a stream.
 class PulseAudioOutput final : public AudioOutput {
 public:
     PulseAudioOutput(const MonotonicClock& clock, SoundServerTimeouts timeouts)
@@ -207,6 +214,29 @@ private:
             pa_stream_unref(m_stream);
             m_stream = nullptr;
         }
+        m_haveRaw = false;
+    }
+
+    // On the main loop's thread: a raw timing report of the server, at the server's own instant
+    // (its wall clock, moved onto ours by the two clocks' offset now): the frames the sink had
+    // played of this stream by its own latency.
+    static void rawTiming(pa_stream* stream, int success, void* userdata) {
+        auto* self = static_cast<PulseAudioOutput*>(userdata);
+        if (stream != self->m_stream || success == 0) {
+            return;
+        }
+        const pa_timing_info* info = pa_stream_get_timing_info(stream);
+        if (info == nullptr || info->read_index_corrupt != 0 || info->synchronized_clocks == 0) {
+            return;
+        }
+        timeval wallNow{};
+        pa_gettimeofday(&wallNow);
+        const auto behind = std::chrono::microseconds(pa_timeval_diff(&wallNow, &info->timestamp));
+        self->m_rawAt = self->m_clock.now() - behind;
+        self->m_rawFrames = static_cast<double>(info->read_index) / kFrameBytes -
+                            static_cast<double>(info->sink_usec) * self->m_rate / 1e6;
+        self->m_rawPlaying = info->playing != 0;
+        self->m_haveRaw = true;
     }
 
     // On the main loop's thread. A context or stream that fails (the server died or dropped
@@ -252,7 +282,22 @@ private:
                 pa_operation_unref(asking);
             }
         }
-        const Progress progress{now, static_cast<double>(played) * self->m_rate / 1e6};
+        // PipeWire's server keeps the interpolated time fresh instead (above): its raw reports
+        // are not yet measured to be better there.
+        if (!self->m_askForTiming && now - self->m_lastRawAsk >= kRawTimingEvery) {
+            self->m_lastRawAsk = now;
+            if (pa_operation* asking =
+                    pa_stream_update_timing_info(stream, &PulseAudioOutput::rawTiming, self)) {
+                pa_operation_unref(asking);
+            }
+        }
+        double playedFrames = static_cast<double>(played) * self->m_rate / 1e6;
+        if (self->m_haveRaw) {
+            const double since = static_cast<double>((now - self->m_rawAt).count()) / 1e9;
+            playedFrames = std::max(0.0, self->m_rawFrames +
+                                             (self->m_rawPlaying ? since * self->m_rate : 0.0));
+        }
+        const Progress progress{now, playedFrames};
         self->m_source->render(static_cast<float*>(data), frames, progress);
         pa_stream_write(stream, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
     }
@@ -267,6 +312,12 @@ private:
     std::atomic<bool> m_lost{false};
     bool m_askForTiming = false;
     std::chrono::nanoseconds m_lastTimingRequest{0}; // the main loop's thread's
+    // The latest raw timing report (the main loop's thread's).
+    bool m_haveRaw = false;
+    bool m_rawPlaying = false;
+    std::chrono::nanoseconds m_rawAt{0};
+    double m_rawFrames = 0;
+    std::chrono::nanoseconds m_lastRawAsk{0};
 };
 
 // PulseAudio when its server answers (and SDL is not told to use another driver), SDL2 else.

@@ -335,6 +335,8 @@ private slots:
         QCOMPARE(list.item(1)->text(), QStringLiteral("Line 3: A x"));
         QVERIFY(window().openChart(file("d.zvl", "L 100\r\n")));
         QVERIFY(!list.isVisible());
+        // Without the list the timeline takes the room.
+        QTRY_VERIFY(view()->height() > window().height() / 2);
     }
 
     // The outline comes from a worker: the window answers keys meanwhile, and a track replaced

@@ -2,7 +2,8 @@
 // of each into the folder given as the first argument. Given a music file as the second, it
 // also records a little of it and saves pictures of the recorder at work. On a screen of double
 // pixel density (QT_SCALE_FACTOR=2) it saves only previewer-2x.png, the previewer playing, and
-// with music recorder-2x.png, the recorder at work.
+// with music recorder-2x.png, the recorder at work. Given a rhythmic track as the third, it
+// saves the chart editor on a take of it: editor.png, or editor-2x.png at double density.
 #include "gui/app/Project1.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/ErrorBox.h"
@@ -11,6 +12,7 @@
 #include "gui/recorder/TForm1.h"
 #include "media/CreateMediaPlayer.h"
 
+#include "EditorShots.h"
 #include "PreviewerPlaying.h"
 #include "RecorderShots.h"
 
@@ -63,7 +65,16 @@ int main(int argc, char** argv) {
                                                         file("recorder-recording.png")};
         screenshots::ShootRecording(recorder, QString::fromLocal8Bit(argv[2]), shots, [&](bool ok) {
             status = ok ? status : 1;
-            QApplication::quit();
+            if (argc < 4) {
+                QApplication::quit();
+                return;
+            }
+            screenshots::ShootEditor(QString::fromLocal8Bit(argv[3]),
+                                     file(doubleDensity ? "editor-2x.png" : "editor.png"),
+                                     screenshots::SaveWindowPicture, [&](bool saved) {
+                                         status = saved ? status : 1;
+                                         QApplication::quit();
+                                     });
         });
     });
     QApplication::exec();

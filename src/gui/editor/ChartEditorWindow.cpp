@@ -67,11 +67,13 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     m_view = new TimelineView(m_editor, m_timeline, this);
     m_status = new QLabel(this);
     m_status->setAccessibleName(QStringLiteral("Editor status"));
+    m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_unreadableTitle = new QLabel(QStringLiteral("Lines not read as notes:"), this);
     m_unreadable = new QListWidget(this);
     m_unreadable->setFocusPolicy(Qt::NoFocus);
     m_unreadable->setAccessibleName(QStringLiteral("Lines not read as notes"));
-    m_unreadable->setMinimumWidth(220);
+    m_unreadable->setMinimumWidth(200);
+    m_unreadable->setMaximumWidth(280);
 
     auto* side = new QVBoxLayout;
     side->addWidget(m_unreadableTitle);

@@ -54,6 +54,7 @@ TimelineView::TimelineView(editor::ChartEditor& editor, editor::Timeline& timeli
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumWidth(Timeline::kWidth);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAccessibleName(QStringLiteral("Chart timeline"));
     for (std::size_t i = 0; i < kLanes.size(); ++i) {
         const std::string_view name = kLanes[i].previewerPicture;
@@ -192,28 +193,38 @@ void TimelineView::paintNotes(QPainter& painter) const {
             pictures = false;
         }
     }
+    // Bars: a note on the same row of its lane as the one drawn before it adds nothing.
+    std::array<int, editor::kLaneCount> lastRow{};
+    std::array<bool, editor::kLaneCount> lastSelected{};
+    lastRow.fill(INT32_MIN);
     for (std::size_t i = first; i < last; ++i) {
         const editor::Note& note = notes[i];
         const double y = m_timeline.yForMs(note.timeMs);
         const int left = Timeline::laneLeft(note.lane);
-        if (pictures) {
-            const QPixmap& picture = m_notePictures[note.lane];
-            const QSizeF size = picture.deviceIndependentSize();
-            const QPointF at(left + (Timeline::kLaneWidth - size.width()) / 2.0,
-                             y - size.height() / 2.0);
-            painter.drawPixmap(at, picture);
-            if (note.selected) {
-                painter.setPen(QPen(kSelectedColour, 2));
-                painter.drawRect(QRectF(at, size));
+        if (!pictures) {
+            const int row = static_cast<int>(std::floor(y));
+            if (row == lastRow.at(note.lane) && note.selected == lastSelected.at(note.lane)) {
+                continue;
             }
-            // The exact millisecond: a line across the lane at the note's own row.
-            painter.fillRect(QRectF(left + 2, std::floor(y), Timeline::kLaneWidth - 4, 1),
-                             note.selected ? kSelectedColour : Qt::white);
-        } else {
-            painter.fillRect(QRectF(left + 3, std::floor(y) - kBarHalfHeight,
-                                    Timeline::kLaneWidth - 6, 2 * kBarHalfHeight + 1),
+            lastRow.at(note.lane) = row;
+            lastSelected.at(note.lane) = note.selected;
+            painter.fillRect(left + 3, row - kBarHalfHeight, Timeline::kLaneWidth - 6,
+                             2 * kBarHalfHeight + 1,
                              note.selected ? kSelectedColour : kLaneColours.at(note.lane));
+            continue;
         }
+        const QPixmap& picture = m_notePictures.at(note.lane);
+        const QSizeF size = picture.deviceIndependentSize();
+        const QPointF at(left + (Timeline::kLaneWidth - size.width()) / 2.0,
+                         y - size.height() / 2.0);
+        painter.drawPixmap(at, picture);
+        if (note.selected) {
+            painter.setPen(QPen(kSelectedColour, 2));
+            painter.drawRect(QRectF(at, size));
+        }
+        // The exact millisecond: a line across the lane at the note's own row.
+        painter.fillRect(QRectF(left + 2, std::floor(y), Timeline::kLaneWidth - 4, 1),
+                         note.selected ? kSelectedColour : Qt::white);
     }
     painter.setClipping(false);
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace zuvalo::screenshots {
+
+// Opens the chart editor on a take of `music` (a beat every half second) with its waveform, a
+// selection and the cursor mid-chart, and saves its picture to `file` once the waveform is
+// drawn (or after five seconds without it). Runs on the event loop; calls `done` with whether
+// the picture was saved.
+void ShootEditor(const QString& music, const QString& file,
+                 const std::function<bool(QWidget&, const QString&)>& save,
+                 std::function<void(bool)> done);
+
+} // namespace zuvalo::screenshots
