@@ -13,7 +13,7 @@ packages=(
   pipewire-bin pipewire-pulse wireplumber dbus-daemon
   desktop-file-utils appstream dpkg-dev
   fonts-liberation fonts-dejavu-core
-  sox libsox-fmt-all lame opus-tools
+  sox libsox-fmt-all lame opus-tools vorbis-tools
   clang-14 libclang-rt-14-dev llvm-14
 )
 if [[ "${1:-}" == "--bench" ]]; then

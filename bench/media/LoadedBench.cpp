@@ -1,14 +1,12 @@
 // Our player while both cores are kept busy (stress-ng): a minute of each format, counting the
 // times the decoding fell behind the sound output, and how smoothly the position moved.
 #include "BenchSupport.h"
+#include "BusyCores.h"
 #include "MidiWriter.h"
 #include "media/AudioPlayer.h"
 
-#include <csignal>
 #include <fstream>
 #include <iostream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace zuvalo;
 using namespace zuvalo::bench;
@@ -16,38 +14,6 @@ using namespace zuvalo::bench;
 namespace {
 
 constexpr double kSeconds = 60;
-
-// Keeps every core busy with stress-ng until destroyed.
-class BusyCores {
-public:
-    BusyCores() {
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            std::freopen("/dev/null", "w", stdout);
-            std::freopen("/dev/null", "w", stderr);
-            ::execlp("stress-ng", "stress-ng", "--cpu", "0", "--cpu-method", "matrixprod",
-                     "--timeout", "3600s", nullptr);
-            ::_exit(127);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        int status = 0;
-        if (m_pid < 0 || ::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;
-        }
-    }
-    ~BusyCores() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    BusyCores(const BusyCores&) = delete;
-    BusyCores& operator=(const BusyCores&) = delete;
-    bool running() const { return m_pid > 0; }
-
-private:
-    pid_t m_pid = -1;
-};
 
 } // namespace
 

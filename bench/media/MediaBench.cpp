@@ -125,6 +125,8 @@ int main() {
     MidiWriter::save(dir + "/six-seconds.mid", sixSecondSong());
     const std::vector<std::string> formats = {"wav", "ogg", "mp3", "mid"};
 
+    // As the program does at start-up when it makes its players (CreateMediaPlayer()).
+    LoadSoundFontAhead();
     try {
         // Warm up the sound server and the libraries once, so the figures are steady ones.
         {
@@ -134,6 +136,16 @@ int main() {
             player->play();
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             player->close();
+        }
+
+        {
+            // The first MIDI file of the process, opened as at the end of a countdown: some time
+            // after start-up (here the warm-up's), with no MIDI file opened before.
+            auto player = makePlayer();
+            player->setFileName(dir + "/song600.mid");
+            const auto start = Clock::now();
+            player->open();
+            figures.set("media.open_ms.mid_first_in_process", secondsSince(start) * 1000);
         }
 
         std::vector<double> startTimes;

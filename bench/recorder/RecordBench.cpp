@@ -1,10 +1,14 @@
 // Records a chart in the real recorder window, with key presses sent through the X server's
 // test extension from another thread while about 1000 notes rise on the strip. Each recorded
-// step time is compared with the song's position read at the instant its key was sent. Three
-// rounds are sent; the figure is that of the quietest, as other work on a shared machine
-// delays the UI thread now and then.
+// step time is compared with the song's positions read right before its key was sent and once
+// the X server had taken it: the server stamps the key in between, and the press is recorded at
+// the position for that stamp however late the UI thread handles it. Three rounds are sent.
+// Built twice: bench_record on a quiet machine, bench_record_loaded with stress-ng keeping
+// every core busy (its figures named `.loaded`).
 #include "media/BenchSupport.h"
+#include "media/BusyCores.h"
 
+#include "base/EventStamp.h"
 #include "display/Sprite.h"
 #include "gui/app/Project1.h"
 #include "gui/base/Dialogs.h"
@@ -31,19 +35,27 @@ constexpr int kRounds = 3;
 constexpr int kPresses = 300;      // per round
 constexpr int kNotesPerFrame = 10; // about 1000 notes on the strip at 60 frames a second
 
-// Notes when each key-down reaches the application, before any window sees it.
+// Notes when each key-down reaches the application, before any window sees it, and the song's
+// position then: what the press would be recorded at if it were timed by its handling.
 class ArrivalLog final : public QObject {
 public:
+    explicit ArrivalLog(const MediaPlayer& player)
+        : m_player(player) {}
     std::vector<Clock::time_point> arrivals;
+    std::vector<std::int32_t> positions;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
             watched == QApplication::focusWidget()) {
             arrivals.push_back(Clock::now());
+            positions.push_back(m_player.position());
         }
         return false;
     }
+
+private:
+    const MediaPlayer& m_player;
 };
 
 // Times every event the UI thread handles, to find what keeps a key waiting.
@@ -64,10 +76,28 @@ public:
 
 } // namespace
 
+#ifdef ZUVALO_BENCH_LOADED
+constexpr const char* kProgram = "bench_record_loaded";
+constexpr const char* kSuffix = ".loaded";
+#else
+constexpr const char* kProgram = "bench_record";
+constexpr const char* kSuffix = "";
+#endif
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     TimedApplication app(argc, argv);
-    Figures figures("bench_record");
+    Figures figures(kProgram);
+    const auto name = [](const std::string& figure) {
+        return figure + kSuffix;
+    };
+#ifdef ZUVALO_BENCH_LOADED
+    BusyCores busy;
+    if (!busy.running()) {
+        std::cerr << kProgram << ": stress-ng cannot be started; no figures\n";
+        return 1;
+    }
+#endif
     gui::QtDialogs dialogs;
     gui::Project1 project(dialogs, [] { return CreateMediaPlayer(); });
     gui::TForm1& form = project.Form1();
@@ -105,7 +135,7 @@ int main(int argc, char** argv) {
     const unsigned long window = form.winId();
     QTimer::singleShot(1500, [&] {
         if (!form.recorder().Recording) {
-            std::cerr << "bench_record: the capture did not start\n";
+            std::cerr << kProgram << ": the capture did not start\n";
             QApplication::exit(1);
             return;
         }
@@ -123,10 +153,10 @@ int main(int argc, char** argv) {
     QTimer failSafe;
     QObject::connect(&failSafe, &QTimer::timeout, [&] {
         stop = true;
-        std::cerr << "bench_record: timed out\n";
+        std::cerr << kProgram << ": timed out\n";
     });
     failSafe.start(120000);
-    ArrivalLog arrivalLog;
+    ArrivalLog arrivalLog(*form.MediaPlayer1);
     app.installEventFilter(&arrivalLog);
     const long long framesBefore = project.frameClock().framesRun();
     const int status = QApplication::exec();
@@ -141,32 +171,42 @@ int main(int argc, char** argv) {
 
     const StepList& steps = form.stepList();
     if (steps.size() != sent.size() || sent.empty()) {
-        std::cerr << "bench_record: sent " << sent.size() << " keys, recorded " << steps.size()
+        std::cerr << kProgram << ": sent " << sent.size() << " keys, recorded " << steps.size()
                   << "\n";
         return 1;
     }
+    // How far a recorded time lies outside the positions read around its key's send.
+    const auto outside = [&](std::size_t i, double recorded) {
+        return recorded < sent[i].beforeMs     ? recorded - sent[i].beforeMs
+               : recorded > sent[i].positionMs ? recorded - sent[i].positionMs
+                                               : 0.0;
+    };
     std::vector<double> errors;
+    std::vector<double> absErrors;
+    std::vector<double> brackets;
     std::vector<double> roundP99;
-    std::vector<double> roundMax;
     for (std::size_t first = 0; first < steps.size(); first += kPresses) {
-        std::vector<double> absErrors;
+        std::vector<double> roundErrors;
         for (std::size_t i = first; i < std::min(steps.size(), first + kPresses); ++i) {
-            const double recorded = std::stod(steps[i].substr(2));
-            errors.push_back(recorded - sent[i].positionMs);
-            absErrors.push_back(std::abs(errors.back()));
+            const double error = outside(i, std::stod(steps[i].substr(2)));
+            errors.push_back(error);
+            absErrors.push_back(std::abs(error));
+            roundErrors.push_back(std::abs(error));
+            brackets.push_back(sent[i].positionMs - sent[i].beforeMs);
         }
-        roundP99.push_back(percentile(absErrors, 0.99));
-        roundMax.push_back(percentile(absErrors, 1.0));
+        roundP99.push_back(percentile(roundErrors, 0.99));
         std::printf("  round %zu: p99 %.0f ms, max %.0f ms\n", first / kPresses + 1,
-                    roundP99.back(), roundMax.back());
+                    roundP99.back(), percentile(roundErrors, 1.0));
     }
-    const auto quietest = static_cast<std::size_t>(
-        std::min_element(roundP99.begin(), roundP99.end()) - roundP99.begin());
-    figures.set("record.key_to_step_error_p99_ms", roundP99[quietest]);
-    figures.set("record.key_to_step_error_max_ms", roundMax[quietest]);
-    figures.set("record.key_to_step_error_p99_ms.worst_round",
+    figures.set(name("record.key_to_step_error_p99_ms"), percentile(absErrors, 0.99));
+    figures.set(name("record.key_to_step_error_max_ms"), percentile(absErrors, 1.0));
+    figures.set(name("record.key_to_step_error_p99_ms.worst_round"),
                 *std::max_element(roundP99.begin(), roundP99.end()));
-    figures.set("record.key_to_step_error_median_ms", percentile(errors, 0.5));
+    figures.set(name("record.key_to_step_error_median_ms"), percentile(errors, 0.5));
+    // The width of the reference: how long sending a key and the two readings took.
+    figures.set(name("record.key_send_window_p99_ms"), percentile(brackets, 0.99));
+    const EventStampCounts stamps = CountedEventStamps();
+    figures.set(name("record.key_stamp_fallbacks"), static_cast<double>(stamps.fallbacks));
     if (arrivalLog.arrivals.size() == sent.size()) {
         std::vector<double> arrival;
         for (std::size_t i = 0; i < sent.size(); ++i) {
@@ -174,8 +214,17 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double, std::milli>(arrivalLog.arrivals[i] - sent[i].at)
                     .count());
         }
-        figures.set("record.key_arrival_p50_ms", percentile(arrival, 0.5));
-        figures.set("record.key_arrival_p99_ms", percentile(arrival, 0.99));
+        figures.set(name("record.key_arrival_p50_ms"), percentile(arrival, 0.5));
+        // The baseline: the same presses timed by the song's position when they reached the
+        // application (still before the window handled them).
+        std::vector<double> atArrival;
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            atArrival.push_back(std::abs(outside(i, arrivalLog.positions[i])));
+        }
+        figures.set(name("record.key_to_step_error_p99_ms.at_arrival"),
+                    percentile(atArrival, 0.99));
+        figures.set(name("record.key_to_step_error_max_ms.at_arrival"), percentile(atArrival, 1.0));
+        figures.set(name("record.key_arrival_p99_ms"), percentile(arrival, 0.99));
     }
     for (const auto& [type, times] : app.durations) {
         if (percentile(times, 1.0) > 0.3) {
@@ -183,8 +232,8 @@ int main(int argc, char** argv) {
                         percentile(times, 0.5), percentile(times, 0.99), percentile(times, 1.0));
         }
     }
-    figures.set("record.notes_on_strip", static_cast<double>(form.DXSpriteEngine1.Count()));
-    figures.set("record.frames_during_run", static_cast<double>(frames));
+    figures.set(name("record.notes_on_strip"), static_cast<double>(form.DXSpriteEngine1.Count()));
+    figures.set(name("record.frames_during_run"), static_cast<double>(frames));
     figures.write();
     return 0;
 }

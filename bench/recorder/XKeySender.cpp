@@ -25,9 +25,11 @@ std::vector<SentKey> sendLaneKeys(unsigned long window, int presses,
     std::uniform_int_distribution<int> pause(20, 40);
     for (int i = 0; i < presses && !stop; ++i) {
         const KeyCode code = XKeysymToKeycode(display, keys[i % 6]);
+        const std::int32_t before = position();
+        const Clock::time_point at = Clock::now();
         XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XFlush(display);
-        sent.push_back({position(), Clock::now()});
+        XSync(display, False); // the server has taken (and stamped) the key
+        sent.push_back({before, position(), at});
         std::this_thread::sleep_for(std::chrono::milliseconds(hold(random)));
         XTestFakeKeyEvent(display, code, False, CurrentTime);
         XFlush(display);

@@ -103,9 +103,37 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Records step charts for Zuvalo against a song, and previews them.\n"
-        "MUSIC fills Music File and CHART fills Output File; both may be left out."));
+        "MUSIC fills Music File and CHART fills Output File; both may be left out.\n"
+        "With --edit [CHART [MUSIC]] the chart editor opens instead, on CHART (a new chart\n"
+        "of that name when there is no such file) and MUSIC."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption takes(
+        QStringLiteral("takes"),
+        QStringLiteral("List the takes kept in the takes folder, newest first: start time, steps, "
+                       "how each ended, its music file and where it was saved. Every recording "
+                       "is kept there as it is captured, in $XDG_STATE_HOME/zuvalo-stepgen/takes "
+                       "(~/.local/state/zuvalo-stepgen/takes by default); the newest 200 stay."));
+    const QCommandLineOption take(
+        QStringLiteral("take"),
+        QStringLiteral("Write take N of the listing (1 is the newest) as a step file; needs "
+                       "--output."),
+        QStringLiteral("N"));
+    const QCommandLineOption output(
+        QStringLiteral("output"),
+        QStringLiteral("The step file --take writes: FILE with \".zvl\" appended, as the "
+                       "recorder's picker does, replaced if it exists."),
+        QStringLiteral("FILE"));
+    parser.addOption(takes);
+    parser.addOption(take);
+    parser.addOption(output);
+    const QCommandLineOption edit(
+        QStringLiteral("edit"),
+        QStringLiteral("Open the chart editor: --edit [CHART [MUSIC]]. Keys: Space plays, "
+                       "Tab/Shift+Tab go from note to note, Alt+Up/Down nudge by 1 ms "
+                       "(Shift: 10 ms), Alt+Left/Right change lanes, Delete, Ctrl+Z/Ctrl+Y, "
+                       "Ctrl+S saves, T ticks, lane keys add notes while playing."));
+    parser.addOption(edit);
     parser.addPositionalArgument(
         QStringLiteral("MUSIC"),
         QStringLiteral("The song to record to (wav, mp3, ogg, mid, midi)."),
@@ -137,6 +165,40 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
         return request;
     }
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(takes) || parser.isSet(take) || parser.isSet(output)) {
+        if (!files.isEmpty()) {
+            return refuse(QStringLiteral("--takes, --take and --output take no MUSIC or CHART"));
+        }
+        if (parser.isSet(takes)) {
+            if (parser.isSet(take) || parser.isSet(output)) {
+                return refuse(QStringLiteral("--takes goes alone, without --take or --output"));
+            }
+            request.action = StartRequest::Action::ListTakes;
+            return request;
+        }
+        if (!parser.isSet(take) || !parser.isSet(output) || parser.value(output).isEmpty()) {
+            return refuse(QStringLiteral("--take N and --output FILE go together"));
+        }
+        bool number = false;
+        request.takeNumber = parser.value(take).toLong(&number);
+        if (!number || request.takeNumber < 1) {
+            return refuse(QStringLiteral("--take wants a take's number from --takes (1, 2, ...), "
+                                         "not '%1'")
+                              .arg(parser.value(take)));
+        }
+        request.action = StartRequest::Action::WriteTake;
+        request.takeOutput = parser.value(output);
+        return request;
+    }
+    if (parser.isSet(edit)) {
+        if (files.size() > 2) {
+            return refuse(QStringLiteral("too many arguments (at most CHART and MUSIC)"));
+        }
+        request.action = StartRequest::Action::Edit;
+        request.outputFile = absolute(files.value(0));
+        request.musicFile = absolute(files.value(1));
+        return request;
+    }
     if (files.size() > 2) {
         return refuse(QStringLiteral("too many arguments (at most MUSIC and CHART)"));
     }

@@ -18,14 +18,19 @@ struct ToolkitOptions {
 struct StartRequest {
     enum class Action {
         Run,         // start the windows, with the files below filled in when given
+        Edit,        // start the chart editor alone, on the chart and music below when given
         ShowHelp,    // print `output` on standard output and end (0)
         ShowVersion, // likewise
         Refuse,      // print `output` on standard error and end (2)
+        ListTakes,   // --takes: print the kept takes and end
+        WriteTake,   // --take N --output FILE: write take N as a step file and end
     };
     Action action = Action::Run;
     QString output;
-    QString musicFile;  // MUSIC as an absolute path, or empty
-    QString outputFile; // CHART as an absolute path, or empty
+    QString musicFile;   // MUSIC as an absolute path, or empty
+    QString outputFile;  // CHART as an absolute path, or empty
+    long takeNumber = 0; // --take: 1 is the newest take
+    QString takeOutput;  // --output: the step file's name, ".zvl" still to be appended
     ToolkitOptions toolkit;
 };
 

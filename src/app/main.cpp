@@ -1,18 +1,28 @@
 // The program: reads its command line, makes sure there is a display, then shows the two windows
-// and runs the event loop until the recorder is closed.
+// (or, with --edit, the chart editor) and runs the event loop until the recorder (the editor) is
+// closed.
 #include "Application.h"
 #include "CommandLine.h"
 #include "DisplayCheck.h"
 #include "StartUp.h"
+#include "TakeCommands.h"
 #include "base/ProgramInfo.h"
 
 #include "gui/app/Project1.h"
 #include "gui/base/Dialogs.h"
+#include "gui/editor/ChartEditorWindow.h"
+#include "gui/recorder/TForm1.h"
+#include "journal/TakeFolder.h"
+#include "journal/TakeJournal.h"
 #include "media/CreateMediaPlayer.h"
+#include "media/Waveform.h"
 
 #include <QByteArrayList>
+#include <QFile>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -20,6 +30,8 @@ int main(int argc, char** argv) {
     using namespace zuvalo::app;
 
     const StartRequest request = ParseCommandLine(ArgumentList(argc, argv));
+    const std::string takesFolder =
+        journal::TakesFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
     switch (request.action) {
     case StartRequest::Action::ShowHelp:
     case StartRequest::Action::ShowVersion:
@@ -28,7 +40,14 @@ int main(int argc, char** argv) {
     case StartRequest::Action::Refuse:
         std::fputs(request.output.toLocal8Bit().constData(), stderr);
         return 2;
+    case StartRequest::Action::ListTakes:
+        return ListTakesCommand(takesFolder, stdout, stderr);
+    case StartRequest::Action::WriteTake:
+        return WriteTakeCommand(takesFolder, request.takeNumber,
+                                QFile::encodeName(request.takeOutput).toStdString(), stdout,
+                                stderr);
     case StartRequest::Action::Run:
+    case StartRequest::Action::Edit:
         break;
     }
     const QString missing =
@@ -53,8 +72,33 @@ int main(int argc, char** argv) {
     gui::Application application(toolkitArgc, toolkitArgv.data());
     ConfigureApplication();
 
-    gui::QtDialogs dialogs;
+    // Every take is kept as it is captured; the file dialogs that open files offer its folder.
+    journal::TakeWriter::Options journalOptions;
+    journalOptions.folder = takesFolder;
+    journalOptions.wallClock = [] {
+        return std::chrono::system_clock::now();
+    };
+    journalOptions.report = [](const std::string& message) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+    };
+    journal::TakeJournal takeJournal(std::move(journalOptions));
+    QStringList places;
+    if (!takesFolder.empty() && journal::MakeTakesFolder(takesFolder) == 0) {
+        places << QFile::decodeName(QByteArray::fromStdString(takesFolder));
+    }
+
+    gui::QtDialogs dialogs(places);
+    if (request.action == StartRequest::Action::Edit) {
+        gui::ChartEditorWindow editor(CreateMediaPlayer(), dialogs);
+        editor.setWaveformSource([](const std::string& path, const std::atomic<bool>& cancel) {
+            return ComputeWaveform(path, 1, cancel);
+        });
+        editor.openFiles(request.outputFile, request.musicFile);
+        editor.show();
+        return QApplication::exec();
+    }
     gui::Project1 project(dialogs, [] { return CreateMediaPlayer(); });
+    project.Form1().recorder().setTakeLog(&takeJournal);
     project.setStartFiles(request.musicFile, request.outputFile);
     project.show();
     return QApplication::exec();

@@ -40,7 +40,7 @@ void AudioClock::setNominalRate(double nominalRate) {
 
 void AudioClock::reset(double frame) {
     m_started = false;
-    m_line = Line{frame, 0, 0, 0, frame};
+    m_line = Line{frame, 0, 0, 0, frame, m_rate / kNsPerSecond, frame};
     m_lastRead.store(frame, std::memory_order_relaxed);
     publish(m_line);
 }
@@ -48,7 +48,7 @@ void AudioClock::reset(double frame) {
 void AudioClock::hold(Nanoseconds now) {
     const double here = frames(now);
     m_started = false;
-    m_line = Line{here, now.count(), 0, now.count(), here};
+    m_line = Line{here, now.count(), 0, now.count(), here, m_rate / kNsPerSecond, m_line.origin};
     publish(m_line);
 }
 
@@ -73,6 +73,7 @@ void AudioClock::observe(Nanoseconds now, double consumedFrame) noexcept {
         line.anchorNs = nowNs;
         line.slope = m_rate / kNsPerSecond;
         line.limitNs = nowNs + extrapolationNs;
+        line.rate = m_rate / kNsPerSecond;
         m_line = line;
         publish(line);
         return;
@@ -158,6 +159,7 @@ void AudioClock::observe(Nanoseconds now, double consumedFrame) noexcept {
     }
     line.anchorNs = nowNs;
     line.limitNs = nowNs + extrapolationNs;
+    line.rate = m_rate / kNsPerSecond;
     m_line = line;
     publish(line);
 }
@@ -177,6 +179,22 @@ double AudioClock::frames(Nanoseconds now) const noexcept {
     return std::max(value, last);
 }
 
+double AudioClock::framesAt(Nanoseconds instant, Nanoseconds now) const noexcept {
+    const double current = frames(now);
+    if (instant >= now) {
+        return current;
+    }
+    // The current line holds from its latest report on; before that the device ran at its
+    // rate, which (unlike the line's slope, bent to pull its phase in) is what it played at.
+    const Line line = read();
+    const std::int64_t at = instant.count();
+    const double value =
+        at >= line.anchorNs
+            ? evaluate(line, at)
+            : line.anchorFrame - line.rate * static_cast<double>(line.anchorNs - at);
+    return std::clamp(value, std::min(line.origin, current), current);
+}
+
 void AudioClock::publish(const Line& line) noexcept {
     const std::uint32_t sequence = m_sequence.load(std::memory_order_relaxed);
     m_sequence.store(sequence + 1, std::memory_order_relaxed);
@@ -186,6 +204,8 @@ void AudioClock::publish(const Line& line) noexcept {
     m_slope.store(line.slope, std::memory_order_relaxed);
     m_limitNs.store(line.limitNs, std::memory_order_relaxed);
     m_floor.store(line.floor, std::memory_order_relaxed);
+    m_backRate.store(line.rate, std::memory_order_relaxed);
+    m_origin.store(line.origin, std::memory_order_relaxed);
     m_sequence.store(sequence + 2, std::memory_order_release);
 }
 
@@ -198,6 +218,8 @@ AudioClock::Line AudioClock::read() const noexcept {
         line.slope = m_slope.load(std::memory_order_relaxed);
         line.limitNs = m_limitNs.load(std::memory_order_relaxed);
         line.floor = m_floor.load(std::memory_order_relaxed);
+        line.rate = m_backRate.load(std::memory_order_relaxed);
+        line.origin = m_origin.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         const std::uint32_t after = m_sequence.load(std::memory_order_relaxed);
         if (before == after && (before & 1U) == 0) {

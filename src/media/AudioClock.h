@@ -62,6 +62,11 @@ public:
     // lower than an earlier reading.
     double frames(Nanoseconds now) const noexcept;
 
+    // The position at an earlier `instant` (such as a key's own), read at `now`: the line
+    // followed back along the learnt rate, never before the frame the play started from and
+    // never past the position at `now`. An instant after `now` is read as `now`.
+    double framesAt(Nanoseconds instant, Nanoseconds now) const noexcept;
+
     // The learnt device rate in frames per second.
     double rate() const noexcept { return m_rate; }
 
@@ -72,6 +77,8 @@ private:
         double slope = 0; // frames per nanosecond
         std::int64_t limitNs = 0;
         double floor = 0;
+        double rate = 0;   // the learnt rate, frames per nanosecond: the way back in time
+        double origin = 0; // the frame the play started from: no reading back goes below it
     };
     void publish(const Line& line) noexcept;
     Line read() const noexcept;
@@ -102,6 +109,8 @@ private:
     std::atomic<double> m_slope{0};
     std::atomic<std::int64_t> m_limitNs{0};
     std::atomic<double> m_floor{0};
+    std::atomic<double> m_backRate{0};
+    std::atomic<double> m_origin{0};
     mutable std::atomic<double> m_lastRead{0};
 };
 

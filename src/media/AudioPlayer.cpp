@@ -42,6 +42,7 @@ void AudioPlayer::open() {
                     "\": the audio output does not take its sample rate");
     }
     m_format = format;
+    m_ticks.setRate(format.sampleRate);
     m_lengthFrames.store(decoder->lengthFrames());
     m_decoder = std::move(decoder);
     m_ahead = std::make_unique<DecodeAhead>(
@@ -68,11 +69,14 @@ void AudioPlayer::play() {
         if (here < static_cast<double>(length)) {
             return;
         }
-        m_output->pause();
+        pauseOutput();
         m_playing = false;
     }
-    const std::int64_t start =
-        here >= static_cast<double>(length) ? 0 : static_cast<std::int64_t>(std::floor(here));
+    startAt(here >= static_cast<double>(length) ? 0 : static_cast<std::int64_t>(std::floor(here)));
+}
+
+// Starts the paused output at track frame `start`.
+void AudioPlayer::startAt(std::int64_t start) {
     // Enough for the output's first request: a sound server fills its whole buffer at once.
     const auto prefill = std::max(2 * static_cast<std::size_t>(m_format.periodFrames),
                                   static_cast<std::size_t>(kPrefillSeconds * m_format.sampleRate));
@@ -100,6 +104,7 @@ void AudioPlayer::reconnect() {
             throw Error("the audio output does not take its sample rate");
         }
         m_format = format;
+        m_ticks.audioStopped();
     } catch (const Error& e) {
         throw Error("Cannot play \"" + m_fileName + "\": the sound server has gone away (" +
                     e.what() + ")");
@@ -109,10 +114,39 @@ void AudioPlayer::reconnect() {
 void AudioPlayer::stop() {
     requireOpen();
     if (m_playing) {
-        m_output->pause();
+        pauseOutput();
         m_audioClock.hold(m_clock.now());
         m_playing = false;
     }
+}
+
+void AudioPlayer::seek(std::int32_t ms) {
+    requireOpen();
+    const std::int64_t frame =
+        std::clamp<std::int64_t>(FrameForMs(ms, m_format.sampleRate), 0, m_lengthFrames.load());
+    const bool playing = m_playing;
+    if (playing) {
+        pauseOutput();
+        m_playing = false;
+    }
+    m_audioClock.reset(static_cast<double>(frame));
+    if (playing) {
+        if (m_output->lost()) {
+            reconnect();
+        }
+        // Playing on from the end stays at the end, where play() would start again from 0.
+        startAt(frame);
+    }
+}
+
+void AudioPlayer::setTickTimes(std::vector<std::int32_t> timesMs) {
+    m_ticks.setTimes(std::move(timesMs));
+}
+
+// Returns once render() has stopped.
+void AudioPlayer::pauseOutput() noexcept {
+    m_output->pause();
+    m_ticks.audioStopped();
 }
 
 void AudioPlayer::close() noexcept {
@@ -120,6 +154,7 @@ void AudioPlayer::close() noexcept {
         return;
     }
     m_output->close();
+    m_ticks.audioStopped();
     m_ahead.reset();
     m_decoder.reset();
     m_open = false;
@@ -130,6 +165,14 @@ void AudioPlayer::close() noexcept {
 
 std::int32_t AudioPlayer::position() const noexcept {
     return m_open ? toMs(positionFrames()) : 0;
+}
+
+std::int32_t AudioPlayer::positionAt(std::chrono::nanoseconds instant) const noexcept {
+    if (!m_open) {
+        return 0;
+    }
+    return toMs(std::min(m_audioClock.framesAt(instant, m_clock.now()),
+                         static_cast<double>(m_lengthFrames.load(std::memory_order_relaxed))));
 }
 
 std::int32_t AudioPlayer::length() const {
@@ -169,6 +212,9 @@ void AudioPlayer::render(float* out, std::size_t frames, AudioOutput::Progress p
 
     const std::size_t got = m_ahead->take(out, frames);
     std::fill(out + 2 * got, out + 2 * frames, 0.0F);
+    // The ticks go on the track frames themselves, so each is heard with its song frame, and a
+    // gap of silence in place of the music holds the click up as it holds up the music.
+    m_ticks.mix(out, got, m_taken, SongFrameMap{m_startFrame, 1, 1});
     m_taken += static_cast<std::int64_t>(got);
     const std::int64_t missing =
         std::min(static_cast<std::int64_t>(frames - got),

@@ -6,7 +6,10 @@
 #include "media/Decoder.h"
 #include "media/MediaPlayer.h"
 #include "media/MonotonicClock.h"
+#include "media/SeekablePlayer.h"
 #include "media/SilenceLog.h"
+#include "media/TickMixer.h"
+#include "media/TickTrack.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,8 +21,11 @@ namespace zuvalo {
 // The media player: streams a decoder into an audio output and reports the audio clock as the
 // position. All public calls are made on the UI thread; the music is decoded ahead on a thread
 // of its own; render() runs on the output's thread, only copies what was decoded, and shares
-// with the UI only atomics and the lock-free clock.
-class AudioPlayer final : public MediaPlayer, private AudioOutput::Source {
+// with the UI only atomics, the lock-free clock and the tick schedule's lock-free handoff.
+class AudioPlayer final : public MediaPlayer,
+                          public TickTrack,
+                          public SeekablePlayer,
+                          private AudioOutput::Source {
 public:
     using DecoderOpener = std::function<std::unique_ptr<Decoder>(const std::string&)>;
 
@@ -38,7 +44,15 @@ public:
     void close() noexcept override;
     bool isOpen() const noexcept override { return m_open; }
     std::int32_t position() const noexcept override;
+    std::int32_t positionAt(std::chrono::nanoseconds instant) const noexcept override;
     std::int32_t length() const override;
+
+    void seek(std::int32_t ms) override;
+
+    // Assist ticks, mixed into the track frames in render(), on by default.
+    void setTickTimes(std::vector<std::int32_t> timesMs) override;
+    void setTicksEnabled(bool enabled) override { m_ticks.setEnabled(enabled); }
+    bool ticksEnabled() const noexcept override { return m_ticks.enabled(); }
 
     // Measurement aids for tests and benchmarks. ------------------------------------------
     // The unrounded position in frames of the track, and the rate the output runs at.
@@ -56,6 +70,8 @@ private:
     void render(float* out, std::size_t frames, AudioOutput::Progress progress) noexcept override;
     void requireOpen() const;
     void reconnect();
+    void pauseOutput() noexcept;
+    void startAt(std::int64_t start);
     std::int32_t toMs(double frames) const noexcept;
 
     std::unique_ptr<AudioOutput> m_output;
@@ -77,6 +93,7 @@ private:
     std::int64_t m_written = 0; // frames handed to the output since play
     std::int64_t m_taken = 0;   // of them, frames of the track
     SilenceLog m_silence;
+    TickMixer m_ticks;
     std::atomic<std::uint64_t> m_underruns{0};
 };
 

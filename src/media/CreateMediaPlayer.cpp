@@ -6,6 +6,9 @@ namespace zuvalo {
 
 std::unique_ptr<MediaPlayer> CreateMediaPlayer() {
     static const SteadyMonotonicClock clock;
+    // The windows make their players at start-up: a MIDI file opened at the end of a countdown
+    // then finds its synthesiser ready.
+    LoadSoundFontAhead();
     return std::make_unique<AudioPlayer>(
         createSystemAudioOutput(clock), clock,
         [](const std::string& fileName) { return openDecoder(fileName); });

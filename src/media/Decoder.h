@@ -33,6 +33,12 @@ public:
 // Where the MIDI synthesiser looks for a General MIDI soundfont, best first.
 std::vector<std::string> defaultSoundFonts();
 
+// Loads the first of `soundFonts` that is there into a MIDI synthesiser on a thread of its own
+// and keeps it, so the first MIDI file opened afterwards opens as fast as later ones (loading
+// a soundfont takes about a hundred milliseconds). Returns at once; does nothing when no
+// soundfont is there or one is kept or loading already. Any thread.
+void LoadSoundFontAhead(const std::vector<std::string>& soundFonts = defaultSoundFonts());
+
 // Opens `fileName` with the decoder its first bytes call for (WAV, Ogg Vorbis or Opus, FLAC,
 // MIDI, MP3 with an ID3 tag), else the one its extension calls for (wav, ogg, oga, opus, flac,
 // mp3, mid, midi; the case does not matter). Throws Error naming the file and what is wrong.

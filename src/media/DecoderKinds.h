@@ -25,8 +25,8 @@ std::unique_ptr<Decoder> openSndfile(const std::string& fileName, SndfileKind ki
 // and the true length of a file cut short.
 std::unique_ptr<Decoder> openOgg(const std::string& fileName);
 
-// MPEG audio (libmpg123). The length comes from the encoder's tag when it has one that agrees
-// with the file's size, else from a scan of every frame.
+// MPEG audio (libmpg123). The length comes from the encoder's tag when the file holds all the
+// bytes it counts, else from a walk over every frame to the end of the last whole one.
 std::unique_ptr<Decoder> openMp3(const std::string& fileName);
 
 // Standard MIDI files, rendered live by fluidsynth.

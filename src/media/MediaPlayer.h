@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,16 @@ public:
 
     // The current position in whole milliseconds. Needs no open file (then 0) and never fails.
     virtual std::int32_t position() const noexcept = 0;
+
+    // The position in whole milliseconds at an earlier `instant` on the steady clock
+    // (nanoseconds since its epoch, CLOCK_MONOTONIC), such as when a key went down: what
+    // position() returned, or would have, at that instant. Instants up to a second back are
+    // meant; one after now reads as now. Needs no open file (then 0) and never fails. A player
+    // that cannot look back answers its current position.
+    virtual std::int32_t positionAt(std::chrono::nanoseconds instant) const noexcept {
+        static_cast<void>(instant);
+        return position();
+    }
 
     // The length of the open file in milliseconds. Throws Error("No MCI device open").
     virtual std::int32_t length() const = 0;

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace zuvalo::decoders {
 namespace {
@@ -41,14 +43,25 @@ struct Synth {
     }
 };
 
-// The synthesisers not in use, for the whole program. Any thread.
+// The synthesisers not in use, for the whole program, and the one loading ahead of need.
+// Any thread.
 class SynthCache {
 public:
-    // A synthesiser with `font` loaded: a kept one, else a new one; nullptr when the soundfont
-    // cannot be loaded.
+    SynthCache() = default;
+    SynthCache(const SynthCache&) = delete;
+    SynthCache& operator=(const SynthCache&) = delete;
+    ~SynthCache() {
+        if (m_loader.joinable()) {
+            m_loader.join();
+        }
+    }
+
+    // A synthesiser with `font` loaded: a kept one (waiting for the one loading ahead, when it
+    // is that font), else a new one; nullptr when the soundfont cannot be loaded.
     std::unique_ptr<Synth> take(const std::string& font) {
         {
-            const std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
+            m_loaded.wait(lock, [&] { return m_loading != font; });
             for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
                 if ((*it)->font == font) {
                     std::unique_ptr<Synth> synth = std::move(*it);
@@ -57,6 +70,54 @@ public:
                 }
             }
         }
+        return load(font);
+    }
+
+    // Starts loading a synthesiser with `font` on a thread of its own and keeps it for the
+    // next file, unless one is kept or loading already. Returns at once.
+    void loadAhead(const std::string& font) {
+        const std::lock_guard lock(m_mutex);
+        if (!m_loading.empty() || std::any_of(m_idle.begin(), m_idle.end(),
+                                              [&](const auto& s) { return s->font == font; })) {
+            return;
+        }
+        if (m_loader.joinable()) {
+            m_loader.join(); // finished: it cleared m_loading
+        }
+        m_loading = font;
+        m_loader = std::thread([this, font] {
+            std::unique_ptr<Synth> synth = load(font);
+            {
+                const std::lock_guard done(m_mutex);
+                if (synth != nullptr && m_idle.size() < kKept) {
+                    m_idle.push_back(std::move(synth));
+                }
+                m_loading.clear();
+            }
+            m_loaded.notify_all();
+        });
+    }
+
+    // Keeps a synthesiser for the next file, silenced (two at most: one per window): its notes
+    // are cut and a second is rendered, so its reverb has died away too (a few milliseconds of
+    // work, where loading the soundfont again would take a hundred).
+    void give(std::unique_ptr<Synth> synth) {
+        fluid_synth_all_sounds_off(synth->synth, -1);
+        fluid_synth_system_reset(synth->synth);
+        std::vector<float> discard(2 * kMidiRate);
+        fluid_synth_write_float(synth->synth, kMidiRate, discard.data(), 0, 2, discard.data(), 1,
+                                2);
+        const std::lock_guard lock(m_mutex);
+        if (m_idle.size() < kKept) {
+            m_idle.push_back(std::move(synth));
+        }
+    }
+
+private:
+    static constexpr std::size_t kKept = 2;
+
+    // A new synthesiser with `font` loaded (the slow part), or nullptr.
+    static std::unique_ptr<Synth> load(const std::string& font) {
         auto synth = std::make_unique<Synth>();
         synth->font = font;
         synth->settings = new_fluid_settings();
@@ -74,25 +135,32 @@ public:
         return synth;
     }
 
-    // Keeps a synthesiser for the next file, silenced (two at most: one per window): its notes
-    // are cut and a second is rendered, so its reverb has died away too (a few milliseconds of
-    // work, where loading the soundfont again would take a hundred).
-    void give(std::unique_ptr<Synth> synth) {
-        fluid_synth_all_sounds_off(synth->synth, -1);
-        fluid_synth_system_reset(synth->synth);
-        std::vector<float> discard(2 * kMidiRate);
-        fluid_synth_write_float(synth->synth, kMidiRate, discard.data(), 0, 2, discard.data(), 1,
-                                2);
-        const std::lock_guard lock(m_mutex);
-        if (m_idle.size() < 2) {
-            m_idle.push_back(std::move(synth));
-        }
-    }
-
-private:
     std::mutex m_mutex;
+    std::condition_variable m_loaded; // the one loading ahead is kept (or failed)
     std::vector<std::unique_ptr<Synth>> m_idle;
+    std::string m_loading; // the font loading ahead, empty when none
+    std::thread m_loader;
 };
+
+// Fluidsynth logs to the terminal unless told not to; once for the program.
+void SilenceFluidsynth() {
+    static const bool quiet = [] {
+        for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) {
+            fluid_set_log_function(level, nullptr, nullptr);
+        }
+        return true;
+    }();
+    (void)quiet;
+}
+
+// The first of `soundFonts` that is there, or nullptr.
+const std::string* FirstSoundFont(const std::vector<std::string>& soundFonts) {
+    const auto font = std::find_if(soundFonts.begin(), soundFonts.end(), [](const auto& p) {
+        std::error_code e;
+        return std::filesystem::is_regular_file(p, e);
+    });
+    return font == soundFonts.end() ? nullptr : &*font;
+}
 
 SynthCache& synthCache() {
     static SynthCache cache;
@@ -105,14 +173,7 @@ public:
     static constexpr int kRate = kMidiRate;
 
     MidiDecoder(const std::string& fileName, const std::vector<std::string>& soundFonts) {
-        static const bool quiet = [] {
-            for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) {
-                fluid_set_log_function(level, nullptr, nullptr);
-            }
-            return true;
-        }();
-        (void)quiet;
-
+        SilenceFluidsynth();
         const std::string invalid = quoted(fileName) + " is not a valid MIDI file";
         std::error_code error;
         const auto size = std::filesystem::file_size(fileName, error);
@@ -133,11 +194,8 @@ public:
         }
         m_length = static_cast<std::int64_t>(std::ceil(m_midi.lengthMs() * kRate / 1000.0 - 1e-6));
 
-        const auto font = std::find_if(soundFonts.begin(), soundFonts.end(), [](const auto& p) {
-            std::error_code e;
-            return std::filesystem::is_regular_file(p, e);
-        });
-        if (font == soundFonts.end()) {
+        const std::string* font = FirstSoundFont(soundFonts);
+        if (font == nullptr) {
             throw Error("Cannot play " + quoted(fileName) +
                         ": no soundfont installed (install timgm6mb-soundfont or "
                         "fluid-soundfont-gm)");
@@ -246,3 +304,14 @@ std::unique_ptr<Decoder> openMidi(const std::string& fileName,
 }
 
 } // namespace zuvalo::decoders
+
+namespace zuvalo {
+
+void LoadSoundFontAhead(const std::vector<std::string>& soundFonts) {
+    if (const std::string* font = decoders::FirstSoundFont(soundFonts)) {
+        decoders::SilenceFluidsynth();
+        decoders::synthCache().loadAhead(*font);
+    }
+}
+
+} // namespace zuvalo

@@ -89,6 +89,64 @@ int MpegSamplesPerFrame(unsigned format) {
     return 1152;
 }
 
+std::size_t Id3v2TagBytes(std::string_view head) {
+    if (head.size() < 10 || head.substr(0, 3) != "ID3") {
+        return 0;
+    }
+    // Its size: four bytes of seven bits each, after the ten-byte header (and a footer).
+    std::size_t size = 0;
+    for (std::size_t i = 6; i < 10; ++i) {
+        size = (size << 7) | (static_cast<unsigned char>(head[i]) & 0x7FU);
+    }
+    return 10 + size + ((static_cast<unsigned char>(head[5]) & 0x10U) != 0 ? 10 : 0);
+}
+
+MpegEncoderTag ReadMpegEncoderTag(const std::string& fileName) {
+    MpegEncoderTag tag;
+    std::ifstream file(fileName, std::ios::binary);
+    std::array<char, 10> id3{};
+    file.read(id3.data(), id3.size());
+    const std::size_t start = Id3v2TagBytes({id3.data(), static_cast<std::size_t>(file.gcount())});
+    // The tag sits after the frame header and its side information (17 or 32 bytes in version
+    // 1, 9 or 17 in versions 2 and 2.5, by mono or not).
+    std::array<char, 4 + 32 + 16> frame{};
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(start));
+    file.read(frame.data(), frame.size());
+    const std::string_view bytes(frame.data(), static_cast<std::size_t>(file.gcount()));
+    unsigned format = 0;
+    if (bytes.size() < frame.size() || MpegFrameLength(bytes, format) == 0) {
+        return tag;
+    }
+    const bool v1 = ((format >> 19) & 3U) == 3;
+    const bool mono = ((static_cast<unsigned char>(bytes[3]) >> 6) & 3U) == 3;
+    const std::size_t at = 4 + (v1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    const std::string_view id = bytes.substr(at, 4);
+    if (id != "Xing" && id != "Info") {
+        return tag;
+    }
+    const auto word = [&](std::size_t offset) {
+        long long value = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+        }
+        return value;
+    };
+    const long long flags = word(at + 4);
+    std::size_t next = at + 8;
+    tag.found = true;
+    tag.streamStart = start;
+    tag.samplesPerFrame = MpegSamplesPerFrame(format);
+    if ((flags & 1) != 0) {
+        tag.frames = word(next);
+        next += 4;
+    }
+    if ((flags & 2) != 0) {
+        tag.bytes = word(next);
+    }
+    return tag;
+}
+
 long long CountMpegSamples(const std::string& fileName) {
     std::ifstream file(fileName, std::ios::binary);
     if (!file) {
@@ -108,8 +166,16 @@ long long CountMpegSamples(const std::string& fileName) {
             return {};
         }
         while (!atEnd && at + wanted > begin + buffer.size()) {
-            const std::size_t keep = std::min(buffer.size(), begin + buffer.size() - at);
-            buffer.erase(buffer.begin(), buffer.end() - static_cast<std::ptrdiff_t>(keep));
+            const std::size_t end = begin + buffer.size(); // where the file stands
+            if (at >= end) {
+                // Past all that is read (a large tag skipped): nothing is kept.
+                buffer.clear();
+                if (at > end) {
+                    file.seekg(static_cast<std::streamoff>(at));
+                }
+            } else {
+                buffer.erase(buffer.begin(), buffer.end() - static_cast<std::ptrdiff_t>(end - at));
+            }
             begin = at;
             const std::size_t old = buffer.size();
             buffer.resize(old + block);
@@ -124,17 +190,7 @@ long long CountMpegSamples(const std::string& fileName) {
         return {buffer.data() + offset, std::min(wanted, buffer.size() - offset)};
     };
 
-    std::size_t at = 0;
-    const std::string_view head = window(0, 10);
-    if (head.size() == 10 && head.substr(0, 3) == "ID3") {
-        // Its size: four bytes of seven bits each, after the ten-byte header (and a footer).
-        std::size_t size = 0;
-        for (int i = 6; i < 10; ++i) {
-            size = (size << 7) |
-                   (static_cast<unsigned char>(head[static_cast<std::size_t>(i)]) & 0x7FU);
-        }
-        at = 10 + size + ((static_cast<unsigned char>(head[5]) & 0x10U) != 0 ? 10 : 0);
-    }
+    std::size_t at = Id3v2TagBytes(window(0, 10));
     constexpr std::size_t kLargestFrame = 2881;
     constexpr std::size_t kJunkLimit = 64 * 1024;
     long long samples = 0;

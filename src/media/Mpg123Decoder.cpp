@@ -6,7 +6,9 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace zuvalo::decoders {
 namespace {
@@ -37,12 +39,7 @@ public:
             fail(invalid + " (" + mpg123_strerror(m_handle) + ")");
         }
         m_rate = static_cast<int>(rate);
-        // The encoder's tag gives the exact length; without a believable one, count the frames.
-        const bool tagged = tagLengthAgrees(fileName);
-        const long long counted = tagged ? 0 : CountMpegSamples(fileName);
-        const off_t length = tagged ? mpg123_length(m_handle) : static_cast<off_t>(counted);
-        const off_t frames =
-            tagged ? mpg123_framelength(m_handle) : static_cast<off_t>(counted / 1152);
+        const auto [length, frames] = measure(fileName);
         if (length <= 0 || m_channels < 1 || encoding != MPG123_ENC_FLOAT_32 ||
             frames < kMinFrames || mpg123_seek(m_handle, 0, SEEK_SET) < 0) {
             fail(invalid);
@@ -86,6 +83,8 @@ public:
 private:
     // Fewer frames than this is no stream but a chance match of frame headers in other data.
     static constexpr off_t kMinFrames = 4;
+    // Samples the layer III decoder lags behind its input; a gapless decode leaves them out.
+    static constexpr long kDecoderDelay = 529;
 
     [[noreturn]] void fail(const std::string& message) {
         mpg123_delete(m_handle);
@@ -93,24 +92,32 @@ private:
         throw Error(message);
     }
 
-    // Whether the file starts with an encoder's tag (which gives the frame count and the
-    // encoder's delay, so the length is exact without a scan) and that length fits the file's
-    // size at some plausible bit rate.
-    bool tagLengthAgrees(const std::string& fileName) {
+    // The length in samples and in MPEG frames. The encoder's tag (with the encoder's delay
+    // and padding, so the length is exact) gives it at once when the file holds all the bytes
+    // the tag counts; a file cut short, or a tag that does not count its bytes, is walked frame
+    // by frame, and the length is what a decode yields: up to the end of its last whole frame.
+    std::pair<off_t, off_t> measure(const std::string& fileName) {
         long delay = -1;
-        if (mpg123_getstate(m_handle, MPG123_ENC_DELAY, &delay, nullptr) != MPG123_OK ||
-            delay < 0) {
-            return false;
-        }
-        const off_t frames = mpg123_length(m_handle);
+        const bool gapless =
+            mpg123_getstate(m_handle, MPG123_ENC_DELAY, &delay, nullptr) == MPG123_OK && delay >= 0;
+        const MpegEncoderTag tag = ReadMpegEncoderTag(fileName);
         std::error_code error;
-        const auto bytes = std::filesystem::file_size(fileName, error);
-        if (frames <= 0 || m_rate <= 0 || error) {
-            return false;
+        const auto fileBytes = static_cast<long long>(std::filesystem::file_size(fileName, error));
+        if (gapless && tag.bytes > 0 && !error &&
+            fileBytes - static_cast<long long>(tag.streamStart) >= tag.bytes) {
+            return {mpg123_length(m_handle), mpg123_framelength(m_handle)};
         }
-        const double seconds = static_cast<double>(frames) / m_rate;
-        const double kbps = static_cast<double>(bytes) * 8 / 1000 / seconds;
-        return kbps >= 4 && kbps <= 1000;
+        long long samples = CountMpegSamples(fileName);
+        const off_t frames = static_cast<off_t>(samples / 1152);
+        // The decoder leaves out the tag's own frame, and with the encoder's delay known it
+        // drops that and its own delay at the start and the padding at the end.
+        if (tag.found) {
+            samples -= tag.samplesPerFrame;
+        }
+        if (gapless) {
+            samples = std::min<long long>(samples - delay - kDecoderDelay, mpg123_length(m_handle));
+        }
+        return {static_cast<off_t>(std::max(0LL, samples)), frames};
     }
 
     mpg123_handle* m_handle = nullptr;

@@ -35,6 +35,7 @@ void Recorder::FormCreate() {
 
 void Recorder::Button1Click() {
     m_steps.clear();
+    m_stepsAreTake = false;
     m_view.setEnabled(Control::Button1, false);
     Countdown = kCountdownSeconds;
     m_view.setLabel10Text(std::to_string(Countdown));
@@ -66,6 +67,11 @@ void Recorder::Timer2Timer() {
         throw;
     }
     m_view.setLabel10Text("GO");
+    m_stepsAreTake = true;
+    m_takeRunning = true;
+    if (m_takeLog != nullptr) {
+        m_takeLog->takeStarted(m_player.fileName());
+    }
     enableFileControls(false);
     m_timer1.SetEnabled(true);
     m_timer2.SetEnabled(false);
@@ -79,6 +85,7 @@ void Recorder::Timer1Timer() {
         return;
     }
     // The song is over.
+    endTake(journal::TakeEnd::EndOfSong);
     m_view.setDXDraw1Visible(false);
     Recording = false;
     m_view.setEnabled(Control::Button1, true);
@@ -88,13 +95,17 @@ void Recorder::Timer1Timer() {
     m_timer1.SetEnabled(false);
 }
 
-void Recorder::FormKeyDown(int keyCode) {
-    // First, before anything else: this is the time the press is recorded at.
-    KeyPosition = m_player.position();
+void Recorder::FormKeyDown(int keyCode, std::chrono::nanoseconds instant) {
+    // First, before anything else: the position at the key's own instant is the time the press
+    // is recorded at. No offset: only the moment it is read for is the press's.
+    KeyPosition = m_player.positionAt(instant);
     if (const Lane* lane = LaneForKey(keyCode)) {
         m_view.showIndicator(lane->indicator, kPictureHeld);
         if (Recording) {
             m_steps.push_back(FormatStepLine(*lane, KeyPosition));
+            if (m_takeLog != nullptr) {
+                m_takeLog->stepAdded(m_steps.back());
+            }
             m_view.createNote(lane->recorderPicture, lane->recorderX, display::RowBelowSurface);
         }
     }
@@ -121,6 +132,9 @@ bool Recorder::Button2Click(const std::string& fileName) {
         return false;
     }
     SaveStepFile(m_steps, fileName);
+    if (m_stepsAreTake && m_takeLog != nullptr) {
+        m_takeLog->takeSaved(fileName);
+    }
     m_player.close();
     return true;
 }
@@ -128,6 +142,7 @@ bool Recorder::Button2Click(const std::string& fileName) {
 // Escape: the capture ends where it is; the strip stays on screen with its notes. With no
 // music file open the final stop reports it, after everything else is done.
 void Recorder::stopCapture() {
+    endTake(journal::TakeEnd::Escape);
     endCapture();
     m_player.stop();
 }
@@ -137,6 +152,17 @@ void Recorder::stopCapture() {
 void Recorder::cancelCountdown() {
     m_timer2.SetEnabled(false);
     endCapture();
+}
+
+void Recorder::FormClose() {
+    endTake(journal::TakeEnd::WindowClosed);
+}
+
+void Recorder::endTake(journal::TakeEnd how) {
+    if (m_takeRunning && m_takeLog != nullptr) {
+        m_takeLog->takeEnded(how);
+    }
+    m_takeRunning = false;
 }
 
 void Recorder::endCapture() {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "journal/TakeLog.h"
 #include "media/MediaPlayer.h"
 #include "recorder/RecorderView.h"
 #include "stepdata/StepFile.h"
 #include "timers/MessageTimer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,8 +42,10 @@ public:
     void Timer2Timer();
     // Progress tick: shows the strip, and ends the capture when the song is over.
     void Timer1Timer();
-    // A key went down (virtual-key code, modifiers ignored). Auto-repeats count as presses.
-    void FormKeyDown(int keyCode);
+    // A key went down (virtual-key code, modifiers ignored) at `instant` on the steady clock
+    // (nanoseconds since its epoch: the event's own stamp, see EventInstantNow). The press is
+    // recorded at the player's position at that instant. Auto-repeats count as presses.
+    void FormKeyDown(int keyCode, std::chrono::nanoseconds instant);
     // A key went up. An auto-repeat release is not the finger leaving the key: ignored.
     void FormKeyUp(bool autoRepeat);
 
@@ -49,17 +53,26 @@ public:
     // recording or without a name (returns false); true when saved.
     bool Button2Click(const std::string& fileName);
 
+    // The window is closing (no question is asked): a capture still running ends as "window
+    // closed" for the take journal. Nothing else changes; the program ends.
+    void FormClose();
+
+    // Where each take is handed as it is captured (the take journal); none by default. It must
+    // outlive the recorder.
+    void setTakeLog(journal::TakeLog* takeLog) { m_takeLog = takeLog; }
+
     const StepList& steps() const { return m_steps; }
     void setSteps(StepList steps) { m_steps = std::move(steps); }
 
     bool Recording = false;
     std::int32_t Countdown = 0;
-    std::int32_t KeyPosition = 0; // ms: the player's position at the latest key-down
+    std::int32_t KeyPosition = 0; // ms: the player's position when the latest key went down
 
 private:
     void stopCapture();
     void cancelCountdown();
-    void endCapture(); // what both ways of stopping undo
+    void endCapture();                  // what both ways of stopping undo
+    void endTake(journal::TakeEnd how); // tells the take log, once per capture
     void enableFileControls(bool enabled);
 
     RecorderView& m_view;
@@ -68,6 +81,9 @@ private:
     MessageTimer& m_timer2;
     FileCheck m_isExistingFile;
     StepList m_steps;
+    journal::TakeLog* m_takeLog = nullptr;
+    bool m_takeRunning = false;  // a capture began and has not been told to end
+    bool m_stepsAreTake = false; // the step list is the latest take's (not emptied since)
 };
 
 } // namespace zuvalo::recorder

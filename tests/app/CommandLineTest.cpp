@@ -41,6 +41,15 @@ private slots:
             << QStringList{"-platform", "offscreen", "song.wav", "-style=fusion", "--reverse"}
             << Action::Run << here("song.wav") << ""
             << "offscreen" << QStringList{"-platform", "offscreen", "-style=fusion", "--reverse"};
+        QTest::newRow("edit") << QStringList{"--edit"} << Action::Edit << ""
+                              << ""
+                              << "" << none;
+        // With --edit the chart comes first.
+        QTest::newRow("edit chart and music")
+            << QStringList{"--edit", "take.zvl", "/m/song.ogg"} << Action::Edit << "/m/song.ogg"
+            << here("take.zvl") << "" << none;
+        QTest::newRow("edit after the files") << QStringList{"take.zvl", "--edit"} << Action::Edit
+                                              << "" << here("take.zvl") << "" << none;
         QTest::newRow("help") << QStringList{"--help"} << Action::ShowHelp << ""
                               << ""
                               << "" << none;
@@ -67,11 +76,26 @@ private slots:
         QCOMPARE(request.toolkit.arguments, QStringList{"/usr/bin/zuvalo-stepgen"} + toolkit);
     }
 
+    void takeCommands() {
+        QCOMPARE(ParseCommandLine({"zuvalo-stepgen", "--takes"}).action, Action::ListTakes);
+        const StartRequest take =
+            ParseCommandLine({"zuvalo-stepgen", "--take", "12", "--output", "out/mine"});
+        QCOMPARE(take.action, Action::WriteTake);
+        QCOMPARE(take.takeNumber, 12L);
+        QCOMPARE(take.takeOutput, QStringLiteral("out/mine"));
+        const QString help = ParseCommandLine({"zuvalo-stepgen", "--help"}).output;
+        QVERIFY2(help.contains("--takes") && help.contains("--take <N>") &&
+                     help.contains("--output <FILE>") &&
+                     help.contains("~/.local/state/zuvalo-stepgen/takes"),
+                 qPrintable(help));
+    }
+
     void helpAndVersionText() {
         const QString help = ParseCommandLine({"zuvalo-stepgen", "--help"}).output;
         QVERIFY2(help.startsWith("Usage: zuvalo-stepgen [options] [MUSIC [CHART]]"),
                  qPrintable(help));
         QVERIFY(help.contains("--version") && help.contains("MUSIC") && help.contains("CHART"));
+        QVERIFY(help.contains("--edit [CHART [MUSIC]]"));
         QCOMPARE(ParseCommandLine({"zuvalo-stepgen", "--version"}).output,
                  QStringLiteral("zuvalo-stepgen " ZUVALO_VERSION "\n"));
     }
@@ -81,9 +105,30 @@ private slots:
         QTest::addColumn<QString>("firstLine");
         QTest::newRow("unknown option")
             << QStringList{"--record"} << "zuvalo-stepgen: Unknown option 'record'.";
+        QTest::newRow("take without output")
+            << QStringList{"--take", "1"}
+            << "zuvalo-stepgen: --take N and --output FILE go together";
+        QTest::newRow("output without take") << QStringList{"--output", "x"}
+                                             << "zuvalo-stepgen: --take N and --output FILE go "
+                                                "together";
+        QTest::newRow("take zero") << QStringList{"--take", "0", "--output", "x"}
+                                   << "zuvalo-stepgen: --take wants a take's number from --takes "
+                                      "(1, 2, ...), not '0'";
+        QTest::newRow("take not a number") << QStringList{"--take=two", "--output", "x"}
+                                           << "zuvalo-stepgen: --take wants a take's number from "
+                                              "--takes (1, 2, ...), not 'two'";
+        QTest::newRow("takes with a file") << QStringList{"--takes", "song.wav"}
+                                           << "zuvalo-stepgen: --takes, --take and --output take "
+                                              "no MUSIC or CHART";
+        QTest::newRow("takes with take") << QStringList{"--takes", "--take", "1", "--output", "x"}
+                                         << "zuvalo-stepgen: --takes goes alone, without --take "
+                                            "or --output";
         QTest::newRow("three files") << QStringList{"a.wav", "b.zvl", "c"}
                                      << "zuvalo-stepgen: too many arguments (at most MUSIC and "
                                         "CHART)";
+        QTest::newRow("edit with three files")
+            << QStringList{"--edit", "a.zvl", "b.wav", "c"}
+            << "zuvalo-stepgen: too many arguments (at most CHART and MUSIC)";
     }
     void refused() {
         QFETCH(QStringList, arguments);

@@ -101,16 +101,18 @@ def make_tone(path, seconds):
 
 
 class Program:
-    """The program under test, started on the display with its output kept in a file."""
+    """The program under test, started on the display with its output kept in a file, with
+    `args` on its command line. `environment` adds to (or replaces in) the test's own
+    environment."""
 
-    def __init__(self, binary, workdir, driver):
+    def __init__(self, binary, workdir, driver, args=(), environment=None):
         self.workdir = workdir
         self.driver = driver
         self.log_path = os.path.join(workdir, "program.log")
-        self._log = open(self.log_path, "wb")
-        env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        self._log = open(self.log_path, "ab")
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb", **(environment or {}))
         self.process = subprocess.Popen(
-            [os.path.abspath(binary)], cwd=workdir, env=env, stdout=self._log, stderr=subprocess.STDOUT
+            [os.path.abspath(binary), *args], cwd=workdir, env=env, stdout=self._log, stderr=subprocess.STDOUT
         )
 
     def __enter__(self):

@@ -4,14 +4,15 @@
 Types the music and output file names, clicks "Start Recording", waits out the countdown, plays
 eight lane keys at known intervals (one with Shift held), ends with Escape, saves and accepts the
 confirmation, then checks the step file: the letters in order, CR LF line ends, and the gaps
-between the recorded times equal to the gaps between the sent presses within 3 ms. A lane key
+between the recorded times equal to the gaps between the sent presses within 2 ms. A lane key
 pressed after Escape must record nothing. Closing the window ends the program
 with exit code 0.
 
-The song's times follow the sound output. When the music stalled (the machine was too busy to
-keep the sound output fed, see soundwatch.py) and the gaps are off, the run is tried again; so
-it is when a key's indicator lit late by as much as the gap is off (the machine held the
-program up before it handled the key, so the time was taken late).
+Each press is recorded at the song's position for the instant the X server stamped its key, so a
+program held up before it handles a key still records it where it was pressed: a late key
+handler is no excuse. The song's times follow the sound output: only when the music stalled (the
+machine was too busy to keep the sound output fed, see soundwatch.py) and the gaps are off is
+the run tried again.
 
 Usage: recording_test.py PATH_TO_ZUVALO_STEPGEN
 """
@@ -48,7 +49,7 @@ PRESSES = [
     ("Left", False, "A", 400),
     ("z", False, "L", None),
 ]
-TOLERANCE_MS = 3.0
+TOLERANCE_MS = 2.0
 HOLD_MS = 40
 
 # The middle rows of each lane's indicator, which lights while its key is held.
@@ -195,7 +196,7 @@ def test(binary, workdir):
         expected = [letter for _, _, letter, _ in PRESSES]
         check(letters == expected, f"recorded letters {letters}, sent {expected}")
 
-        # The indicator's delay tells a slow key handler from a song position that drifts.
+        # The indicators' delays show how late the key handler ran; they excuse nothing.
         worst, at = max(gap_errors(sent, steps))
 
         def lit(i):
@@ -207,16 +208,6 @@ def test(binary, workdir):
             f"countdown's nominal end and {sent[0][1] - go:.0f} ms after the label went")
         message = (f"the gap before press {at} is off by {worst:.2f} ms (> {TOLERANCE_MS}); "
                    f"the indicators lit {lit(at - 1)} and {lit(at)} after their keys")
-        # A time is taken when the key handler runs. When the machine held the program up,
-        # the indicator of one of the two keys lit late by at least the excess: the run is
-        # disturbed (and tried again), not wrong.
-        delays = sorted(d for _, _, d in sent if d is not None)
-        pair = [sent[i][2] for i in (at - 1, at) if sent[i][2] is not None]
-        if worst > TOLERANCE_MS and delays and pair:
-            held_up = max(pair) - delays[len(delays) // 2]
-            if held_up >= worst - TOLERANCE_MS:
-                raise harness.Disturbed(f"{message}: the program was held up {held_up:.1f} ms "
-                                        "longer than usual before handling a key")
         check_timing(worst <= TOLERANCE_MS, message, gaps, worst - TOLERANCE_MS)
         # The song starts when the countdown ends, so the first time cannot be later than the
         # time since then (plus the whole-ms rounding and the clock's small error).

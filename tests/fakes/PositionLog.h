@@ -55,6 +55,9 @@ public:
             {current ? current() : -1, position, std::chrono::steady_clock::now()});
         return position;
     }
+    std::int32_t positionAt(std::chrono::nanoseconds instant) const noexcept override {
+        return m_inner->positionAt(instant);
+    }
     std::int32_t length() const override { return m_inner->length(); }
 
 private:

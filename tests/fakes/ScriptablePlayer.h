@@ -3,7 +3,9 @@
 #include "base/Error.h"
 #include "media/MediaPlayer.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,10 +35,14 @@ public:
     std::int32_t positionMs = 0;          // what position() returns, open or not
     std::int32_t lengthMs = 0;            // what length() returns while open
     std::optional<std::string> openError; // set: open() fails with this message
+    // What positionAt() returns for an instant; unset: positionMs, as a player that cannot look
+    // back answers.
+    std::function<std::int32_t(std::chrono::nanoseconds)> positionAtInstant;
 
     // What happened.
     const Calls& calls() const { return *m_calls; }
     std::vector<std::string> log; // "open <name>", "play", "stop", "close"
+    mutable std::vector<std::chrono::nanoseconds> instantsAsked; // by positionAt(), in order
     bool playing() const { return m_playing; }
 
     void setFileName(const std::string& fileName) override { m_fileName = fileName; }
@@ -75,6 +81,10 @@ public:
     }
     bool isOpen() const noexcept override { return m_open; }
     std::int32_t position() const noexcept override { return positionMs; }
+    std::int32_t positionAt(std::chrono::nanoseconds instant) const noexcept override {
+        instantsAsked.push_back(instant);
+        return positionAtInstant ? positionAtInstant(instant) : positionMs;
+    }
     std::int32_t length() const override {
         requireOpen();
         return lengthMs;

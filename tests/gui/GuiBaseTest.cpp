@@ -147,6 +147,19 @@ private slots:
                                 "*.MID *.ogg *.OGG)"));
     }
 
+    // The takes folder is offered in the side bar of the dialogs that open files, beside the
+    // toolkit's own places, and only there.
+    void fileDialogPlaces() {
+        const QString takes = QStringLiteral("/tmp/state/zuvalo-stepgen/takes");
+        const QUrl url = QUrl::fromLocalFile(takes);
+        const auto plain =
+            MakeFileDialog(nullptr, "All Supported Packs|*.zvl", QFileDialog::AcceptOpen);
+        QVERIFY(!plain->sidebarUrls().contains(url));
+        const auto open =
+            MakeFileDialog(nullptr, "All Supported Packs|*.zvl", QFileDialog::AcceptOpen, {takes});
+        QCOMPARE(open->sidebarUrls(), plain->sidebarUrls() + QList<QUrl>{url});
+    }
+
     void virtualKeyCodes() {
         const struct {
             Qt::Key key;

@@ -197,6 +197,33 @@ TEST(AudioClock, DoesNotRunAheadOfAStalledDeviceNorJumpBackAfterIt) {
     EXPECT_NEAR(after->frames, device.truth(2.9) - 0.2 * kRate, 0.003 * kRate);
 }
 
+// Looking back from now to an earlier instant (a key that went down before it was handled):
+// what the position was, or would have been had it been read, at that instant.
+TEST(AudioClock, ReadsThePositionAtAnEarlierInstant) {
+    AudioClock clock(kRate);
+    clock.reset(0);
+    SimulatedSoundCard device;
+    device.deviceRate = kRate * 1.002; // the device's own rate, not the nominal one
+    const auto samples = device.run(clock, 2.0, 0.001);
+    const auto readAt = [&](double t) {
+        const auto sample = std::min_element(samples.begin(), samples.end(), [&](auto a, auto b) {
+            return std::abs(a.t - t) < std::abs(b.t - t);
+        });
+        return sample->frames;
+    };
+    const double now = clock.frames(at(2.0));
+    for (const double t : {1.999, 1.980, 1.700, 1.000}) {
+        EXPECT_NEAR(clock.framesAt(at(t), at(2.0)), readAt(t), 0.0001 * kRate) << t;
+    }
+    // Never past now, never before the start of the play.
+    EXPECT_EQ(clock.framesAt(at(2.5), at(2.0)), now);
+    EXPECT_EQ(clock.framesAt(at(-5.0), at(2.0)), 0);
+    // Held: before the hold the music still ran; after it, the held position.
+    clock.hold(at(2.0));
+    EXPECT_NEAR(clock.framesAt(at(1.9), at(3.0)), readAt(1.9), 0.0001 * kRate);
+    EXPECT_EQ(clock.framesAt(at(2.5), at(3.0)), now);
+}
+
 TEST(AudioClock, JumpsForwardWhenReportsShowItFarBehind) {
     AudioClock clock(kRate);
     clock.observe(at(0.0), 0);

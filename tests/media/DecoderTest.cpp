@@ -134,6 +134,35 @@ TEST(Decoder, RendersMidiLiveWithTheTempoMapLength) {
     EXPECT_EQ(readAll(*decoder).first, 66150 - 44100);
 }
 
+// A length that is no whole number of frames is rounded up, so the last note's end is heard.
+TEST(Decoder, MidiLengthIsRoundedUpToAWholeFrame) {
+    TempFiles files;
+    // One tick at 480 per quarter and 120 bpm: 1.041 67 ms, 45.94 frames.
+    const auto tick = files.write("tick.mid", midiFile(0, 1, 480, {note(60, 1) + kEndOfTrack}));
+    // 500 ms and one tick.
+    const auto longer =
+        files.write("longer.mid", midiFile(0, 1, 480, {note(60, 480) + note(62, 1) + kEndOfTrack}));
+    EXPECT_EQ(openDecoder(tick)->lengthFrames(), 46);
+    EXPECT_EQ(openDecoder(longer)->lengthFrames(), 22050 + 46);
+}
+
+// Loading the soundfont ahead of need: a file opened while it loads waits for it and plays,
+// and one opened beside it gets a synthesiser of its own.
+TEST(Decoder, MidiOpensWhileItsSoundfontLoadsAhead) {
+    TempFiles files;
+    const auto path = files.write("song.mid", midiFile(0, 1, 480, {note(60, 480) + kEndOfTrack}));
+    LoadSoundFontAhead();
+    auto first = openDecoder(path);
+    auto second = openDecoder(path);
+    LoadSoundFontAhead();
+    for (Decoder* decoder : {first.get(), second.get()}) {
+        const auto [frames, peak] = readAll(*decoder);
+        EXPECT_EQ(frames, 22050);
+        EXPECT_GT(peak, 0.01F);
+    }
+    LoadSoundFontAhead({files.path("missing.sf2")}); // nothing to load: nothing happens
+}
+
 // Synthesisers are kept from file to file: two files open at once (one per window) each get
 // their own, and a file opened after them starts in silence like the first, with nothing left
 // sounding from the file before (its note was still held when it was closed).

@@ -37,9 +37,14 @@ INSTANTIATE_TEST_SUITE_P(
             "TempoChangeInConductorTrack",
             midiFile(1, 2, 480, {tempo(960, 250000) + kEndOfTrack, note(60, 1920) + kEndOfTrack}),
             1000 + 500},
-        // The longest track sets the length.
+        // The longest track sets the length, wherever it stands.
         LengthCase{"LongestTrack",
                    midiFile(1, 2, 96, {note(60, 96) + kEndOfTrack, note(62, 960) + kEndOfTrack}),
+                   5000},
+        LengthCase{"LongestTrackFirst",
+                   midiFile(1, 3, 96,
+                            {note(62, 960) + kEndOfTrack, note(60, 96) + kEndOfTrack,
+                             note(64, 192) + kEndOfTrack}),
                    5000},
         // SMPTE: 25 frames of 40 ticks per second; tempo events do not apply.
         LengthCase{"Smpte",

@@ -27,6 +27,8 @@ out=$(env -i PATH=/usr/bin:/bin "$root/usr/bin/zuvalo-stepgen" --version)
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "desktop entry invalid"
 grep -qx 'Name=KELDA Beta 0.0.2.1' "$root/usr/share/applications/$id.desktop" ||
   fail "desktop entry is not named after the application title"
+grep -qx 'Exec=zuvalo-stepgen --edit' "$root/usr/share/applications/$id.desktop" ||
+  fail "desktop entry has no Chart Editor action"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$work/as.log" 2>&1 ||
   { cat "$work/as.log" >&2; fail "metainfo invalid"; }
 

@@ -7,9 +7,11 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace zuvalo::recorder {
@@ -124,8 +126,9 @@ protected:
             errors.emplace_back(e.what());
         }
     }
+    // A key whose instant the fake player does not look at: it answers positionMs.
     void keyDown(int key) {
-        guarded([&] { recorder.FormKeyDown(key); });
+        guarded([&] { recorder.FormKeyDown(key, std::chrono::nanoseconds(1)); });
     }
     void countdownTicks(int n) {
         for (int i = 0; i < n; ++i) {
@@ -216,6 +219,26 @@ TEST_F(RecorderTest, LaneKeysDuringCaptureRecordThePositionReadFirst) {
         EXPECT_EQ(view.notes[i].x, columns[i].second);
         EXPECT_EQ(view.notes[i].row, display::RowBelowSurface);
     }
+}
+
+// The position is read for the instant the key went down, not for when it is handled: a key
+// handled late is still recorded where it was pressed, every key alike.
+TEST_F(RecorderTest, EachKeyIsRecordedAtThePositionOfItsOwnInstant) {
+    startCapture();
+    player.positionMs = 9000; // now: the handler runs late
+    player.positionAtInstant = [](std::chrono::nanoseconds instant) {
+        return static_cast<std::int32_t>(instant.count() / 1'000'000 - 7'000);
+    };
+    const std::array<std::pair<int, std::int64_t>, 3> presses{
+        {{vk::Left, 8'000'400'000}, {16, 8'010'500'000}, {vk::X, 8'020'500'000}}};
+    for (const auto& [key, instantNs] : presses) {
+        guarded([&] { recorder.FormKeyDown(key, std::chrono::nanoseconds(instantNs)); });
+        EXPECT_EQ(player.instantsAsked.back().count(), instantNs);
+        EXPECT_EQ(recorder.KeyPosition, instantNs / 1'000'000 - 7'000);
+    }
+    EXPECT_EQ(player.instantsAsked.size(), presses.size());
+    EXPECT_EQ(recorder.steps(), (StepList{"A 1000", "R 1020"}));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(RecorderTest, AutoRepeatedKeyDownsEachCountAndOnlyTheRealReleaseRestsTheIndicators) {
@@ -413,6 +436,95 @@ TEST_F(RecorderTest, SaveStepsWritesOnlyWhenNotRecordingAndClosesThePlayer) {
     const std::string text{std::istreambuf_iterator<char>(saved), {}};
     EXPECT_EQ(text, "Y " + std::to_string(recorder.KeyPosition) + "\r\n");
     std::filesystem::remove(file);
+}
+
+// Keeps every call the recording makes on its take log, in order.
+class FakeTakeLog final : public journal::TakeLog {
+public:
+    std::vector<std::string> log;
+    void takeStarted(std::string_view musicFile) override {
+        log.push_back("start " + std::string(musicFile));
+    }
+    void stepAdded(std::string_view stepLine) override {
+        log.push_back("step " + std::string(stepLine));
+    }
+    void takeEnded(journal::TakeEnd how) override {
+        log.push_back("end " + std::string(journal::TakeEndText(how)));
+    }
+    void takeSaved(std::string_view fileName) override {
+        log.push_back("saved " + std::string(fileName));
+    }
+};
+
+class RecorderTakeTest : public RecorderTest {
+protected:
+    void SetUp() override {
+        RecorderTest::SetUp();
+        recorder.setTakeLog(&takes);
+    }
+    void TearDown() override { std::filesystem::remove(savedFile); }
+
+    FakeTakeLog takes;
+    const std::string savedFile =
+        (std::filesystem::temp_directory_path() / ("take-" + std::to_string(::getpid()) + ".zvl"))
+            .string();
+};
+
+TEST_F(RecorderTakeTest, EachStepIsHandedToTheTakeLogAsItIsCaptured) {
+    keyDown(vk::Z); // before any capture: no take
+    startCapture();
+    player.positionMs = 1000;
+    keyDown(vk::Z);
+    player.positionMs = 1010;
+    keyDown(vk::Left);
+    keyDown(16); // Shift: no lane
+    keyDown(vk::Escape);
+    keyDown(vk::X); // after the end: nothing
+    ASSERT_TRUE(recorder.Button2Click(savedFile));
+    EXPECT_EQ(takes.log, (std::vector<std::string>{"start song.ogg", "step L 1000", "step A 1010",
+                                                   "end Escape", "saved " + savedFile}));
+}
+
+TEST_F(RecorderTakeTest, EveryWayACaptureEndsIsToldOnce) {
+    struct Case {
+        const char* ending;
+        std::function<void()> end;
+    };
+    const std::vector<Case> cases{
+        {"end of song",
+         [this] {
+             player.positionMs = player.lengthMs;
+             timer1.tick();
+         }},
+        {"Escape",
+         [this] {
+             keyDown(vk::Escape);
+         }},
+        {"window closed",
+         [this] {
+             recorder.FormClose();
+         }},
+    };
+    for (const Case& c : cases) {
+        takes.log.clear();
+        player.positionMs = 0;
+        startCapture();
+        c.end();
+        recorder.FormClose(); // after the end: nothing more
+        EXPECT_EQ(takes.log,
+                  (std::vector<std::string>{"start song.ogg", "end " + std::string(c.ending)}))
+            << c.ending;
+    }
+}
+
+TEST_F(RecorderTakeTest, SavingAListThatIsNoLongerTheTakeIsNotTold) {
+    startCapture();
+    keyDown(vk::Up);
+    keyDown(vk::Escape);
+    recorder.Button1Click(); // empties the list: the take is kept only in the journal
+    ASSERT_TRUE(recorder.Button2Click(savedFile));
+    recorder.FormClose(); // during the countdown: no take runs
+    EXPECT_EQ(takes.log.back(), "end Escape");
 }
 
 } // namespace

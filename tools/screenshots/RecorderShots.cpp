@@ -47,16 +47,16 @@ void ShootRecording(gui::TForm1& recorder, const QString& music, const Recording
     for (std::size_t i = 0; i < kPattern.size(); ++i) {
         const int at = 5300 + static_cast<int>(i) * 150;
         const int key = kPattern[i];
-        QTimer::singleShot(at, &recorder, [&recorder, key] { recorder.FormKeyDown(key); });
+        QTimer::singleShot(at, &recorder, [&recorder, key] { recorder.FormKeyDown(key, 0); });
         QTimer::singleShot(at + 70, &recorder, [&recorder] { recorder.FormKeyUp(false); });
     }
     // The last press is held while the picture is taken, so its indicator is lit.
     const int last = 5300 + static_cast<int>(kPattern.size()) * 150 + 300;
-    QTimer::singleShot(last, &recorder, [&recorder] { recorder.FormKeyDown(vk::Down); });
+    QTimer::singleShot(last, &recorder, [&recorder] { recorder.FormKeyDown(vk::Down, 0); });
     QTimer::singleShot(last + 100, &recorder, [&recorder, file = files.recording, ok, done] {
         *ok = SaveWindowPicture(recorder, file) && *ok;
         recorder.FormKeyUp(false);
-        recorder.FormKeyDown(vk::Escape);
+        recorder.FormKeyDown(vk::Escape, 0);
         done(*ok && recorder.stepList().size() == kPattern.size() + 1);
     });
 }

@@ -3,13 +3,14 @@
 #include "gui/base/ApplicationBox.h"
 
 #include <QStringList>
+#include <QUrl>
 
 namespace zuvalo::gui {
 namespace {
 
 std::optional<QString> runFileDialog(QWidget* parent, const QString& filter,
-                                     QFileDialog::AcceptMode mode) {
-    const auto dialog = MakeFileDialog(parent, filter, mode);
+                                     QFileDialog::AcceptMode mode, const QStringList& places) {
+    const auto dialog = MakeFileDialog(parent, filter, mode, places);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
@@ -19,8 +20,19 @@ std::optional<QString> runFileDialog(QWidget* parent, const QString& filter,
 } // namespace
 
 std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const QString& filter,
-                                            QFileDialog::AcceptMode mode) {
+                                            QFileDialog::AcceptMode mode,
+                                            const QStringList& places) {
     auto dialog = std::make_unique<QFileDialog>(parent);
+    if (!places.isEmpty()) {
+        QList<QUrl> sidebar = dialog->sidebarUrls();
+        for (const QString& place : places) {
+            const QUrl url = QUrl::fromLocalFile(place);
+            if (!sidebar.contains(url)) {
+                sidebar << url;
+            }
+        }
+        dialog->setSidebarUrls(sidebar);
+    }
     dialog->setAcceptMode(mode);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(ToolkitFilter(filter));
@@ -46,11 +58,11 @@ QString ToolkitFilter(const QString& filter) {
 }
 
 std::optional<QString> QtDialogs::openFile(QWidget* parent, const QString& filter) {
-    return runFileDialog(parent, filter, QFileDialog::AcceptOpen);
+    return runFileDialog(parent, filter, QFileDialog::AcceptOpen, m_places);
 }
 
 std::optional<QString> QtDialogs::saveFile(QWidget* parent, const QString& filter) {
-    return runFileDialog(parent, filter, QFileDialog::AcceptSave);
+    return runFileDialog(parent, filter, QFileDialog::AcceptSave, {});
 }
 
 void QtDialogs::message(QWidget* parent, const QString& text) {

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -27,15 +28,26 @@ public:
 // The toolkit's own dialogs.
 class QtDialogs final : public Dialogs {
 public:
+    QtDialogs() = default;
+    // `places`: folders offered beside the toolkit's own in every file-open dialog's side bar
+    // (the takes folder, so the previewer's "Load Step File" can open a take).
+    explicit QtDialogs(QStringList places)
+        : m_places(std::move(places)) {}
+
     std::optional<QString> openFile(QWidget* parent, const QString& filter) override;
     std::optional<QString> saveFile(QWidget* parent, const QString& filter) override;
     void message(QWidget* parent, const QString& text) override;
+
+private:
+    QStringList m_places;
 };
 
 // The toolkit's file dialog as QtDialogs runs it: any file name may be chosen, the filter in the
-// toolkit's form, and no question before an existing file is chosen to save into.
+// toolkit's form, and no question before an existing file is chosen to save into. `places` are
+// added to the side bar.
 std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const QString& filter,
-                                            QFileDialog::AcceptMode mode);
+                                            QFileDialog::AcceptMode mode,
+                                            const QStringList& places = {});
 
 // "All Music Files|*.wav;*.mp3;" as the toolkit writes it: "All Music Files (*.wav *.WAV ...)".
 // Each pattern is offered in lower and upper case, since file names here are case-sensitive.

@@ -1,6 +1,7 @@
 #include "gui/recorder/TForm1.h"
 
 #include "AssetPaths.h"
+#include "base/EventStamp.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/DisplayWiring.h"
 #include "gui/base/Drops.h"
@@ -13,6 +14,7 @@
 #include "stepdata/Lanes.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -279,7 +281,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         if (event->type() == QEvent::KeyPress) {
-            Guarded([&] { FormKeyDown(VirtualKeyCode(key)); });
+            Guarded([&] { FormKeyDown(VirtualKeyCode(key), key.timestamp()); });
         } else {
             Guarded([&] { FormKeyUp(key.isAutoRepeat()); });
         }
@@ -287,11 +289,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+    Guarded([this] { FormClose(); });
+    QWidget::closeEvent(event);
+}
+
 // The window's own key events: only while no control holds the focus. A key that a control
 // did not take also arrives here; it has been handled already.
 void TForm1::keyPressEvent(QKeyEvent* event) {
     if (WindowHasKeyFocus(*this)) {
-        Guarded([&] { FormKeyDown(VirtualKeyCode(*event)); });
+        Guarded([&] { FormKeyDown(VirtualKeyCode(*event), event->timestamp()); });
     }
     QWidget::keyPressEvent(event);
 }
@@ -354,8 +361,8 @@ void TForm1::Timer2Timer() {
     m_recorder->Timer2Timer();
 }
 
-void TForm1::FormKeyDown(int keyCode) {
-    m_recorder->FormKeyDown(keyCode);
+void TForm1::FormKeyDown(int keyCode, std::uint64_t eventStamp) {
+    m_recorder->FormKeyDown(keyCode, EventInstantNow(eventStamp));
 }
 
 void TForm1::FormKeyUp(bool autoRepeat) {
@@ -404,6 +411,10 @@ void TForm1::DXTimer1Activate() {
 void TForm1::DXTimer1Timer(int LagCount) {
     static_cast<void>(LagCount);
     display::FrameTick(noteWindow());
+}
+
+void TForm1::FormClose() {
+    m_recorder->FormClose();
 }
 
 void TForm1::DXDraw1Finalize() {

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,12 +62,15 @@ public:
     void Button2Click();
     void FlatSpeedButton3Click();
     void Edit3Change();
-    // Key events of the key sink Edit3, of ListBox1 and of the window itself.
-    void FormKeyDown(int keyCode);
+    // Key events of the key sink Edit3, of ListBox1 and of the window itself. `eventStamp`:
+    // the key event's millisecond stamp (QKeyEvent::timestamp()), when the key went down.
+    void FormKeyDown(int keyCode, std::uint64_t eventStamp);
     void FormKeyUp(bool autoRepeat);
     void DXTimer1Activate();
     void DXTimer1Timer(int LagCount);
     void DXDraw1Finalize();
+    // The window is closing: ends a running capture's take as "window closed". Asks nothing.
+    void FormClose();
 
     // The drawing strip's parts as the note operations take them (CreateNoteSprite, FrameTick).
     display::NoteWindow noteWindow();
@@ -101,6 +105,7 @@ public:
     std::unique_ptr<MediaPlayer> MediaPlayer1;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,187 @@
+#pragma once
+
+// A recording of what the sound server's default sink plays, read as the frame-index signal
+// (FrameIndexSignal.h). Shared by the timing benchmarks and the real-sound tests.
+#include "FrameIndexSignal.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace zuvalo::bench {
+
+// Records the monitor of the sound server's default sink, 16-bit stereo at the sink's own rate,
+// and reads the frame-index signal out of it on the server's thread. Each time a block arrives
+// it also notes the stream's time: the position, in the capture, that the sink is playing now.
+class MonitorCapture {
+public:
+    MonitorCapture() = default;
+    ~MonitorCapture() { close(); }
+    MonitorCapture(const MonitorCapture&) = delete;
+    MonitorCapture& operator=(const MonitorCapture&) = delete;
+
+    // Connects and finds the default sink; false, with the reason printed, when it cannot.
+    bool connect() {
+        m_loop = pa_threaded_mainloop_new();
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "zuvalo timing bench");
+        pa_context_set_state_callback(m_context, &MonitorCapture::wake, this);
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+            pa_threaded_mainloop_start(m_loop) < 0) {
+            return fail("no sound server");
+        }
+        pa_threaded_mainloop_lock(m_loop);
+        while (pa_context_get_state(m_context) != PA_CONTEXT_READY &&
+               PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))) {
+            pa_threaded_mainloop_wait(m_loop);
+        }
+        const bool ready = pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        if (ready) {
+            await(pa_context_get_server_info(m_context, &MonitorCapture::serverInfo, this));
+            await(pa_context_get_sink_info_by_name(m_context, m_sinkName.c_str(),
+                                                   &MonitorCapture::sinkInfo, this));
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+        if (!ready || m_monitorName.empty() || m_rate <= 0) {
+            return fail("no sound server or no default sink");
+        }
+        return true;
+    }
+
+    int rate() const { return m_rate; }
+    const std::string& sinkName() const { return m_sinkName; }
+
+    bool start() {
+        const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(m_rate), 2};
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(5000, &spec));
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
+            PA_STREAM_DONT_MOVE);
+        pa_threaded_mainloop_lock(m_loop);
+        m_stream = pa_stream_new(m_context, "timing capture", &spec, nullptr);
+        pa_stream_set_state_callback(m_stream, &MonitorCapture::streamChanged, this);
+        pa_stream_set_read_callback(m_stream, &MonitorCapture::readable, this);
+        bool ok = pa_stream_connect_record(m_stream, m_monitorName.c_str(), &attr, flags) == 0;
+        while (ok && pa_stream_get_state(m_stream) == PA_STREAM_CREATING) {
+            pa_threaded_mainloop_wait(m_loop);
+        }
+        ok = ok && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+        if (!ok) {
+            pa_stream_unref(m_stream);
+            m_stream = nullptr;
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+        return ok || fail("cannot record " + m_monitorName);
+    }
+
+    // Ends the capture; the readings below are complete afterwards.
+    void stop() {
+        if (m_stream != nullptr) {
+            pa_threaded_mainloop_lock(m_loop);
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+            m_stream = nullptr;
+            pa_threaded_mainloop_unlock(m_loop);
+        }
+        close();
+        m_reader.finish();
+    }
+
+    const FrameRunReader& reader() const { return m_reader; }
+
+    // When the sink played which capture frame: (steady time, capture frame) pairs.
+    struct ClockSample {
+        std::chrono::steady_clock::time_point t;
+        double captureFrame;
+    };
+    const std::vector<ClockSample>& clockSamples() const { return m_clock; }
+
+private:
+    bool fail(const std::string& why) {
+        std::cerr << "  capture: " << why << "\n";
+        close();
+        return false;
+    }
+
+    void close() {
+        if (m_loop != nullptr) {
+            pa_threaded_mainloop_stop(m_loop);
+        }
+        if (m_context != nullptr) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+            m_context = nullptr;
+        }
+        if (m_loop != nullptr) {
+            pa_threaded_mainloop_free(m_loop);
+            m_loop = nullptr;
+        }
+    }
+
+    void await(pa_operation* op) {
+        while (op != nullptr && pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
+            pa_threaded_mainloop_wait(m_loop);
+        }
+        if (op != nullptr) {
+            pa_operation_unref(op);
+        }
+    }
+
+    static void wake(pa_context*, void* self) {
+        pa_threaded_mainloop_signal(static_cast<MonitorCapture*>(self)->m_loop, 0);
+    }
+    static void streamChanged(pa_stream*, void* self) {
+        pa_threaded_mainloop_signal(static_cast<MonitorCapture*>(self)->m_loop, 0);
+    }
+    static void serverInfo(pa_context*, const pa_server_info* info, void* data) {
+        auto* self = static_cast<MonitorCapture*>(data);
+        if (info != nullptr && info->default_sink_name != nullptr) {
+            self->m_sinkName = info->default_sink_name;
+        }
+        pa_threaded_mainloop_signal(self->m_loop, 0);
+    }
+    static void sinkInfo(pa_context*, const pa_sink_info* info, int, void* data) {
+        auto* self = static_cast<MonitorCapture*>(data);
+        if (info != nullptr) {
+            self->m_monitorName = info->monitor_source_name;
+            self->m_rate = static_cast<int>(info->sample_spec.rate);
+        }
+        pa_threaded_mainloop_signal(self->m_loop, 0);
+    }
+
+    static void readable(pa_stream* stream, std::size_t, void* data) {
+        auto* self = static_cast<MonitorCapture*>(data);
+        const void* bytes = nullptr;
+        std::size_t length = 0;
+        while (pa_stream_readable_size(stream) > 0 &&
+               pa_stream_peek(stream, &bytes, &length) == 0 && length > 0) {
+            if (bytes == nullptr) {
+                self->m_reader.skip(length / 4);
+            } else {
+                self->m_reader.feed(static_cast<const std::int16_t*>(bytes), length / 4);
+            }
+            pa_stream_drop(stream);
+        }
+        pa_usec_t usec = 0;
+        if (pa_stream_get_time(stream, &usec) == 0 && usec > 0) {
+            self->m_clock.push_back(
+                {std::chrono::steady_clock::now(), static_cast<double>(usec) * self->m_rate / 1e6});
+        }
+    }
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    std::string m_sinkName;
+    std::string m_monitorName;
+    int m_rate = 0;
+    FrameRunReader m_reader;
+    std::vector<ClockSample> m_clock;
+};
+
+} // namespace zuvalo::bench

@@ -1,0 +1,489 @@
+#include "editor/ChartEditor.h"
+
+#include "stepdata/Lanes.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+namespace zuvalo::editor {
+namespace {
+
+// Each note's index by id, for notes placed by id (ids never exceed the chart's count of ids).
+std::vector<std::uint32_t> IndexById(const std::vector<Note>& notes) {
+    std::uint32_t highest = 0;
+    for (const Note& note : notes) {
+        highest = std::max(highest, note.id);
+    }
+    std::vector<std::uint32_t> index(std::size_t{highest} + 1,
+                                     std::numeric_limits<std::uint32_t>::max());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        index[notes[i].id] = static_cast<std::uint32_t>(i);
+    }
+    return index;
+}
+
+// The part of `deltaMs` that keeps every one of `times` within kEarliestMs..kLatestMs; a time
+// already below kEarliestMs may not go further down.
+std::int64_t ClampDelta(const std::vector<std::int32_t>& times, std::int64_t deltaMs) {
+    std::int64_t down = std::numeric_limits<std::int64_t>::max();
+    std::int64_t up = std::numeric_limits<std::int64_t>::max();
+    for (const std::int32_t time : times) {
+        down = std::min<std::int64_t>(down, std::int64_t{time} - std::min(time, kEarliestMs));
+        up = std::min<std::int64_t>(up, std::int64_t{kLatestMs} - time);
+    }
+    return std::clamp(deltaMs, -down, up);
+}
+
+} // namespace
+
+void ChartEditor::load(Chart chart, std::string fileName) {
+    m_chart = std::move(chart);
+    m_fileName = std::move(fileName);
+    m_undo.clear();
+    m_redo.clear();
+    m_savedSerial = 0;
+    m_openNudge = false;
+    m_anchor = 0;
+    m_focus = 0;
+    m_dragging = false;
+    m_dragOrigin.clear();
+    changed();
+}
+
+// --- Selection ---
+
+void ChartEditor::click(std::optional<std::uint32_t> id, ClickMode mode) {
+    m_openNudge = false;
+    auto& notes = m_chart.mutableNotes();
+    const std::size_t at = id ? m_chart.indexOf(*id) : notes.size();
+    switch (mode) {
+    case ClickMode::Replace:
+        clearSelection();
+        if (at < notes.size()) {
+            notes[at].selected = true;
+        }
+        break;
+    case ClickMode::Toggle:
+        if (at < notes.size()) {
+            notes[at].selected = !notes[at].selected;
+        }
+        break;
+    case ClickMode::Extend: {
+        if (at >= notes.size()) {
+            return;
+        }
+        std::size_t from = m_anchor != 0 ? m_chart.indexOf(m_anchor) : notes.size();
+        if (from >= notes.size()) {
+            from = at;
+        }
+        for (std::size_t i = std::min(from, at); i <= std::max(from, at); ++i) {
+            notes[i].selected = true;
+        }
+        return; // the anchor stays where the range started
+    }
+    }
+    if (at < notes.size()) {
+        m_anchor = notes[at].id;
+    }
+}
+
+void ChartEditor::selectRange(std::int32_t fromMs, std::int32_t toMs, int firstLane, int lastLane,
+                              bool add) {
+    m_openNudge = false;
+    if (!add) {
+        clearSelection();
+    }
+    const std::int32_t low = std::min(fromMs, toMs);
+    const std::int32_t high = std::max(fromMs, toMs);
+    const int left = std::min(firstLane, lastLane);
+    const int right = std::max(firstLane, lastLane);
+    auto& notes = m_chart.mutableNotes();
+    for (std::size_t i = m_chart.lowerBound(low); i < notes.size() && notes[i].timeMs <= high;
+         ++i) {
+        if (notes[i].lane >= left && notes[i].lane <= right) {
+            notes[i].selected = true;
+        }
+    }
+}
+
+void ChartEditor::selectAll() {
+    m_openNudge = false;
+    for (Note& note : m_chart.mutableNotes()) {
+        note.selected = true;
+    }
+}
+
+void ChartEditor::clearSelection() {
+    m_openNudge = false;
+    for (Note& note : m_chart.mutableNotes()) {
+        note.selected = false;
+    }
+}
+
+std::size_t ChartEditor::selectedCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(notes().begin(), notes().end(), [](const Note& n) { return n.selected; }));
+}
+
+void ChartEditor::selectOnly(std::size_t index) {
+    clearSelection();
+    Note& note = m_chart.mutableNotes()[index];
+    note.selected = true;
+    m_focus = note.id;
+    m_anchor = note.id;
+}
+
+std::optional<std::int32_t> ChartEditor::selectNext(std::int32_t cursorMs) {
+    const auto& all = notes();
+    std::size_t next = m_chart.lowerBound(cursorMs);
+    const std::size_t focus = m_focus != 0 ? m_chart.indexOf(m_focus) : all.size();
+    if (focus < all.size() && all[focus].timeMs == cursorMs) {
+        next = focus + 1;
+    }
+    if (next >= all.size()) {
+        return std::nullopt;
+    }
+    selectOnly(next);
+    return all[next].timeMs;
+}
+
+std::optional<std::int32_t> ChartEditor::selectPrevious(std::int32_t cursorMs) {
+    const auto& all = notes();
+    // One past the last note at or before the cursor.
+    std::size_t end = cursorMs == kLatestMs ? all.size() : m_chart.lowerBound(cursorMs + 1);
+    const std::size_t focus = m_focus != 0 ? m_chart.indexOf(m_focus) : all.size();
+    if (focus < all.size() && all[focus].timeMs == cursorMs) {
+        end = focus;
+    }
+    if (end == 0) {
+        return std::nullopt;
+    }
+    selectOnly(end - 1);
+    return all[end - 1].timeMs;
+}
+
+// --- Edits ---
+
+std::vector<ChartEditor::Placement> ChartEditor::selectedPlacements() const {
+    std::vector<Placement> placements;
+    for (const Note& note : notes()) {
+        if (note.selected) {
+            placements.push_back(Placement{note.id, note.timeMs, note.lane});
+        }
+    }
+    return placements;
+}
+
+void ChartEditor::place(const std::vector<Placement>& placements) {
+    auto& all = m_chart.mutableNotes();
+    const auto index = IndexById(all);
+    for (const Placement& placement : placements) {
+        Note& note = all[index[placement.id]];
+        note.timeMs = placement.timeMs;
+        note.lane = placement.lane;
+    }
+    m_chart.sort();
+}
+
+void ChartEditor::insertNotes(const std::vector<Note>& added) {
+    auto& all = m_chart.mutableNotes();
+    all.insert(all.end(), added.begin(), added.end());
+    m_chart.sort();
+}
+
+void ChartEditor::removeNotes(const std::vector<Note>& removed) {
+    std::vector<std::uint32_t> ids;
+    ids.reserve(removed.size());
+    for (const Note& note : removed) {
+        ids.push_back(note.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    auto& all = m_chart.mutableNotes();
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&ids](const Note& note) {
+                                 return std::binary_search(ids.begin(), ids.end(), note.id);
+                             }),
+              all.end());
+}
+
+void ChartEditor::apply(const Command& command, bool forward) {
+    auto& kept = m_chart.mutableKeptLines();
+    switch (command.kind) {
+    case Command::Kind::Move:
+        place(forward ? command.after : command.before);
+        break;
+    case Command::Kind::Delete:
+        if (forward) {
+            removeNotes(command.notes);
+        } else {
+            insertNotes(command.notes);
+        }
+        for (const Reanchor& reanchor : command.reanchors) {
+            kept[reanchor.keptIndex].afterId = forward ? reanchor.to : reanchor.from;
+        }
+        break;
+    case Command::Kind::Add:
+        if (forward) {
+            insertNotes(command.notes);
+        } else {
+            removeNotes(command.notes);
+        }
+        break;
+    }
+    changed();
+}
+
+void ChartEditor::push(Command command) {
+    command.serial = m_nextSerial++;
+    m_undo.push_back(std::move(command));
+    m_redo.clear();
+    m_openNudge = false;
+}
+
+void ChartEditor::changed() {
+    ++m_revision;
+}
+
+bool ChartEditor::deleteSelected() {
+    Command command;
+    command.kind = Command::Kind::Delete;
+    // Lines kept after a removed note move to the nearest note before it that stays.
+    std::unordered_map<std::uint32_t, std::uint32_t> newAnchor;
+    std::uint32_t lastKept = 0;
+    for (const Note& note : notes()) {
+        if (note.selected) {
+            command.notes.push_back(note);
+            newAnchor.emplace(note.id, lastKept);
+        } else {
+            lastKept = note.id;
+        }
+    }
+    if (command.notes.empty()) {
+        return false;
+    }
+    const auto& kept = m_chart.keptLines();
+    for (std::size_t i = 0; i < kept.size() && !newAnchor.empty(); ++i) {
+        const auto found = newAnchor.find(kept[i].afterId);
+        if (found != newAnchor.end()) {
+            command.reanchors.push_back(Reanchor{i, kept[i].afterId, found->second});
+        }
+    }
+    apply(command, true);
+    push(std::move(command));
+    return true;
+}
+
+bool ChartEditor::nudgeSelected(std::int32_t deltaMs, bool held) {
+    const bool join = held && m_openNudge && !m_undo.empty();
+    Command command;
+    command.before = selectedPlacements();
+    std::vector<std::int32_t> times;
+    times.reserve(command.before.size());
+    for (const Placement& placement : command.before) {
+        times.push_back(placement.timeMs);
+    }
+    const std::int64_t delta = ClampDelta(times, deltaMs);
+    if (delta == 0) {
+        return false;
+    }
+    command.after = command.before;
+    for (Placement& placement : command.after) {
+        placement.timeMs = static_cast<std::int32_t>(placement.timeMs + delta);
+    }
+    place(command.after);
+    changed();
+    if (join) {
+        // The same notes in the same order (a uniform shift keeps the selection's own order).
+        Command& top = m_undo.back();
+        top.after = std::move(command.after);
+        top.serial = m_nextSerial++;
+        m_redo.clear();
+    } else {
+        push(std::move(command));
+    }
+    m_openNudge = true;
+    return true;
+}
+
+bool ChartEditor::moveSelectedLanes(int direction) {
+    Command command;
+    command.before = selectedPlacements();
+    if (command.before.empty() || direction == 0) {
+        return false;
+    }
+    const int step = direction > 0 ? 1 : -1;
+    command.after = command.before;
+    for (Placement& placement : command.after) {
+        const int lane = placement.lane + step;
+        if (lane < 0 || lane >= kLaneCount) {
+            return false;
+        }
+        placement.lane = static_cast<std::uint8_t>(lane);
+    }
+    place(command.after);
+    changed();
+    push(std::move(command));
+    return true;
+}
+
+void ChartEditor::beginDrag() {
+    m_openNudge = false;
+    m_dragOrigin = selectedPlacements();
+    m_dragging = !m_dragOrigin.empty();
+}
+
+void ChartEditor::dragTo(std::int64_t deltaMs, int deltaLanes) {
+    if (!m_dragging) {
+        return;
+    }
+    std::vector<std::int32_t> times;
+    times.reserve(m_dragOrigin.size());
+    int lowest = kLaneCount - 1;
+    int highest = 0;
+    for (const Placement& placement : m_dragOrigin) {
+        times.push_back(placement.timeMs);
+        lowest = std::min<int>(lowest, placement.lane);
+        highest = std::max<int>(highest, placement.lane);
+    }
+    const std::int64_t delta = ClampDelta(times, deltaMs);
+    const int lanes = std::clamp(deltaLanes, -lowest, kLaneCount - 1 - highest);
+    std::vector<Placement> moved = m_dragOrigin;
+    for (Placement& placement : moved) {
+        placement.timeMs = static_cast<std::int32_t>(placement.timeMs + delta);
+        placement.lane = static_cast<std::uint8_t>(placement.lane + lanes);
+    }
+    place(moved);
+    changed();
+}
+
+bool ChartEditor::endDrag() {
+    if (!m_dragging) {
+        return false;
+    }
+    m_dragging = false;
+    Command command;
+    command.before = std::move(m_dragOrigin);
+    m_dragOrigin.clear();
+    command.after.reserve(command.before.size());
+    const auto& all = notes();
+    const auto index = IndexById(all);
+    bool moved = false;
+    for (const Placement& placement : command.before) {
+        const Note& note = all[index[placement.id]];
+        command.after.push_back(Placement{note.id, note.timeMs, note.lane});
+        moved = moved || note.timeMs != placement.timeMs || note.lane != placement.lane;
+    }
+    if (!moved) {
+        return false;
+    }
+    push(std::move(command));
+    return true;
+}
+
+void ChartEditor::cancelDrag() {
+    if (!m_dragging) {
+        return;
+    }
+    m_dragging = false;
+    place(m_dragOrigin);
+    m_dragOrigin.clear();
+    changed();
+}
+
+std::uint32_t ChartEditor::addNote(int lane, std::int32_t timeMs) {
+    Command command;
+    command.kind = Command::Kind::Add;
+    const std::uint32_t id = m_chart.takeNextId();
+    command.notes.push_back(
+        Note{timeMs, id, static_cast<std::uint8_t>(std::clamp(lane, 0, kLaneCount - 1)), false});
+    apply(command, true);
+    push(std::move(command));
+    return id;
+}
+
+bool ChartEditor::laneKeyDown(int keyCode, std::int32_t instantMs) {
+    const Lane* lane = LaneForKey(keyCode);
+    if (lane == nullptr) {
+        return false;
+    }
+    addNote(lane->indicator - 1, instantMs);
+    return true;
+}
+
+bool ChartEditor::undo() {
+    cancelDrag();
+    if (m_undo.empty()) {
+        return false;
+    }
+    apply(m_undo.back(), false);
+    m_redo.push_back(std::move(m_undo.back()));
+    m_undo.pop_back();
+    m_openNudge = false;
+    return true;
+}
+
+bool ChartEditor::redo() {
+    cancelDrag();
+    if (m_redo.empty()) {
+        return false;
+    }
+    apply(m_redo.back(), true);
+    m_undo.push_back(std::move(m_redo.back()));
+    m_redo.pop_back();
+    m_openNudge = false;
+    return true;
+}
+
+std::vector<std::int32_t> ChartEditor::tickTimes() const {
+    std::vector<std::int32_t> times;
+    times.reserve(notes().size());
+    for (const Note& note : notes()) {
+        if (times.empty() || times.back() != note.timeMs) {
+            times.push_back(note.timeMs);
+        }
+    }
+    return times;
+}
+
+void ChartEditor::save(const std::string& fileName) {
+    save(fileName, {});
+}
+
+void ChartEditor::save(const std::string& fileName, const WriteFunction& write) {
+    if (write) {
+        SaveStepFile(m_chart.toLines(), fileName, write);
+    } else {
+        SaveStepFile(m_chart.toLines(), fileName);
+    }
+    m_fileName = fileName;
+    m_savedSerial = topSerial();
+}
+
+std::string EditorTitle(const std::string& fileName, bool dirty) {
+    std::string title = "Chart Editor";
+    if (!fileName.empty()) {
+        const std::size_t slash = fileName.find_last_of('/');
+        title += " - ";
+        title += slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    }
+    if (dirty) {
+        title += '*';
+    }
+    return title;
+}
+
+std::string SaveAsName(const std::string& chosen) {
+    constexpr std::string_view kSuffix = ".zvl";
+    if (chosen.size() > kSuffix.size()) {
+        std::string end = chosen.substr(chosen.size() - kSuffix.size());
+        std::transform(end.begin(), end.end(), end.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (end == kSuffix) {
+            return chosen;
+        }
+    }
+    return chosen + std::string(kSuffix);
+}
+
+} // namespace zuvalo::editor

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "editor/Chart.h"
+#include "stepdata/StepFile.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zuvalo::editor {
+
+// How a click on a note changes the selection.
+enum class ClickMode {
+    Replace, // only the clicked note (nothing when the click hit no note)
+    Toggle,  // Ctrl: the clicked note in or out, the rest kept
+    Extend,  // Shift: every note from the last clicked one to this one joins the selection
+};
+
+// The editing of one chart: selection, edits, an undo stack without limit, the tick schedule,
+// saving and the dirty state. Every edit changes the notes of the selection (or adds one) and is
+// one undo step; a drag and a held nudge are one step each. Selection is not part of the undo
+// history. No Qt; UI thread.
+class ChartEditor {
+public:
+    ChartEditor() = default;
+
+    // Starts over with `chart`, read from `fileName` (empty: not saved anywhere yet); clean, with
+    // no undo history.
+    void load(Chart chart, std::string fileName);
+
+    const Chart& chart() const { return m_chart; }
+    const std::vector<Note>& notes() const { return m_chart.notes(); }
+    const std::string& fileName() const { return m_fileName; }
+
+    // Unsaved changes: the chart differs from the one last loaded or saved.
+    bool dirty() const { return topSerial() != m_savedSerial; }
+    // Counts every change of the notes (edits, undo, redo, load), for views that cache them.
+    std::uint64_t revision() const { return m_revision; }
+
+    // --- Selection ---
+    void click(std::optional<std::uint32_t> id, ClickMode mode);
+    // Selects the notes with fromMs <= time <= toMs in lanes firstLane..lastLane (in any order);
+    // `add` keeps what was selected.
+    void selectRange(std::int32_t fromMs, std::int32_t toMs, int firstLane, int lastLane, bool add);
+    void selectAll();
+    void clearSelection();
+    std::size_t selectedCount() const;
+    // Tab / Shift+Tab: selects only the next (previous) note from the cursor and returns its time,
+    // where the cursor goes. From a note chosen this way the step goes on through notes at the
+    // same time in their order; from elsewhere the notes at the cursor's own time come first.
+    // Nothing (and no change) when there is no such note.
+    std::optional<std::int32_t> selectNext(std::int32_t cursorMs);
+    std::optional<std::int32_t> selectPrevious(std::int32_t cursorMs);
+
+    // --- Edits: each returns whether anything changed (then it is one undo step) ---
+    bool deleteSelected();
+    // Moves the selection `deltaMs` later (negative: earlier), by as much of it as keeps every
+    // note in kEarliestMs..kLatestMs. `held`: an auto-repeat of the same nudge key, which
+    // joins the step before it when that was a nudge and nothing came between.
+    bool nudgeSelected(std::int32_t deltaMs, bool held);
+    // Moves the selection one lane right (+1) or left (-1). When any selected note is already
+    // in the last lane that way, nothing moves: the selection keeps its shape.
+    bool moveSelectedLanes(int direction);
+    // A drag of the selection: begin, any number of moves relative to where it began (clamped
+    // to the time range and the six lanes), then end (one undo step) or cancel (back as it was).
+    void beginDrag();
+    void dragTo(std::int64_t deltaMs, int deltaLanes);
+    bool endDrag();
+    void cancelDrag();
+    bool dragging() const { return m_dragging; }
+    // Adds a note (not selected), after any other note at the same time. Returns its id.
+    std::uint32_t addNote(int lane, std::int32_t timeMs);
+    // A key pressed while playing: a lane key adds a note at `instantMs`, the player's position
+    // at the key's own instant. Returns whether the key was a lane key.
+    bool laneKeyDown(int keyCode, std::int32_t instantMs);
+
+    bool canUndo() const { return !m_undo.empty(); }
+    bool canRedo() const { return !m_redo.empty(); }
+    bool undo();
+    bool redo();
+
+    // The song times to tick at: every note's time, ascending, each once.
+    std::vector<std::int32_t> tickTimes() const;
+
+    // Writes the chart to `fileName` (the step file writer: atomic, CR LF) and makes it the
+    // chart's file; clean afterwards. Throws Error and changes nothing when it cannot.
+    void save(const std::string& fileName);
+    // `write` (tests): the writing call to use, empty for the system's own.
+    void save(const std::string& fileName, const WriteFunction& write);
+
+private:
+    struct Placement {
+        std::uint32_t id;
+        std::int32_t timeMs;
+        std::uint8_t lane;
+    };
+    struct Reanchor {
+        std::size_t keptIndex;
+        std::uint32_t from;
+        std::uint32_t to;
+    };
+    struct Command {
+        enum class Kind { Move, Delete, Add };
+        Kind kind = Kind::Move;
+        std::vector<Placement> before; // Move
+        std::vector<Placement> after;  // Move
+        std::vector<Note> notes;       // Delete: the notes removed; Add: the note added
+        std::vector<Reanchor> reanchors;
+        std::uint64_t serial = 0;
+    };
+
+    std::uint64_t topSerial() const { return m_undo.empty() ? 0 : m_undo.back().serial; }
+    std::vector<Placement> selectedPlacements() const;
+    void place(const std::vector<Placement>& placements);
+    void insertNotes(const std::vector<Note>& notes);
+    void removeNotes(const std::vector<Note>& notes);
+    void apply(const Command& command, bool forward);
+    void push(Command command);
+    void changed();
+    void selectOnly(std::size_t index);
+
+    Chart m_chart;
+    std::string m_fileName;
+    std::vector<Command> m_undo;
+    std::vector<Command> m_redo;
+    std::uint64_t m_nextSerial = 1;
+    std::uint64_t m_savedSerial = 0;
+    std::uint64_t m_revision = 0;
+    bool m_openNudge = false;   // the top step is a nudge that a held key may still extend
+    std::uint32_t m_anchor = 0; // the note last clicked, for Shift+click
+    std::uint32_t m_focus = 0;  // the note last reached by Tab / Shift+Tab
+    bool m_dragging = false;
+    std::vector<Placement> m_dragOrigin;
+};
+
+// The window title: "Chart Editor", then " - " and the chart's file name (no folder) when it
+// has one, then "*" while there are unsaved changes.
+std::string EditorTitle(const std::string& fileName, bool dirty);
+
+// The name Save As writes to: the chosen name with ".zvl" appended, unless it ends in ".zvl"
+// already (any case).
+std::string SaveAsName(const std::string& chosen);
+
+} // namespace zuvalo::editor

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "editor/ChartEditor.h"
+#include "editor/Timeline.h"
+#include "media/Waveform.h"
+
+#include <QPixmap>
+#include <QPoint>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace zuvalo::gui {
+
+// The chart editor's timeline: draws the ruler, the waveform, the six lanes with their pictures,
+// the notes, the selection and the play cursor as the Timeline maps them, and turns mouse input
+// into the editor's selection and drag commands. UI thread.
+class TimelineView : public QWidget {
+    Q_OBJECT
+public:
+    TimelineView(editor::ChartEditor& editor, editor::Timeline& timeline,
+                 QWidget* parent = nullptr);
+
+    void setCursorMs(std::int32_t ms);
+    std::int32_t cursorMs() const { return m_cursorMs; }
+    void setWaveform(std::shared_ptr<const Waveform> waveform);
+    bool hasWaveform() const { return m_waveform != nullptr; }
+
+    // A click on the ruler asks for the cursor there.
+    std::function<void(std::int32_t ms)> onCursorRequested;
+    // The selection or the notes changed by mouse (the title, ticks and status follow).
+    std::function<void()> onEdited;
+    // The view scrolled or zoomed by the wheel.
+    std::function<void()> onViewChanged;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    enum class Gesture { None, Band, Drag };
+
+    void paintRuler(QPainter& painter) const;
+    void paintWaveform(QPainter& painter) const;
+    void paintLanes(QPainter& painter) const;
+    void paintNotes(QPainter& painter) const;
+    void edited();
+
+    editor::ChartEditor& m_editor;
+    editor::Timeline& m_timeline;
+    std::int32_t m_cursorMs = 0;
+    std::shared_ptr<const Waveform> m_waveform;
+    std::array<QPixmap, 6> m_pictures; // lane pictures as drawn in the header
+    std::array<QPixmap, 6> m_notePictures;
+
+    Gesture m_gesture = Gesture::None;
+    QPoint m_pressAt;
+    QPoint m_mouseAt;
+    bool m_bandAdds = false;
+    bool m_dragStarted = false;
+};
+
+} // namespace zuvalo::gui

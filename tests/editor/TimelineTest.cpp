@@ -1,0 +1,80 @@
+#include "editor/Timeline.h"
+
+#include "stepdata/StepText.h"
+
+#include <gtest/gtest.h>
+
+namespace zuvalo::editor {
+namespace {
+
+TEST(Timeline, ZoomStepsStopAtOneAndAHundredKeepingTheAnchor) {
+    Timeline timeline;
+    timeline.setViewHeight(600);
+    timeline.setMsPerPixel(10, 0);
+    timeline.setTopMs(5000);
+    const double anchor = 300;
+    const std::int64_t anchorMs = timeline.msForY(anchor);
+    std::vector<int> steps;
+    while (timeline.zoomIn(anchor)) {
+        steps.push_back(timeline.msPerPixel());
+        EXPECT_NEAR(static_cast<double>(timeline.msForY(anchor)), static_cast<double>(anchorMs),
+                    timeline.msPerPixel());
+    }
+    EXPECT_EQ(steps, (std::vector<int>{5, 2, 1}));
+    steps.clear();
+    while (timeline.zoomOut(anchor)) {
+        steps.push_back(timeline.msPerPixel());
+    }
+    EXPECT_EQ(steps, (std::vector<int>{2, 5, 10, 20, 50, 100}));
+    timeline.setMsPerPixel(1000, 0);
+    EXPECT_EQ(timeline.msPerPixel(), Timeline::kMaxMsPerPixel);
+}
+
+TEST(Timeline, RowsAndTimesAgreeAndTheCursorRowHoldsWhileFollowing) {
+    Timeline timeline;
+    timeline.setViewHeight(462);
+    timeline.setMsPerPixel(2, 0);
+    timeline.setTopMs(1000);
+    EXPECT_EQ(timeline.yForMs(1000), Timeline::kHeaderHeight);
+    EXPECT_EQ(timeline.yForMs(1200), Timeline::kHeaderHeight + 100);
+    EXPECT_EQ(timeline.msForY(Timeline::kHeaderHeight + 100), 1200);
+    timeline.follow(30000);
+    EXPECT_EQ(timeline.yForMs(30000), timeline.cursorRow());
+    timeline.follow(31000);
+    EXPECT_EQ(timeline.yForMs(31000), timeline.cursorRow());
+    // Never scrolled above time 0 sitting on the cursor row.
+    timeline.follow(0);
+    timeline.scrollBy(-1000);
+    EXPECT_EQ(timeline.yForMs(0), timeline.cursorRow());
+    // Revealing a time in view does not scroll.
+    timeline.setTopMs(1000);
+    timeline.reveal(1100);
+    EXPECT_EQ(timeline.topMs(), 1000);
+    timeline.reveal(100000);
+    EXPECT_EQ(timeline.yForMs(100000), timeline.cursorRow());
+}
+
+TEST(Timeline, LanesAndTheNoteUnderThePointer) {
+    EXPECT_EQ(Timeline::laneForX(Timeline::kLanesLeft - 1), std::nullopt);
+    EXPECT_EQ(Timeline::laneForX(Timeline::kLanesLeft), 0);
+    EXPECT_EQ(Timeline::laneForX(Timeline::kWidth - 1), 5);
+    EXPECT_EQ(Timeline::laneForX(Timeline::kWidth), std::nullopt);
+
+    const Chart chart = Chart::FromLines(StepList{"L 100", "L 110", "A 100"});
+    Timeline timeline;
+    timeline.setMsPerPixel(1, 0);
+    timeline.setTopMs(0);
+    const int laneL = Timeline::laneLeft(0) + 5;
+    const int laneA = Timeline::laneLeft(1) + 5;
+    const auto row = [&](int ms) {
+        return static_cast<int>(timeline.yForMs(ms));
+    };
+    EXPECT_EQ(timeline.noteAt(chart, laneL, row(103), 20), chart.notes()[0].id);
+    EXPECT_EQ(timeline.noteAt(chart, laneL, row(107), 20), chart.notes()[2].id);
+    EXPECT_EQ(timeline.noteAt(chart, laneA, row(100), 20), chart.notes()[1].id);
+    EXPECT_EQ(timeline.noteAt(chart, laneA, row(200), 20), std::nullopt);
+    EXPECT_EQ(timeline.noteAt(chart, 10, row(100), 20), std::nullopt);
+}
+
+} // namespace
+} // namespace zuvalo::editor
