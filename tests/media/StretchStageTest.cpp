@@ -2,7 +2,7 @@
 // delay and ratio.
 #include "media/StretchStage.h"
 
-#include "RampDecoders.h"
+#include "fakes/RampDecoders.h"
 #include "media/Stretcher.h"
 
 #include <gtest/gtest.h>
