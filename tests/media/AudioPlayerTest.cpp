@@ -1,7 +1,7 @@
 #include "media/AudioPlayer.h"
 
-#include "fakes/HandDrivenOutput.h"
 #include "base/Error.h"
+#include "fakes/HandDrivenOutput.h"
 #include "fakes/RampDecoders.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "media/AudioPlayer.h"
 #include "media/Decoder.h"
 
+#include "base/Error.h"
 #include "fakes/HandPlayedOutput.h"
 #include "fakes/TempFiles.h"
-#include "base/Error.h"
 
 #include <gtest/gtest.h>
 

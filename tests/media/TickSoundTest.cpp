@@ -7,9 +7,9 @@
 
 #include "FrameIndexSignal.h"
 #include "MonitorCapture.h"
-#include "fakes/TempFiles.h"
 #include "TickOffsets.h"
 #include "base/Error.h"
+#include "fakes/TempFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "media/Waveform.h"
 
-#include "fakes/TempFiles.h"
 #include "base/Error.h"
+#include "fakes/TempFiles.h"
 #include "media/Decoder.h"
 
 #include <gtest/gtest.h>
