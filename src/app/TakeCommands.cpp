@@ -1,7 +1,7 @@
 #include "TakeCommands.h"
 
-#include "base/ProgramInfo.h"
 #include "base/Error.h"
+#include "base/ProgramInfo.h"
 #include "journal/TakeListing.h"
 
 namespace zuvalo::app {
