@@ -231,7 +231,9 @@ TEST_F(RecorderTest, EachKeyIsRecordedAtThePositionOfItsOwnInstant) {
     };
     const std::array<std::pair<int, std::int64_t>, 3> presses{
         {{vk::Left, 8'000'400'000}, {16, 8'010'500'000}, {vk::X, 8'020'500'000}}};
-    for (const auto& [key, instantNs] : presses) {
+    for (const auto& press : presses) {
+        const int key = press.first;
+        const std::int64_t instantNs = press.second;
         guarded([&] { recorder.FormKeyDown(key, std::chrono::nanoseconds(instantNs)); });
         EXPECT_EQ(player.instantsAsked.back().count(), instantNs);
         EXPECT_EQ(recorder.KeyPosition, instantNs / 1'000'000 - 7'000);
