@@ -1,6 +1,7 @@
 #include "editor/ChartEditor.h"
 
 #include "stepdata/Lanes.h"
+#include "stepdata/StepFile.h"
 
 #include <algorithm>
 #include <iterator>
@@ -495,16 +496,16 @@ std::string EditorTitle(const std::string& fileName, bool dirty) {
 }
 
 std::string SaveAsName(const std::string& chosen) {
-    constexpr std::string_view kSuffix = ".zvl";
-    if (chosen.size() > kSuffix.size()) {
-        std::string end = chosen.substr(chosen.size() - kSuffix.size());
+    const std::string suffix = "." + std::string(kStepFileSuffix);
+    if (chosen.size() > suffix.size()) {
+        std::string end = chosen.substr(chosen.size() - suffix.size());
         std::transform(end.begin(), end.end(), end.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (end == kSuffix) {
+        if (end == suffix) {
             return chosen;
         }
     }
-    return chosen + std::string(kSuffix);
+    return StepFileNameFor(chosen);
 }
 
 } // namespace zuvalo::editor

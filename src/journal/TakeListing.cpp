@@ -81,7 +81,7 @@ std::string WriteTake(const std::string& folder, long number, const std::string&
     }
     StepList lines;
     LoadStepFile(takes[static_cast<std::size_t>(number - 1)].stepsPath, lines);
-    const std::string fileName = outputName + std::string(kStepsExtension);
+    const std::string fileName = StepFileNameFor(outputName);
     SaveStepFile(lines, fileName);
     return fileName;
 }
