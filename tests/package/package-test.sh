@@ -46,9 +46,15 @@ for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6 qt6-qpa-plugins; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 
-# Nothing else is installed: only the program and its desktop files.
+# The licence: GPL 3 or later, machine-readable where Debian keeps it, and said so in the metainfo.
+copyright="$root/usr/share/doc/zuvalo-stepgen/copyright"
+grep -qx 'License: GPL-3.0-or-later' "$copyright" || fail "no GPL-3.0-or-later in $copyright"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' \
+  "$root/usr/share/metainfo/$id.metainfo.xml" || fail "metainfo names another licence"
+
+# Nothing else is installed: only the program, its desktop files and its licence.
 unexpected=$(cd "$root" && find . -type f | grep -v -e '^./usr/bin/zuvalo-stepgen$' \
   -e "^./usr/share/applications/$id.desktop$" -e "^./usr/share/metainfo/$id.metainfo.xml$" \
-  -e "^./usr/share/icons/hicolor/" || true)
+  -e "^./usr/share/icons/hicolor/" -e '^./usr/share/doc/zuvalo-stepgen/copyright$' || true)
 [[ -z "$unexpected" ]] || fail "unexpected files: $unexpected"
 echo "package-test: $(basename "$deb") installs and runs; Depends: $depends"
