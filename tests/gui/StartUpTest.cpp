@@ -90,6 +90,39 @@ private slots:
         QVERIFY(!editor->chartEditor().dirty());
     }
 
+    void closingTheRecorderSettlesTheEditorsUnsavedChangesFirst() {
+        Project1 project(m_dialogs, fakePlayers());
+        project.show();
+        project.editSteps(StepList{"L 100", "A 250"}, QString());
+        ChartEditorWindow* editor = project.chartEditor();
+        int asked = 0;
+        auto answer = ChartEditorWindow::UnsavedAnswer::Cancel;
+        editor->setUnsavedQuestion([&](QWidget*) {
+            ++asked;
+            return answer;
+        });
+        QTest::keyClick(&editor->view(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&editor->view(), Qt::Key_Delete);
+        QVERIFY(editor->chartEditor().dirty());
+
+        QVERIFY(!project.Form1().close()); // cancelled: the recorder and the edit stay
+        QCOMPARE(asked, 1);
+        QVERIFY(project.Form1().isVisible());
+        QVERIFY(editor->isVisible());
+        QVERIFY(editor->chartEditor().dirty());
+
+        answer = ChartEditorWindow::UnsavedAnswer::Discard;
+        QTimer::singleShot(10, [&] { project.Form1().close(); });
+        QTimer failSafe;
+        failSafe.setSingleShot(true);
+        QObject::connect(&failSafe, &QTimer::timeout, [] { QApplication::exit(2); });
+        failSafe.start(5000);
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(asked, 2);
+        QVERIFY(!editor->isVisible());
+        QVERIFY(!project.Form1().isVisible());
+    }
+
     void closingThePreviewerOnlyHidesItAndClosingTheRecorderEndsTheLoop() {
         Project1 project(m_dialogs, fakePlayers());
         project.show();

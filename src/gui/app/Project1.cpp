@@ -6,6 +6,7 @@
 #include "gui/recorder/TForm1.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -54,6 +55,21 @@ Project1::Project1(Dialogs& dialogs, const PlayerFactory& makePlayer,
                      }));
     m_playbackfrm->addAction(editChart);
     m_playbackfrm->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    // Closing the recorder ends the program, and with it an open editor: the editor settles its
+    // unsaved changes first, and when the author cancels that, the recorder stays open.
+    m_form1->installEventFilter(&m_closeGuard);
+    m_closeGuard.allowClose = [this] {
+        return !m_editor || !m_editor->isVisible() || m_editor->close();
+    };
+}
+
+bool Project1::CloseGuard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && allowClose && !allowClose()) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Project1::setWaveformSource(ChartEditorWindow::WaveformSource source) {

@@ -5,6 +5,7 @@
 #include "media/MediaPlayer.h"
 #include "stepdata/StepText.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -21,7 +22,9 @@ class Tplaybackfrm;
 // first), and shows the recorder centred on the screen. Closing the recorder
 // ends the event loop; closing the previewer only hides it. A right click on either window offers
 // the chart editor: "Edit Take" on the recorder (its step list and music file), "Edit Chart" on
-// the previewer (its chart and track); the editor is made the first time it is asked for. The
+// the previewer (its chart and track); the editor is made the first time it is asked for. Closing
+// the recorder closes an open editor first, which asks about its unsaved changes; cancelled
+// there, the recorder stays open. The
 // application title is set by the caller before this is made (it names the application object).
 class Project1 {
 public:
@@ -52,6 +55,15 @@ public:
     display::FrameClock& frameClock() { return *m_frameClock; }
 
 private:
+    // Lets the recorder close only when `allowClose` agrees.
+    class CloseGuard : public QObject {
+    public:
+        std::function<bool()> allowClose;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override;
+    };
+
     Dialogs& m_dialogs;
     PlayerFactory m_makePlayer;
     ChartEditorWindow::WaveformSource m_waveforms;
@@ -59,6 +71,7 @@ private:
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<Tplaybackfrm> m_playbackfrm;
     std::unique_ptr<display::FrameClock> m_frameClock; // after the windows: it goes first
+    CloseGuard m_closeGuard;
 };
 
 } // namespace zuvalo::gui
