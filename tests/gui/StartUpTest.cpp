@@ -26,6 +26,19 @@ using namespace zuvalo;
 using namespace zuvalo::gui;
 using namespace zuvalo::fakes;
 
+namespace {
+
+// Runs the event loop until something ends it, and ends it with 2 after five seconds.
+int RunEventLoop() {
+    QTimer failSafe;
+    failSafe.setSingleShot(true);
+    QObject::connect(&failSafe, &QTimer::timeout, [] { QApplication::exit(2); });
+    failSafe.start(5000);
+    return QApplication::exec();
+}
+
+} // namespace
+
 class StartUpTest : public QObject {
     Q_OBJECT
 
@@ -113,11 +126,7 @@ private slots:
 
         answer = ChartEditorWindow::UnsavedAnswer::Discard;
         QTimer::singleShot(10, [&] { project.Form1().close(); });
-        QTimer failSafe;
-        failSafe.setSingleShot(true);
-        QObject::connect(&failSafe, &QTimer::timeout, [] { QApplication::exit(2); });
-        failSafe.start(5000);
-        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(RunEventLoop(), 0);
         QCOMPARE(asked, 2);
         QVERIFY(!editor->isVisible());
         QVERIFY(!project.Form1().isVisible());
@@ -135,11 +144,7 @@ private slots:
                 project.Form1().close();
             });
         });
-        QTimer failSafe;
-        failSafe.setSingleShot(true);
-        QObject::connect(&failSafe, &QTimer::timeout, [] { QApplication::exit(2); });
-        failSafe.start(5000);
-        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(RunEventLoop(), 0);
         QVERIFY(previewerClosedWhileRunning);
         QVERIFY(!project.playbackfrm().isVisible());
     }
@@ -149,11 +154,7 @@ private slots:
         project.show();
         project.playbackfrm().showAndRaise();
         QTimer::singleShot(10, [&] { project.Form1().close(); });
-        QTimer failSafe;
-        failSafe.setSingleShot(true);
-        QObject::connect(&failSafe, &QTimer::timeout, [] { QApplication::exit(2); });
-        failSafe.start(5000);
-        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(RunEventLoop(), 0);
     }
 
     void everyActivationReachesTheRecorderThenThePreviewer() {
