@@ -8,9 +8,9 @@
 #include "media/BenchSupport.h"
 #include "media/BusyCores.h"
 
+#include "app/Project1.h"
 #include "base/EventStamp.h"
 #include "display/Sprite.h"
-#include "gui/app/Project1.h"
 #include "gui/base/Dialogs.h"
 #include "gui/controls/TFlatEdit.h"
 #include "gui/recorder/TForm1.h"
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     }
 #endif
     gui::QtDialogs dialogs;
-    gui::Project1 project(dialogs, [] { return CreateMediaPlayer(); });
+    app::Project1 project(dialogs, [] { return CreateMediaPlayer(); });
     gui::TForm1& form = project.Form1();
     project.show();
     form.activateWindow();

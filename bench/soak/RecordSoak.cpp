@@ -8,7 +8,7 @@
 //   recorded step time lies outside the song's positions read around its key's send.
 #include "SoakSupport.h"
 
-#include "gui/app/Project1.h"
+#include "app/Project1.h"
 #include "gui/base/Dialogs.h"
 #include "gui/controls/TFlatEdit.h"
 #include "gui/recorder/TForm1.h"
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     journal::TakeJournal takeJournal(std::move(options));
 
     gui::QtDialogs dialogs;
-    gui::Project1 project(dialogs, [] { return CreateMediaPlayer(); });
+    app::Project1 project(dialogs, [] { return CreateMediaPlayer(); });
     gui::TForm1& form = project.Form1();
     form.recorder().setTakeLog(&takeJournal);
     project.show();

@@ -1,16 +1,16 @@
-#include "Application.h"
+#include "app/Application.h"
 
 #include "gui/base/ErrorBox.h"
 
-namespace zuvalo::gui {
+namespace zuvalo::app {
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     bool handled = false;
-    Guarded([&] { handled = QApplication::notify(receiver, event); });
+    gui::Guarded([&] { handled = QApplication::notify(receiver, event); });
     return handled;
 }
 
-} // namespace zuvalo::gui
+} // namespace zuvalo::app

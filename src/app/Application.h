@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-namespace zuvalo::gui {
+namespace zuvalo::app {
 
 // The application object: an error that escapes any event handler is shown in the error box
 // instead of ending the program, and the event loop goes on.
@@ -12,4 +12,4 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-} // namespace zuvalo::gui
+} // namespace zuvalo::app

@@ -1,6 +1,6 @@
-#include "DisplayCheck.h"
+#include "app/DisplayCheck.h"
 
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "StartUp.h"
+#include "app/StartUp.h"
 
 #include "AssetPaths.h"
 #include "base/ProgramInfo.h"

@@ -1,4 +1,4 @@
-#include "TakeCommands.h"
+#include "app/TakeCommands.h"
 
 #include "base/Error.h"
 #include "base/ProgramInfo.h"

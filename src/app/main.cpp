@@ -1,14 +1,14 @@
 // The program: reads its command line, makes sure there is a display, then shows the two windows
 // (or, with --edit, the chart editor) and runs the event loop until the recorder (the editor) is
 // closed.
-#include "Application.h"
-#include "CommandLine.h"
-#include "DisplayCheck.h"
-#include "StartUp.h"
-#include "TakeCommands.h"
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
+#include "app/Project1.h"
+#include "app/StartUp.h"
+#include "app/TakeCommands.h"
 #include "base/ProgramInfo.h"
 
-#include "gui/app/Project1.h"
 #include "gui/base/Dialogs.h"
 #include "gui/editor/ChartEditorWindow.h"
 #include "gui/recorder/TForm1.h"
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     toolkitArgv.push_back(nullptr);
     int toolkitArgc = static_cast<int>(storage.size());
 
-    gui::Application application(toolkitArgc, toolkitArgv.data());
+    Application application(toolkitArgc, toolkitArgv.data());
     ConfigureApplication();
 
     // Every take is kept as it is captured; the file dialogs that open files offer its folder.
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         editor.show();
         return QApplication::exec();
     }
-    gui::Project1 project(dialogs, [] { return CreateMediaPlayer(); });
+    Project1 project(dialogs, [] { return CreateMediaPlayer(); });
     project.Form1().recorder().setTakeLog(&takeJournal);
     project.setWaveformSource(waveforms);
     project.setStartFiles(request.musicFile, request.outputFile);

@@ -1,7 +1,7 @@
 // The command line and the display check, without a display: what each command line asks for,
 // and when the start-up refuses to go on.
-#include "CommandLine.h"
-#include "DisplayCheck.h"
+#include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,13 +1,12 @@
 // The program's windows on a real X server under a window manager: the caption the window
 // manager shows for each window and box is exactly its own, and the boxes' OK carries no icon.
 // Starts openbox when no window manager is running, and stops it at the end.
-#include "StartUp.h"
-
+#include "app/Project1.h"
+#include "app/StartUp.h"
 #include "base/ProgramInfo.h"
 #include "fakes/FakeDialogs.h"
 #include "fakes/ScriptablePlayer.h"
 #include "fakes/WindowTestMain.h"
-#include "gui/app/Project1.h"
 #include "gui/base/ApplicationBox.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/ErrorBox.h"
@@ -30,6 +29,7 @@
 
 using namespace zuvalo;
 using namespace zuvalo::gui;
+using zuvalo::app::Project1;
 using namespace zuvalo::fakes;
 
 namespace {

@@ -4,7 +4,7 @@
 // pixel density (QT_SCALE_FACTOR=2) it saves only previewer-2x.png, the previewer playing, and
 // with music recorder-2x.png, the recorder at work. Given a rhythmic track as the third, it
 // saves the chart editor on a take of it: editor.png, or editor-2x.png at double density.
-#include "gui/app/Project1.h"
+#include "app/Project1.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/ErrorBox.h"
 #include "gui/controls/TFlatEdit.h"
@@ -23,6 +23,7 @@
 int main(int argc, char** argv) {
     using namespace zuvalo;
     using namespace zuvalo::gui;
+    using app::Project1;
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
     QDir().mkpath(folder);

@@ -2,7 +2,7 @@
 #include "fakes/ScriptablePlayer.h"
 #include "fakes/WindowTestMain.h"
 
-#include "gui/app/Project1.h"
+#include "app/Project1.h"
 #include "gui/controls/TFlatEdit.h"
 #include "gui/controls/TFlatSpeedButton.h"
 #include "gui/editor/ChartEditorWindow.h"
@@ -24,6 +24,7 @@
 
 using namespace zuvalo;
 using namespace zuvalo::gui;
+using zuvalo::app::Project1;
 using namespace zuvalo::fakes;
 
 namespace {

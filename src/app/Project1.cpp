@@ -1,4 +1,4 @@
-#include "gui/app/Project1.h"
+#include "app/Project1.h"
 
 #include "gui/base/ErrorBox.h"
 #include "gui/controls/TFlatEdit.h"
@@ -11,7 +11,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace zuvalo::gui {
+namespace zuvalo::app {
+
+using gui::ChartEditorWindow;
+using gui::Dialogs;
+using gui::GuardedSlot;
+using gui::ReportError;
+using gui::TForm1;
+using gui::Tplaybackfrm;
+
 namespace {
 
 void centre(QWidget& window) {
@@ -108,4 +116,4 @@ void Project1::show() {
     m_form1->show();
 }
 
-} // namespace zuvalo::gui
+} // namespace zuvalo::app

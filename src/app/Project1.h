@@ -12,10 +12,12 @@
 #include <memory>
 
 namespace zuvalo::gui {
-
 class Dialogs;
 class TForm1;
 class Tplaybackfrm;
+} // namespace zuvalo::gui
+
+namespace zuvalo::app {
 
 // Start-up: creates the recorder (the main window) and then the hidden previewer, wires the
 // "Step Previewer" button, hands both windows' frame timers to one frame clock (the recorder's
@@ -30,7 +32,7 @@ class Project1 {
 public:
     using PlayerFactory = std::function<std::unique_ptr<MediaPlayer>()>;
 
-    Project1(Dialogs& dialogs, const PlayerFactory& makePlayer,
+    Project1(gui::Dialogs& dialogs, const PlayerFactory& makePlayer,
              display::FrameClock::Source frames = display::FrameClock::Source::Display);
     ~Project1();
     Project1(const Project1&) = delete;
@@ -44,14 +46,14 @@ public:
     void show();
 
     // Where the chart editor's waveforms come from (ComputeWaveform in the program).
-    void setWaveformSource(ChartEditorWindow::WaveformSource source);
+    void setWaveformSource(gui::ChartEditorWindow::WaveformSource source);
     // Shows the chart editor on `steps` (a chart not saved anywhere yet) and `music` (empty:
     // none), after it asks about unsaved changes of the chart it had.
     void editSteps(const StepList& steps, const QString& music);
-    ChartEditorWindow* chartEditor() { return m_editor.get(); }
+    gui::ChartEditorWindow* chartEditor() { return m_editor.get(); }
 
-    TForm1& Form1() { return *m_form1; }
-    Tplaybackfrm& playbackfrm() { return *m_playbackfrm; }
+    gui::TForm1& Form1() { return *m_form1; }
+    gui::Tplaybackfrm& playbackfrm() { return *m_playbackfrm; }
     display::FrameClock& frameClock() { return *m_frameClock; }
 
 private:
@@ -64,14 +66,14 @@ private:
         bool eventFilter(QObject* watched, QEvent* event) override;
     };
 
-    Dialogs& m_dialogs;
+    gui::Dialogs& m_dialogs;
     PlayerFactory m_makePlayer;
-    ChartEditorWindow::WaveformSource m_waveforms;
-    std::unique_ptr<ChartEditorWindow> m_editor;
-    std::unique_ptr<TForm1> m_form1;
-    std::unique_ptr<Tplaybackfrm> m_playbackfrm;
+    gui::ChartEditorWindow::WaveformSource m_waveforms;
+    std::unique_ptr<gui::ChartEditorWindow> m_editor;
+    std::unique_ptr<gui::TForm1> m_form1;
+    std::unique_ptr<gui::Tplaybackfrm> m_playbackfrm;
     std::unique_ptr<display::FrameClock> m_frameClock; // after the windows: it goes first
     CloseGuard m_closeGuard;
 };
 
-} // namespace zuvalo::gui
+} // namespace zuvalo::app
