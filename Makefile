@@ -1,6 +1,6 @@
 # The everyday commands. `make run` and `make test` install what is missing first.
 .PHONY: run test bench soak screenshots assets deps build-release build-dev format format-check asan \
-	package install clean
+	package install clean names-check
 
 CMAKE ?= cmake
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
@@ -34,6 +34,10 @@ format-check:
 
 format:
 	@clang-format -i $(FORMAT_FILES)
+
+# The names against .clang-tidy, one clang-tidy per core, on the dev build's compile database.
+names-check: build-dev
+	@scripts/check-names.sh build/dev
 
 test: build-dev format-check
 	@scripts/test-env.sh ctest --preset dev

@@ -2,19 +2,19 @@
 
 namespace zuvalo::assets {
 
-QString lanePicturePath(QStringView name) {
+QString LanePicturePath(QStringView name) {
     return QString::fromLatin1(kLanePictureFolder) + name.toString() + QStringLiteral(".bmp");
 }
 
-QString indicatorPicturePath(int indicator) {
+QString IndicatorPicturePath(int indicator) {
     return QStringLiteral(":/assets/indicators/Image%1.bmp").arg(indicator);
 }
 
-QString indicatorStripPath(int indicator) {
+QString IndicatorStripPath(int indicator) {
     return QStringLiteral(":/assets/strips/ImageList%1.bmp").arg(indicator);
 }
 
-QString iconPath(int size) {
+QString IconPath(int size) {
     return QStringLiteral(":/assets/icons/zuvalo-stepgen-%1.png").arg(size);
 }
 

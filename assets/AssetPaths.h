@@ -15,14 +15,14 @@ inline constexpr char kLanePictureFolder[] = ":/assets/lanes/";
 // ":/assets/lanes/<name>.bmp" for a lane picture name ("il" "ia" "ir" "iu" "id" "rb"), keyed on
 // fuchsia. The lane pictures and both backgrounds are also drawn at twice the size, as
 // "...@2x.bmp" beside them.
-QString lanePicturePath(QStringView name);
+QString LanePicturePath(QStringView name);
 
 // ":/assets/indicators/Image<n>.bmp": the start picture of indicator 1..6, keyed on fuchsia.
-QString indicatorPicturePath(int indicator);
+QString IndicatorPicturePath(int indicator);
 
 // ":/assets/strips/ImageList<n>.bmp": the three pictures of indicator 1..6 side by side.
 // The indicator pictures and strips are also drawn at twice the size, as "...@2x.bmp" beside them.
-QString indicatorStripPath(int indicator);
+QString IndicatorStripPath(int indicator);
 
 // The opaque backgrounds: the recorder's one black pixel and the previewer's 464 x 452 stage.
 inline constexpr char kRecorderBackgroundPath[] = ":/assets/backgrounds/recorder.bmp";
@@ -32,6 +32,6 @@ inline constexpr char kPreviewerBackgroundPath[] = ":/assets/backgrounds/preview
 inline constexpr std::array<int, 3> kIconSizes{48, 128, 256};
 
 // ":/assets/icons/zuvalo-stepgen-<size>.png": the program's icon at one of kIconSizes.
-QString iconPath(int size);
+QString IconPath(int size);
 
 } // namespace zuvalo::assets

@@ -16,7 +16,7 @@
 #include <vector>
 
 using namespace zuvalo;
-using fuzz::check;
+using fuzz::Check;
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr std::size_t kBlockFrames = 1024;
 // rest of a stream only repeats work inside the libraries.
 constexpr int kBlocksPerPlace = 4;
 
-const std::string& inputPath() {
+const std::string& InputPath() {
     static const std::string path = [] {
         namespace fs = std::filesystem;
         std::error_code ec;
@@ -37,16 +37,16 @@ const std::string& inputPath() {
     return path;
 }
 
-void removeInput() {
-    std::remove(inputPath().c_str());
+void RemoveInput() {
+    std::remove(InputPath().c_str());
 }
 
 // Seeks to `frame` and decodes a few blocks from there.
-void decodeAt(Decoder& decoder, std::int64_t frame, std::vector<float>& block) {
+void DecodeAt(Decoder& decoder, std::int64_t frame, std::vector<float>& block) {
     decoder.seek(frame);
     for (int i = 0; i < kBlocksPerPlace; ++i) {
         const std::size_t got = decoder.read(block.data(), kBlockFrames);
-        check(got <= kBlockFrames, "read more frames than asked");
+        Check(got <= kBlockFrames, "read more frames than asked");
         if (got < kBlockFrames) {
             break;
         }
@@ -56,23 +56,23 @@ void decodeAt(Decoder& decoder, std::int64_t frame, std::vector<float>& block) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::atexit(removeInput);
+    std::atexit(RemoveInput);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     {
-        std::ofstream out(inputPath(), std::ios::binary | std::ios::trunc);
+        std::ofstream out(InputPath(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     try {
-        const auto decoder = openDecoder(inputPath(), {});
-        check(decoder->channels() >= 1 && decoder->sampleRate() > 0, "format");
-        check(decoder->lengthFrames() >= 0, "length");
+        const auto decoder = OpenDecoder(InputPath(), {});
+        Check(decoder->channels() >= 1 && decoder->sampleRate() > 0, "format");
+        Check(decoder->lengthFrames() >= 0, "length");
         std::vector<float> block(kBlockFrames * static_cast<std::size_t>(decoder->channels()));
         const std::int64_t length = decoder->lengthFrames();
         for (const std::int64_t frame : {std::int64_t{0}, length / 2, length - 1, length}) {
-            decodeAt(*decoder, std::max<std::int64_t>(frame, 0), block);
+            DecodeAt(*decoder, std::max<std::int64_t>(frame, 0), block);
         }
     } catch (const Error&) {
         // refused with a reason: fine

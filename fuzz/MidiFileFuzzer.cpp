@@ -10,17 +10,17 @@
 #include <cstdlib>
 
 using namespace zuvalo;
-using fuzz::check;
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         const MidiFile file = MidiFile::parse({data, size});
-        check(file.trackCount() >= 1 && file.endTick() >= 0, "counts");
+        Check(file.trackCount() >= 1 && file.endTick() >= 0, "counts");
         const double half = file.secondsAtTick(file.endTick() / 2);
         const double end = file.secondsAtTick(file.endTick());
-        check(std::isfinite(file.lengthMs()) && file.lengthMs() >= 0, "length");
-        check(file.secondsAtTick(0) == 0 && half <= end, "time runs backwards");
-        check(file.tickAtSeconds(end) <= file.endTick() + 1, "tick of the end");
+        Check(std::isfinite(file.lengthMs()) && file.lengthMs() >= 0, "length");
+        Check(file.secondsAtTick(0) == 0 && half <= end, "time runs backwards");
+        Check(file.tickAtSeconds(end) <= file.endTick() + 1, "tick of the end");
     } catch (const Error&) {
         // refused with a reason: fine
     }

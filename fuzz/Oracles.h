@@ -16,7 +16,7 @@
 namespace zuvalo::fuzz {
 
 // The integer rule: spaces, a sign, then decimal digits or a hex prefix and hex digits.
-inline std::optional<std::int32_t> referenceInteger(std::string_view text) {
+inline std::optional<std::int32_t> ReferenceInteger(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) {
         return std::nullopt;
@@ -65,7 +65,7 @@ inline std::optional<std::int32_t> referenceInteger(std::string_view text) {
 
 // The reader's rule, byte by byte as it is stated: take bytes up to CR, LF or NUL as a line,
 // then skip one CR and one LF; a NUL where a line would start ends the text.
-inline StepList referenceSplit(std::string_view bytes) {
+inline StepList ReferenceSplit(std::string_view bytes) {
     StepList lines;
     std::size_t i = 0;
     while (i < bytes.size() && bytes[i] != '\0') {

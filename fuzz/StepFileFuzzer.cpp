@@ -9,7 +9,7 @@
 #include <string>
 
 using namespace zuvalo;
-using fuzz::check;
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) {
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         data[1] == 255 ? std::numeric_limits<std::size_t>::max() : std::size_t{data[1]} * 16;
     const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 
-    const StepList expected = fuzz::referenceSplit(bytes);
+    const StepList expected = fuzz::ReferenceSplit(bytes);
     std::size_t cost = 0;
     for (const std::string& line : expected) {
         cost += line.size() + sizeof(std::string);
@@ -34,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         status = splitter.feed(bytes.substr(at, piece));
     }
     const StepList lines = splitter.finish();
-    check((status == StepTextSplitter::Status::TooLarge) == (cost > limit), "limit");
+    Check((status == StepTextSplitter::Status::TooLarge) == (cost > limit), "limit");
     if (status != StepTextSplitter::Status::TooLarge) {
-        check(lines == expected, "lines differ from the rule");
+        Check(lines == expected, "lines differ from the rule");
     }
-    check(SplitStepText(bytes) == expected, "whole-text split differs from the rule");
+    Check(SplitStepText(bytes) == expected, "whole-text split differs from the rule");
     return 0;
 }

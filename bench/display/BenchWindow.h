@@ -1,7 +1,7 @@
 #pragma once
 
 #include "display/DXDraw.h"
-#include "display/Sprite.h"
+#include "display/NoteWindow.h"
 
 #include <algorithm>
 #include <chrono>

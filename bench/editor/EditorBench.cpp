@@ -52,10 +52,10 @@ public:
     void close() noexcept override { m_open = false; }
     bool isOpen() const noexcept override { return m_open; }
     std::int32_t position() const noexcept override {
-        return m_startMs + static_cast<std::int32_t>(Milliseconds(Clock::now() - m_started));
+        return startMs + static_cast<std::int32_t>(Milliseconds(Clock::now() - m_started));
     }
     std::int32_t length() const override { return 1'000'000'000; }
-    std::int32_t m_startMs = 0;
+    std::int32_t startMs = 0;
 
 private:
     std::string m_name;
@@ -116,7 +116,7 @@ std::pair<double, double> PaintPercentiles(NoDialogs& dialogs, const StepList& c
     Require(window.openMusic(QStringLiteral("track.wav")), "the player did not open");
     window.timeline().setMsPerPixel(editor::Timeline::kMaxMsPerPixel, 0);
     window.chartEditor().selectRange(0, 30'000, 0, 5, false); // some of it selected
-    clock.m_startMs = 10'000;
+    clock.startMs = 10'000;
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
     window.editorKey(space);
     Require(window.playing(), "not playing");
@@ -145,7 +145,7 @@ std::pair<double, double> PaintPercentiles(NoDialogs& dialogs, const StepList& c
 
 double EditUndoMilliseconds() {
     editor::ChartEditor editor;
-    editor.load(editor::Chart::FromLines(Chart(100'000, 6)), "");
+    editor.load(editor::Chart::fromLines(Chart(100'000, 6)), "");
     editor.selectRange(200'000, 200'000 + 10'000 * 6 - 1, 0, 5, false);
     Require(editor.selectedCount() == 10'000, "not 10 000 selected");
     std::vector<double> runs;

@@ -20,7 +20,7 @@ namespace zuvalo::bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double secondsSince(Clock::time_point start) {
+inline double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -31,7 +31,7 @@ struct Reading {
 
 // Reads `read` every `periodUs` microseconds (on an absolute schedule) for `seconds`, between
 // calls to `idle` (an event loop's turn, for players that need one).
-inline std::vector<Reading> poll(
+inline std::vector<Reading> Poll(
     const std::function<double()>& read, double seconds, Clock::time_point start,
     const std::function<void()>& idle = [] {}, int periodUs = 1000) {
     std::vector<Reading> readings;
@@ -54,7 +54,7 @@ struct Line {
     double intercept = 0;
 };
 
-inline Line fitLine(const std::vector<Reading>& readings) {
+inline Line FitLine(const std::vector<Reading>& readings) {
     double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
     const double t0 = readings.empty() ? 0 : readings.front().t;
     for (const auto& r : readings) {
@@ -67,7 +67,7 @@ inline Line fitLine(const std::vector<Reading>& readings) {
     return line;
 }
 
-inline double percentile(std::vector<double> values, double p) {
+inline double Percentile(std::vector<double> values, double p) {
     if (values.empty()) {
         return std::numeric_limits<double>::quiet_NaN();
     }
@@ -77,40 +77,40 @@ inline double percentile(std::vector<double> values, double p) {
 }
 
 // Adds each reading's distance from the straight line through them all to `residuals`.
-inline void addResiduals(const std::vector<Reading>& readings, std::vector<double>& residuals) {
-    const Line line = fitLine(readings);
+inline void AddResiduals(const std::vector<Reading>& readings, std::vector<double>& residuals) {
+    const Line line = FitLine(readings);
     for (const auto& r : readings) {
         residuals.push_back(std::abs(r.value - (line.intercept + line.slope * r.t)));
     }
 }
 
 // The 99th percentile of the distance from the straight line through the readings.
-inline double residualP99(const std::vector<Reading>& readings) {
+inline double ResidualP99(const std::vector<Reading>& readings) {
     std::vector<double> residuals;
-    addResiduals(readings, residuals);
-    return percentile(residuals, 0.99);
+    AddResiduals(readings, residuals);
+    return Percentile(residuals, 0.99);
 }
 
 // The same over a long run, with a line of its own for each `windowSeconds` of it, so the
 // device's own slow wander in pace is not counted as the position's unevenness.
-inline double residualP99InWindows(const std::vector<Reading>& readings, double windowSeconds) {
+inline double ResidualP99InWindows(const std::vector<Reading>& readings, double windowSeconds) {
     std::vector<double> residuals;
     std::vector<Reading> window;
     for (const auto& r : readings) {
         if (!window.empty() && r.t - window.front().t >= windowSeconds) {
-            addResiduals(window, residuals);
+            AddResiduals(window, residuals);
             window.clear();
         }
         window.push_back(r);
     }
     if (window.size() > 1) {
-        addResiduals(window, residuals);
+        AddResiduals(window, residuals);
     }
-    return percentile(residuals, 0.99);
+    return Percentile(residuals, 0.99);
 }
 
 // The longest wall time, in ms, over which consecutive readings held the same value.
-inline double maxStallMs(const std::vector<Reading>& readings) {
+inline double MaxStallMs(const std::vector<Reading>& readings) {
     double worst = 0;
     std::size_t first = 0;
     for (std::size_t i = 1; i <= readings.size(); ++i) {
@@ -123,7 +123,7 @@ inline double maxStallMs(const std::vector<Reading>& readings) {
 }
 
 // Resident memory of this process in MB.
-inline double residentMb() {
+inline double ResidentMb() {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
@@ -137,7 +137,7 @@ inline double residentMb() {
 }
 
 // Where the fixtures are (made by scripts/media-bench-fixtures.sh).
-inline std::string fixtureDir() {
+inline std::string FixtureDir() {
     const char* dir = std::getenv("ZUVALO_MEDIA_BENCH_FIXTURES");
     return dir != nullptr ? dir : ZUVALO_MEDIA_BENCH_FIXTURES;
 }

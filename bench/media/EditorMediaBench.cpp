@@ -2,13 +2,13 @@
 // it alone, in the same run), and how far from their notes' frames the assist ticks reach the
 // sound server's sink, read from a recording of its monitor while the real player plays.
 #include "BenchSupport.h"
-#include "MonitorCapture.h"
-#include "TickOffsets.h"
 #include "TimingBench.h"
 #include "media/AudioPlayer.h"
 #include "media/Decoder.h"
 #include "media/TickMixer.h"
 #include "media/Waveform.h"
+#include "sink/MonitorCapture.h"
+#include "sink/TickOffsets.h"
 
 #include <atomic>
 #include <iostream>
@@ -24,16 +24,16 @@ template <typename Work> double BestMs(Work work) {
     for (int run = 0; run < 3; ++run) {
         const auto start = Clock::now();
         work();
-        best = std::min(best, secondsSince(start) * 1000);
+        best = std::min(best, SecondsSince(start) * 1000);
     }
     return best;
 }
 
 void WaveformFigures(Figures& figures) {
-    const std::string path = fixtureDir() + "/song600.mp3";
+    const std::string path = FixtureDir() + "/song600.mp3";
     std::cout << "== the outline of a 600 s mp3 at 10 ms per bucket\n";
     const double decodeMs = BestMs([&] {
-        const auto decoder = openDecoder(path);
+        const auto decoder = OpenDecoder(path);
         std::vector<float> block(8192 * static_cast<std::size_t>(decoder->channels()));
         while (decoder->read(block.data(), 8192) > 0) {
         }
@@ -57,13 +57,13 @@ int TickFigures(Figures& figures) {
         return 1;
     }
     const SteadyMonotonicClock clock;
-    AudioPlayer player(createSystemAudioOutput(clock), clock,
-                       [](const std::string& f) { return openDecoder(f); });
+    AudioPlayer player(CreateSystemAudioOutput(clock), clock,
+                       [](const std::string& f) { return OpenDecoder(f); });
     std::vector<std::int32_t> times;
     for (std::int32_t i = 0; i < 24; ++i) {
         times.push_back(300 + 237 * i + i * i % 11);
     }
-    player.setFileName(timingTrack(capture.rate()));
+    player.setFileName(TimingTrack(capture.rate()));
     player.open();
     player.setTickTimes(times);
     std::cout << "== ticks through the player to " << capture.sinkName() << ".monitor\n";

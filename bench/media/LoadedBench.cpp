@@ -19,8 +19,8 @@ constexpr double kSeconds = 60;
 
 int main() {
     Figures figures("bench_media_loaded");
-    const std::string dir = fixtureDir();
-    MidiWriter::save(dir + "/song600.mid", steadySong(600));
+    const std::string dir = FixtureDir();
+    MidiWriter::save(dir + "/song600.mid", SteadySong(600));
     const SteadyMonotonicClock clock;
     try {
         BusyCores busy;
@@ -31,8 +31,8 @@ int main() {
         }
         for (const std::string format : {"wav", "ogg", "mp3", "mid"}) {
             std::cout << "== playing a minute of song600." << format << " with every core busy\n";
-            AudioPlayer player(createSystemAudioOutput(clock), clock,
-                               [](const std::string& f) { return openDecoder(f); });
+            AudioPlayer player(CreateSystemAudioOutput(clock), clock,
+                               [](const std::string& f) { return OpenDecoder(f); });
             player.setFileName(dir + "/song600." + format);
             player.open();
             const auto start = Clock::now();
@@ -44,11 +44,11 @@ int main() {
             std::vector<Reading> ms;
             std::vector<Reading> clockUs;
             double interrupted = 0;
-            poll(
+            Poll(
                 [&] {
-                    const double before = secondsSince(start);
+                    const double before = SecondsSince(start);
                     const double frames = player.positionFrames();
-                    const double after = secondsSince(start);
+                    const double after = SecondsSince(start);
                     if (after - before > 50e-6) {
                         ++interrupted;
                         return 0.0;
@@ -69,18 +69,18 @@ int main() {
             const auto underruns = static_cast<double>(player.underruns());
             // Judged over 3 s stretches, as the unloaded figure is; the line through the whole
             // minute also takes in how the sound server's pace wanders under the load.
-            const double residualUs = residualP99InWindows(clockUs, 3.0);
-            const double wholeMinuteUs = residualP99(clockUs);
+            const double residualUs = ResidualP99InWindows(clockUs, 3.0);
+            const double wholeMinuteUs = ResidualP99(clockUs);
             figures.set("media.underruns.loaded_60s." + format, underruns);
             figures.set("media.loaded_readings_interrupted_pct." + format,
                         100 * interrupted / (interrupted + static_cast<double>(ms.size())));
             figures.set("media.clock.residual_p99_us.loaded." + format, residualUs);
             figures.set("media.clock.residual_p99_us.loaded_one_line." + format, wholeMinuteUs);
-            figures.set("media.position.max_stall_ms.loaded." + format, maxStallMs(ms));
+            figures.set("media.position.max_stall_ms.loaded." + format, MaxStallMs(ms));
             figures.worst("media.underruns.loaded_60s", underruns);
             figures.worst("media.clock.residual_p99_us.loaded", residualUs);
             figures.worst("media.clock.residual_p99_us.loaded_one_line", wholeMinuteUs);
-            figures.worst("media.position.max_stall_ms.loaded", maxStallMs(ms));
+            figures.worst("media.position.max_stall_ms.loaded", MaxStallMs(ms));
         }
     } catch (const std::exception& e) {
         std::cerr << "bench_media_loaded: " << e.what() << "\n";

@@ -20,60 +20,60 @@ bool g_sdlOnly = false;
 std::string g_prefix = "media."; // where the playback figures go
 
 // A player on the sound output; with `recorder`, that output keeps the device's reports there.
-std::unique_ptr<AudioPlayer> makePlayer(fakes::RecordingOutput** recorder = nullptr) {
+std::unique_ptr<AudioPlayer> MakePlayer(fakes::RecordingOutput** recorder = nullptr) {
     std::unique_ptr<AudioOutput> output =
-        g_sdlOnly ? createSdlAudioOutput(kClock) : createSystemAudioOutput(kClock);
+        g_sdlOnly ? CreateSdlAudioOutput(kClock) : CreateSystemAudioOutput(kClock);
     if (recorder != nullptr) {
         auto recording = std::make_unique<fakes::RecordingOutput>(std::move(output), 20000);
         *recorder = recording.get();
         output = std::move(recording);
     }
     return std::make_unique<AudioPlayer>(std::move(output), kClock,
-                                         [](const std::string& f) { return openDecoder(f); });
+                                         [](const std::string& f) { return OpenDecoder(f); });
 }
 
 // How long the play() and stop() calls themselves keep the UI thread, in ms.
 std::vector<double> g_playCalls;
 std::vector<double> g_stopCalls;
 
-void timedStop(AudioPlayer& player) {
+void TimedStop(AudioPlayer& player) {
     const auto start = Clock::now();
     player.stop();
-    g_stopCalls.push_back(secondsSince(start) * 1000);
+    g_stopCalls.push_back(SecondsSince(start) * 1000);
 }
 
 // Time from play() until the position first moves, in ms.
-double playToMoving(AudioPlayer& player) {
+double PlayToMoving(AudioPlayer& player) {
     const std::int32_t before = player.position();
     const auto start = Clock::now();
     player.play();
-    g_playCalls.push_back(secondsSince(start) * 1000);
-    while (player.position() == before && secondsSince(start) < 2.0) {
+    g_playCalls.push_back(SecondsSince(start) * 1000);
+    while (player.position() == before && SecondsSince(start) < 2.0) {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
-    return secondsSince(start) * 1000;
+    return SecondsSince(start) * 1000;
 }
 
-void measurePlayback(const std::string& format, const std::string& file, Figures& figures,
+void MeasurePlayback(const std::string& format, const std::string& file, Figures& figures,
                      std::vector<double>& startTimes) {
     fakes::RecordingOutput* recorder = nullptr;
-    auto player = makePlayer(&recorder);
+    auto player = MakePlayer(&recorder);
     player->setFileName(file);
     player->open();
     const auto start = Clock::now();
-    startTimes.push_back(playToMoving(*player));
+    startTimes.push_back(PlayToMoving(*player));
     std::this_thread::sleep_until(start + std::chrono::milliseconds(200));
 
     std::vector<Reading> clockUs;
-    const auto ms = poll(
+    const auto ms = Poll(
         [&] {
             const double value = player->position();
             clockUs.push_back(
-                {secondsSince(start), player->positionFrames() / player->sampleRate() * 1e6});
+                {SecondsSince(start), player->positionFrames() / player->sampleRate() * 1e6});
             return value;
         },
         3.0, start);
-    timedStop(*player);
+    TimedStop(*player);
     if (const char* dump = std::getenv("ZUVALO_BENCH_DUMP"); dump != nullptr) {
         std::ofstream out(std::string(dump) + "/" + g_prefix + format + ".txt");
         for (const auto& r : clockUs) {
@@ -98,31 +98,31 @@ void measurePlayback(const std::string& format, const std::string& file, Figures
             device.push_back({t, report.playedFrames / player->sampleRate() * 1000});
         }
     }
-    const double slopeError = std::abs(fitLine(ms).slope / fitLine(device).slope - 1) * 100;
+    const double slopeError = std::abs(FitLine(ms).slope / FitLine(device).slope - 1) * 100;
 
     const std::string prefix = g_prefix + "position.";
-    figures.set(prefix + "residual_p99_ms." + format, residualP99(ms));
-    figures.set(g_prefix + "clock.residual_p99_us." + format, residualP99(clockUs));
-    figures.set(prefix + "max_stall_ms." + format, maxStallMs(ms));
+    figures.set(prefix + "residual_p99_ms." + format, ResidualP99(ms));
+    figures.set(g_prefix + "clock.residual_p99_us." + format, ResidualP99(clockUs));
+    figures.set(prefix + "max_stall_ms." + format, MaxStallMs(ms));
     figures.set(prefix + "slope_error_pct." + format, slopeError);
-    figures.worst(prefix + "residual_p99_ms", residualP99(ms));
-    figures.worst(g_prefix + "clock.residual_p99_us", residualP99(clockUs));
-    figures.worst(prefix + "max_stall_ms", maxStallMs(ms));
+    figures.worst(prefix + "residual_p99_ms", ResidualP99(ms));
+    figures.worst(g_prefix + "clock.residual_p99_us", ResidualP99(clockUs));
+    figures.worst(prefix + "max_stall_ms", MaxStallMs(ms));
     figures.worst(prefix + "slope_error_pct", slopeError);
 }
 
-double medianOf(std::vector<double> values) {
-    return percentile(std::move(values), 0.5);
+double MedianOf(std::vector<double> values) {
+    return Percentile(std::move(values), 0.5);
 }
 
 } // namespace
 
 int main() {
     Figures figures("bench_media");
-    const std::string dir = fixtureDir();
-    MidiWriter::save(dir + "/song30.mid", steadySong(30));
-    MidiWriter::save(dir + "/song600.mid", steadySong(600));
-    MidiWriter::save(dir + "/six-seconds.mid", sixSecondSong());
+    const std::string dir = FixtureDir();
+    MidiWriter::save(dir + "/song30.mid", SteadySong(30));
+    MidiWriter::save(dir + "/song600.mid", SteadySong(600));
+    MidiWriter::save(dir + "/six-seconds.mid", SixSecondSong());
     const std::vector<std::string> formats = {"wav", "ogg", "mp3", "mid"};
 
     // As the program does at start-up when it makes its players (CreateMediaPlayer()).
@@ -130,7 +130,7 @@ int main() {
     try {
         // Warm up the sound server and the libraries once, so the figures are steady ones.
         {
-            auto player = makePlayer();
+            auto player = MakePlayer();
             player->setFileName(dir + "/song30.wav");
             player->open();
             player->play();
@@ -144,45 +144,45 @@ int main() {
                 // The first MIDI file of the process, opened as at the end of a countdown:
                 // seconds after start-up (here after the other formats' runs), with no MIDI
                 // file opened before.
-                auto player = makePlayer();
+                auto player = MakePlayer();
                 player->setFileName(dir + "/song600.mid");
                 const auto start = Clock::now();
                 player->open();
-                figures.set("media.open_ms.mid_first_in_process", secondsSince(start) * 1000);
+                figures.set("media.open_ms.mid_first_in_process", SecondsSince(start) * 1000);
             }
             std::cout << "== playing song30." << format << "\n";
-            measurePlayback(format, dir + "/song30." + format, figures, startTimes);
+            MeasurePlayback(format, dir + "/song30." + format, figures, startTimes);
         }
         for (int trial = 0; trial < 3; ++trial) {
             for (const auto& format : formats) {
-                auto player = makePlayer();
+                auto player = MakePlayer();
                 player->setFileName(dir + "/song30." + format);
                 player->open();
-                startTimes.push_back(playToMoving(*player));
+                startTimes.push_back(PlayToMoving(*player));
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                timedStop(*player);
+                TimedStop(*player);
             }
         }
-        figures.set("media.play_to_moving_ms", medianOf(startTimes));
-        figures.set("media.play_call_ms", medianOf(g_playCalls));
-        figures.set("media.play_call_ms.max", percentile(g_playCalls, 1.0));
-        figures.set("media.stop_call_ms", medianOf(g_stopCalls));
-        figures.set("media.stop_call_ms.max", percentile(g_stopCalls, 1.0));
+        figures.set("media.play_to_moving_ms", MedianOf(startTimes));
+        figures.set("media.play_call_ms", MedianOf(g_playCalls));
+        figures.set("media.play_call_ms.max", Percentile(g_playCalls, 1.0));
+        figures.set("media.stop_call_ms", MedianOf(g_stopCalls));
+        figures.set("media.stop_call_ms.max", Percentile(g_stopCalls, 1.0));
         // The same through the SDL2 output alone, whose clock comes from its callbacks' pace.
         g_sdlOnly = true;
         g_prefix = "media.sdl_output.";
         std::vector<double> sdlStartTimes;
         for (const auto& format : formats) {
             std::cout << "== playing song30." << format << " through SDL2\n";
-            measurePlayback(format, dir + "/song30." + format, figures, sdlStartTimes);
+            MeasurePlayback(format, dir + "/song30." + format, figures, sdlStartTimes);
         }
-        figures.set("media.sdl_output.play_to_moving_ms", medianOf(sdlStartTimes));
+        figures.set("media.sdl_output.play_to_moving_ms", MedianOf(sdlStartTimes));
         g_sdlOnly = false;
-        figures.set("media.play_to_moving_ms.max", percentile(startTimes, 1.0));
+        figures.set("media.play_to_moving_ms.max", Percentile(startTimes, 1.0));
 
         {
             // The cost of one position() call on the UI thread while the music plays.
-            auto player = makePlayer();
+            auto player = MakePlayer();
             player->setFileName(dir + "/song30.mid");
             player->open();
             player->play();
@@ -192,7 +192,7 @@ int main() {
             for (int i = 0; i < kCalls; ++i) {
                 sum += player->position();
             }
-            figures.set("media.position_call_ns", secondsSince(start) * 1e9 / kCalls);
+            figures.set("media.position_call_ns", SecondsSince(start) * 1e9 / kCalls);
             player->close();
             if (sum < 0) {
                 std::cout << sum;
@@ -201,15 +201,15 @@ int main() {
 
         // The median of three opens of the same file, in ms.
         const auto openMs = [](const std::string& file) {
-            auto player = makePlayer();
+            auto player = MakePlayer();
             player->setFileName(file);
             std::vector<double> times;
             for (int trial = 0; trial < 3; ++trial) {
                 const auto start = Clock::now();
                 player->open();
-                times.push_back(secondsSince(start) * 1000);
+                times.push_back(SecondsSince(start) * 1000);
             }
-            return medianOf(times);
+            return MedianOf(times);
         };
         for (const auto& format : formats) {
             figures.set("media.open_ms." + format + "_600s", openMs(dir + "/song600." + format));
@@ -217,49 +217,49 @@ int main() {
         figures.set("media.open_ms.mp3_noxing_1800s", openMs(dir + "/song1800-noxing.mp3"));
         {
             // The play() call of a MIDI file, as the UI thread sees it.
-            auto player = makePlayer();
+            auto player = MakePlayer();
             player->setFileName(dir + "/song600.mid");
             std::vector<double> times;
             for (int trial = 0; trial < 3; ++trial) {
                 player->open();
                 const auto start = Clock::now();
                 player->play();
-                times.push_back(secondsSince(start) * 1000);
+                times.push_back(SecondsSince(start) * 1000);
             }
-            figures.set("media.play_ms.mid", medianOf(times));
+            figures.set("media.play_ms.mid", MedianOf(times));
         }
 
         {
-            auto player = makePlayer();
+            auto player = MakePlayer();
             player->setFileName(dir + "/six-seconds.mid");
             player->open();
             figures.set("media.midi_length_error_ms", std::abs(player->length() - 6000));
         }
 
         // Memory: play each long file a moment, then stream the whole file through its decoder.
-        const double baseline = residentMb();
+        const double baseline = ResidentMb();
         double peak = baseline;
         for (const auto& format : formats) {
-            auto player = makePlayer();
+            auto player = MakePlayer();
             player->setFileName(dir + "/song600." + format);
             player->open();
             player->play();
             for (int i = 0; i < 10; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                peak = std::max(peak, residentMb());
+                peak = std::max(peak, ResidentMb());
             }
             player->close();
             if (format == "mid") {
                 continue; // rendering ten minutes of MIDI takes a minute; its file is small
             }
-            auto decoder = openDecoder(dir + "/song600." + format);
+            auto decoder = OpenDecoder(dir + "/song600." + format);
             std::vector<float> block(4096 * static_cast<std::size_t>(decoder->channels()));
             for (int i = 0; decoder->read(block.data(), 4096) == 4096; ++i) {
                 if (i % 256 == 0) {
-                    peak = std::max(peak, residentMb());
+                    peak = std::max(peak, ResidentMb());
                 }
             }
-            peak = std::max(peak, residentMb());
+            peak = std::max(peak, ResidentMb());
         }
         figures.set("media.rss_growth_mb_600s", peak - baseline);
     } catch (const std::exception& e) {

@@ -100,13 +100,13 @@ private:
 };
 
 // 120 bpm throughout, `seconds` long, a note every eighth.
-inline MidiWriter::Bytes steadySong(std::uint32_t seconds) {
+inline MidiWriter::Bytes SteadySong(std::uint32_t seconds) {
     return MidiWriter::song({{0, 500000}}, seconds * 960, 240);
 }
 
 // Exactly 6000 ms through three tempos: 2000 ms at 120 bpm, 3000 ms at 100 bpm, 1000 ms at
 // 240 bpm.
-inline MidiWriter::Bytes sixSecondSong() {
+inline MidiWriter::Bytes SixSecondSong() {
     return MidiWriter::song({{0, 500000}, {1920, 600000}, {4320, 250000}}, 6240, 120);
 }
 

@@ -14,31 +14,31 @@ namespace {
 
 const std::string kPrefix = "peer.qt.";
 
-void measure(const std::string& format, const std::string& file, Figures& figures,
+void Measure(const std::string& format, const std::string& file, Figures& figures,
              std::vector<double>& startTimes) {
     QMediaPlayer player;
     QAudioOutput output;
     player.setAudioOutput(&output);
-    if (load(player, file) < 0) {
+    if (Load(player, file) < 0) {
         std::cout << "  " << format << ": cannot load (" << player.errorString().toStdString()
                   << ")\n";
         return;
     }
     const auto start = Clock::now();
     player.play();
-    while (player.position() <= 0 && secondsSince(start) < 3) {
-        spin();
+    while (player.position() <= 0 && SecondsSince(start) < 3) {
+        Spin();
     }
-    startTimes.push_back(secondsSince(start) * 1000);
-    while (secondsSince(start) < 0.2) {
-        spin();
+    startTimes.push_back(SecondsSince(start) * 1000);
+    while (SecondsSince(start) < 0.2) {
+        Spin();
     }
-    const auto ms = poll([&] { return static_cast<double>(player.position()); }, 3.0, start, spin);
+    const auto ms = Poll([&] { return static_cast<double>(player.position()); }, 3.0, start, Spin);
     player.stop();
-    figures.set(kPrefix + "position.residual_p99_ms." + format, residualP99(ms));
-    figures.set(kPrefix + "position.max_stall_ms." + format, maxStallMs(ms));
-    figures.worst(kPrefix + "position.residual_p99_ms", residualP99(ms));
-    figures.worst(kPrefix + "position.max_stall_ms", maxStallMs(ms));
+    figures.set(kPrefix + "position.residual_p99_ms." + format, ResidualP99(ms));
+    figures.set(kPrefix + "position.max_stall_ms." + format, MaxStallMs(ms));
+    figures.worst(kPrefix + "position.residual_p99_ms", ResidualP99(ms));
+    figures.worst(kPrefix + "position.max_stall_ms", MaxStallMs(ms));
 }
 
 } // namespace
@@ -47,23 +47,23 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     Figures figures("bench_media_qt");
-    const std::string dir = fixtureDir();
-    MidiWriter::save(dir + "/song30.mid", steadySong(30));
-    MidiWriter::save(dir + "/six-seconds.mid", sixSecondSong());
+    const std::string dir = FixtureDir();
+    MidiWriter::save(dir + "/song30.mid", SteadySong(30));
+    MidiWriter::save(dir + "/six-seconds.mid", SixSecondSong());
 
     std::vector<double> startTimes;
     for (const std::string format : {"wav", "ogg", "mp3", "mid"}) {
         std::cout << "== Qt playing song30." << format << "\n";
-        measure(format, dir + "/song30." + format, figures, startTimes);
+        Measure(format, dir + "/song30." + format, figures, startTimes);
     }
     if (!startTimes.empty()) {
-        figures.set(kPrefix + "play_to_moving_ms", percentile(startTimes, 0.5));
+        figures.set(kPrefix + "play_to_moving_ms", Percentile(startTimes, 0.5));
     }
     for (const std::string format : {"wav", "ogg", "mp3", "mid"}) {
         QMediaPlayer player;
         QAudioOutput output;
         player.setAudioOutput(&output);
-        const double ms = load(player, dir + "/song600." + format);
+        const double ms = Load(player, dir + "/song600." + format);
         if (ms >= 0) {
             figures.set(kPrefix + "open_ms." + format + "_600s", ms);
         }
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         QMediaPlayer player;
         QAudioOutput output;
         player.setAudioOutput(&output);
-        if (load(player, dir + "/six-seconds.mid") >= 0) {
+        if (Load(player, dir + "/six-seconds.mid") >= 0) {
             figures.set(kPrefix + "midi_length_error_ms",
                         std::abs(static_cast<double>(player.duration()) - 6000));
         }

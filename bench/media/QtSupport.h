@@ -9,19 +9,19 @@
 
 namespace zuvalo::bench {
 
-inline void spin() {
+inline void Spin() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
 // Sets the source and waits until it is loaded; returns the time taken in ms, or -1.
-inline double load(QMediaPlayer& player, const std::string& file) {
+inline double Load(QMediaPlayer& player, const std::string& file) {
     const auto start = Clock::now();
     player.setSource(QUrl::fromLocalFile(QString::fromStdString(file)));
-    while (secondsSince(start) < 10) {
-        spin();
+    while (SecondsSince(start) < 10) {
+        Spin();
         const auto status = player.mediaStatus();
         if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
-            return secondsSince(start) * 1000;
+            return SecondsSince(start) * 1000;
         }
         if (status == QMediaPlayer::InvalidMedia) {
             return -1;

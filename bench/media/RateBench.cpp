@@ -24,7 +24,7 @@ double ThreadCpuSeconds() {
 // Percent of one core the stage takes while its output plays: the CPU time to make all of the
 // 30 s song's output, over how long that output lasts.
 double CpuPercent(Stretcher& stretcher, std::int64_t num, std::int64_t den) {
-    const auto decoder = openDecoder(fixtureDir() + "/song30.wav");
+    const auto decoder = OpenDecoder(FixtureDir() + "/song30.wav");
     StretchStage stage(*decoder, stretcher);
     std::vector<float> block(2 * 1024);
     const double start = ThreadCpuSeconds();
@@ -41,9 +41,9 @@ double CpuPercent(Stretcher& stretcher, std::int64_t num, std::int64_t den) {
 // of a freshly opened file (the first slowed play with the pitch kept also makes its engine).
 double PlayToMovingMs(std::int64_t num, std::int64_t den, bool keepPitch, int plays) {
     const SteadyMonotonicClock clock;
-    AudioPlayer player(createSystemAudioOutput(clock), clock,
-                       [](const std::string& f) { return openDecoder(f); });
-    player.setFileName(fixtureDir() + "/song30.wav");
+    AudioPlayer player(CreateSystemAudioOutput(clock), clock,
+                       [](const std::string& f) { return OpenDecoder(f); });
+    player.setFileName(FixtureDir() + "/song30.wav");
     player.open();
     player.setPlaybackSpeed(num, den, keepPitch);
     double ms = 0;
@@ -51,10 +51,10 @@ double PlayToMovingMs(std::int64_t num, std::int64_t den, bool keepPitch, int pl
         player.seek(5000);
         const auto start = Clock::now();
         player.play();
-        while (player.position() <= 5000 && secondsSince(start) < 2) {
+        while (player.position() <= 5000 && SecondsSince(start) < 2) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        ms = secondsSince(start) * 1000;
+        ms = SecondsSince(start) * 1000;
         player.stop();
     }
     return ms;

@@ -24,7 +24,7 @@ std::vector<Report> g_reports(20000);
 std::atomic<std::size_t> g_reportCount{0};
 double g_framesMixed = 0;
 
-void postMix(void*, Uint8*, int length) {
+void PostMix(void*, Uint8*, int length) {
     const std::size_t index = g_reportCount.load();
     if (index < g_reports.size()) {
         g_reports[index] = {Clock::now(), g_framesMixed};
@@ -35,7 +35,7 @@ void postMix(void*, Uint8*, int length) {
 
 const std::string kPrefix = "peer.sdl_mixer.";
 
-void measure(const std::string& format, const std::string& file, Figures& figures,
+void Measure(const std::string& format, const std::string& file, Figures& figures,
              std::vector<double>& startTimes) {
     Mix_Music* music = Mix_LoadMUS(file.c_str());
     if (music == nullptr) {
@@ -52,12 +52,12 @@ void measure(const std::string& format, const std::string& file, Figures& figure
         Mix_FreeMusic(music);
         return;
     }
-    while (Mix_GetMusicPosition(music) <= 0 && secondsSince(start) < 2) {
+    while (Mix_GetMusicPosition(music) <= 0 && SecondsSince(start) < 2) {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
-    startTimes.push_back(secondsSince(start) * 1000);
+    startTimes.push_back(SecondsSince(start) * 1000);
     std::this_thread::sleep_until(start + std::chrono::milliseconds(200));
-    const auto ms = poll([&] { return Mix_GetMusicPosition(music) * 1000; }, 3.0, start);
+    const auto ms = Poll([&] { return Mix_GetMusicPosition(music) * 1000; }, 3.0, start);
     Mix_HaltMusic();
     Mix_FreeMusic(music);
 
@@ -68,12 +68,12 @@ void measure(const std::string& format, const std::string& file, Figures& figure
             device.push_back({t, g_reports[i].frames / kRate * 1000});
         }
     }
-    const double slopeError = std::abs(fitLine(ms).slope / fitLine(device).slope - 1) * 100;
-    figures.set(kPrefix + "position.residual_p99_ms." + format, residualP99(ms));
-    figures.set(kPrefix + "position.max_stall_ms." + format, maxStallMs(ms));
+    const double slopeError = std::abs(FitLine(ms).slope / FitLine(device).slope - 1) * 100;
+    figures.set(kPrefix + "position.residual_p99_ms." + format, ResidualP99(ms));
+    figures.set(kPrefix + "position.max_stall_ms." + format, MaxStallMs(ms));
     figures.set(kPrefix + "position.slope_error_pct." + format, slopeError);
-    figures.worst(kPrefix + "position.residual_p99_ms", residualP99(ms));
-    figures.worst(kPrefix + "position.max_stall_ms", maxStallMs(ms));
+    figures.worst(kPrefix + "position.residual_p99_ms", ResidualP99(ms));
+    figures.worst(kPrefix + "position.max_stall_ms", MaxStallMs(ms));
     figures.worst(kPrefix + "position.slope_error_pct", slopeError);
 }
 
@@ -81,9 +81,9 @@ void measure(const std::string& format, const std::string& file, Figures& figure
 
 int main() {
     Figures figures("bench_media_sdl_mixer");
-    const std::string dir = fixtureDir();
-    MidiWriter::save(dir + "/song30.mid", steadySong(30));
-    MidiWriter::save(dir + "/six-seconds.mid", sixSecondSong());
+    const std::string dir = FixtureDir();
+    MidiWriter::save(dir + "/song30.mid", SteadySong(30));
+    MidiWriter::save(dir + "/six-seconds.mid", SixSecondSong());
     if (SDL_Init(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kChunk) != 0) {
         std::cerr << "bench_media_sdl_mixer: no sound output: " << SDL_GetError() << "\n";
         figures.write();
@@ -91,20 +91,20 @@ int main() {
     }
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_MID);
     Mix_SetSoundFonts("/usr/share/sounds/sf2/TimGM6mb.sf2");
-    Mix_SetPostMix(postMix, nullptr);
+    Mix_SetPostMix(PostMix, nullptr);
 
     std::vector<double> startTimes;
     for (const std::string format : {"wav", "ogg", "mp3", "mid"}) {
         std::cout << "== SDL_mixer playing song30." << format << "\n";
-        measure(format, dir + "/song30." + format, figures, startTimes);
+        Measure(format, dir + "/song30." + format, figures, startTimes);
     }
     if (!startTimes.empty()) {
-        figures.set(kPrefix + "play_to_moving_ms", percentile(startTimes, 0.5));
+        figures.set(kPrefix + "play_to_moving_ms", Percentile(startTimes, 0.5));
     }
     for (const std::string format : {"wav", "ogg", "mp3"}) {
         const auto start = Clock::now();
         Mix_Music* music = Mix_LoadMUS((dir + "/song600." + format).c_str());
-        figures.set(kPrefix + "open_ms." + format + "_600s", secondsSince(start) * 1000);
+        figures.set(kPrefix + "open_ms." + format + "_600s", SecondsSince(start) * 1000);
         Mix_FreeMusic(music);
     }
     if (Mix_Music* midi = Mix_LoadMUS((dir + "/six-seconds.mid").c_str()); midi != nullptr) {

@@ -12,8 +12,8 @@
 // library smooths it, and its smoother is off by a millisecond or more for the first seconds
 // of a stream); timing.heard_agreement_ms is how far the two disagree (p99).
 #include "BenchSupport.h"
-#include "FrameIndexSignal.h"
-#include "MonitorCapture.h"
+#include "sink/FrameIndexSignal.h"
+#include "sink/MonitorCapture.h"
 
 #include <filesystem>
 #include <iostream>
@@ -33,12 +33,12 @@ struct TimedPlayer {
 constexpr double kTimingSeconds = 30;
 
 // The signal's file at `rate` Hz, a little longer than the run; made when missing.
-inline std::string timingTrack(int rate) {
-    const std::string path = fixtureDir() + "/frame-index-" + std::to_string(rate) + ".wav";
+inline std::string TimingTrack(int rate) {
+    const std::string path = FixtureDir() + "/frame-index-" + std::to_string(rate) + ".wav";
     if (!std::filesystem::exists(path)) {
-        std::filesystem::create_directories(fixtureDir());
+        std::filesystem::create_directories(FixtureDir());
         // Written aside first, so that a run cut short leaves no half a track behind.
-        if (writeFrameIndexWav(path + ".part", rate, static_cast<std::int64_t>(rate) * 32)) {
+        if (WriteFrameIndexWav(path + ".part", rate, static_cast<std::int64_t>(rate) * 32)) {
             std::filesystem::rename(path + ".part", path);
         }
     }
@@ -47,14 +47,14 @@ inline std::string timingTrack(int rate) {
 
 // Plays the track for 30 s and writes the series and the figures; returns the exit code. Run
 // again with the same figures, the p99 figures keep the worst run's.
-inline int runTiming(MonitorCapture& capture, const TimedPlayer& player, Figures& figures) {
+inline int RunTiming(MonitorCapture& capture, const TimedPlayer& player, Figures& figures) {
     if (!capture.start()) {
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto start = Clock::now();
     player.play();
-    const auto reported = poll(player.positionMs, kTimingSeconds, start, player.idle, 5000);
+    const auto reported = Poll(player.positionMs, kTimingSeconds, start, player.idle, 5000);
     player.stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     capture.stop();
@@ -91,13 +91,13 @@ inline int runTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
     for (const auto& r : reported) {
         times.push_back(r.t);
     }
-    const std::vector<double> sinkFrames = sinkFramesAt(clock, times, capture.rate(), 0.25);
+    const std::vector<double> sinkFrames = SinkFramesAt(clock, times, capture.rate(), 0.25);
     std::vector<ClockPoint> rawClock;
     for (const auto& sample : capture.rawClockSamples()) {
         rawClock.push_back(
             {std::chrono::duration<double>(sample.t - start).count(), sample.captureFrame});
     }
-    const std::vector<double> rawSinkFrames = sinkFramesAt(rawClock, times, capture.rate(), 0.25);
+    const std::vector<double> rawSinkFrames = SinkFramesAt(rawClock, times, capture.rate(), 0.25);
 
     const char* dir = std::getenv("ZUVALO_BENCH_DIR");
     std::ofstream csv(std::string(dir != nullptr ? dir : ".") + "/timing." + player.key + ".csv");
@@ -135,14 +135,14 @@ inline int runTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
     }
     // The median offset, and the p99 of the offsets' distance from it.
     const auto report = [&](const std::vector<double>& series, const std::string& suffix) {
-        const double median = percentile(series, 0.5);
+        const double median = Percentile(series, 0.5);
         std::vector<double> spread;
         for (const double offset : series) {
             spread.push_back(std::abs(offset - median));
         }
         figures.set("timing.offset_median_ms." + player.key + suffix, median);
-        figures.worst("timing.offset_p99_ms." + player.key + suffix, percentile(spread, 0.99));
-        std::printf("  this run's p99%s: %.3f ms\n", suffix.c_str(), percentile(spread, 0.99));
+        figures.worst("timing.offset_p99_ms." + player.key + suffix, Percentile(spread, 0.99));
+        std::printf("  this run's p99%s: %.3f ms\n", suffix.c_str(), Percentile(spread, 0.99));
     };
     if (rawOffsets.empty()) {
         report(offsets, "");
@@ -152,7 +152,7 @@ inline int runTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
         // How far the two views of the device disagree: this player's is the goal's figure.
         figures.worst(player.key == "player" ? std::string("timing.heard_agreement_ms")
                                              : "timing.heard_agreement_ms." + player.key,
-                      percentile(disagreement, 0.99));
+                      Percentile(disagreement, 0.99));
     }
     return 0;
 }

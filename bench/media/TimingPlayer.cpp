@@ -32,15 +32,15 @@ int main() {
         return 1;
     }
     const SteadyMonotonicClock clock;
-    AudioPlayer player(createSystemAudioOutput(clock), clock,
-                       [](const std::string& f) { return openDecoder(f); });
+    AudioPlayer player(CreateSystemAudioOutput(clock), clock,
+                       [](const std::string& f) { return OpenDecoder(f); });
     // Five runs from the start of the song: the figures are the worst run's, the series the
     // last one's.
     const char* runsNamed = std::getenv("ZUVALO_TIMING_RUNS");
     const int runs = runsNamed != nullptr ? std::max(1, std::atoi(runsNamed)) : 5;
     int status = 1;
     try {
-        player.setFileName(timingTrack(capture.rate()));
+        player.setFileName(TimingTrack(capture.rate()));
         player.open();
         for (int run = 1; run <= runs; ++run) {
             std::cout << "== this player (" << key << "), 30 s of the frame-index track, run "
@@ -53,7 +53,7 @@ int main() {
             }
             player.open(); // from the start, with a fresh clock
             status =
-                runTiming(listening,
+                RunTiming(listening,
                           {key, [&] { player.play(); },
                            [&] { return player.positionFrames() / player.sampleRate() * 1000; },
                            [&] {

@@ -20,14 +20,14 @@ int main(int argc, char** argv) {
     QAudioOutput output;
     player.setAudioOutput(&output);
     int status = 1;
-    if (load(player, timingTrack(capture.rate())) < 0) {
+    if (Load(player, TimingTrack(capture.rate())) < 0) {
         std::cerr << "bench_timing_qt: cannot load: " << player.errorString().toStdString() << "\n";
     } else {
         std::cout << "== Qt Multimedia, 30 s of the frame-index track\n";
-        status = runTiming(capture,
+        status = RunTiming(capture,
                            {"qt", [&] { player.play(); },
                             [&] { return static_cast<double>(player.position()); },
-                            [&] { player.stop(); }, spin},
+                            [&] { player.stop(); }, Spin},
                            figures);
     }
     figures.write();

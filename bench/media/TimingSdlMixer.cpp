@@ -19,13 +19,13 @@ int main() {
         std::cerr << "bench_timing_sdl_mixer: no sound output: " << SDL_GetError() << "\n";
         return 1;
     }
-    Mix_Music* music = Mix_LoadMUS(timingTrack(capture.rate()).c_str());
+    Mix_Music* music = Mix_LoadMUS(TimingTrack(capture.rate()).c_str());
     int status = 1;
     if (music == nullptr) {
         std::cerr << "bench_timing_sdl_mixer: cannot load: " << Mix_GetError() << "\n";
     } else {
         std::cout << "== SDL_mixer, 30 s of the frame-index track\n";
-        status = runTiming(capture,
+        status = RunTiming(capture,
                            {"sdl_mixer", [&] { Mix_PlayMusic(music, 0); },
                             [&] { return Mix_GetMusicPosition(music) * 1000; },
                             [] {

@@ -10,7 +10,7 @@
 
 #include "app/Project1.h"
 #include "base/EventStamp.h"
-#include "display/Sprite.h"
+#include "display/NoteWindow.h"
 #include "gui/base/Dialogs.h"
 #include "gui/controls/TFlatEdit.h"
 #include "gui/recorder/TForm1.h"
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         sender = std::thread([&] {
             const MediaPlayer& player = *form.MediaPlayer1;
             for (int round = 0; round < kRounds && !stop; ++round) {
-                const auto some = sendLaneKeys(
+                const auto some = SendLaneKeys(
                     window, kPresses, [&] { return player.position(); }, stop);
                 sent.insert(sent.end(), some.begin(), some.end());
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -191,17 +191,17 @@ int main(int argc, char** argv) {
             roundErrors.push_back(std::abs(error));
             brackets.push_back(sent[i].positionMs - sent[i].beforeMs);
         }
-        roundP99.push_back(percentile(roundErrors, 0.99));
+        roundP99.push_back(Percentile(roundErrors, 0.99));
         std::printf("  round %zu: p99 %.0f ms, max %.0f ms\n", first / kPresses + 1,
-                    roundP99.back(), percentile(roundErrors, 1.0));
+                    roundP99.back(), Percentile(roundErrors, 1.0));
     }
-    figures.set(name("record.key_to_step_error_p99_ms"), percentile(absErrors, 0.99));
-    figures.set(name("record.key_to_step_error_max_ms"), percentile(absErrors, 1.0));
+    figures.set(name("record.key_to_step_error_p99_ms"), Percentile(absErrors, 0.99));
+    figures.set(name("record.key_to_step_error_max_ms"), Percentile(absErrors, 1.0));
     figures.set(name("record.key_to_step_error_p99_ms.worst_round"),
                 *std::max_element(roundP99.begin(), roundP99.end()));
-    figures.set(name("record.key_to_step_error_median_ms"), percentile(errors, 0.5));
+    figures.set(name("record.key_to_step_error_median_ms"), Percentile(errors, 0.5));
     // The width of the reference: how long sending a key and the two readings took.
-    figures.set(name("record.key_send_window_p99_ms"), percentile(brackets, 0.99));
+    figures.set(name("record.key_send_window_p99_ms"), Percentile(brackets, 0.99));
     const EventStampCounts stamps = CountedEventStamps();
     figures.set(name("record.key_stamp_fallbacks"), static_cast<double>(stamps.fallbacks));
     if (arrivalLog.arrivals.size() == sent.size()) {
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double, std::milli>(arrivalLog.arrivals[i] - sent[i].at)
                     .count());
         }
-        figures.set(name("record.key_arrival_p50_ms"), percentile(arrival, 0.5));
+        figures.set(name("record.key_arrival_p50_ms"), Percentile(arrival, 0.5));
         // The baseline: the same presses timed by the song's position when they reached the
         // application (still before the window handled them).
         std::vector<double> atArrival;
@@ -219,14 +219,14 @@ int main(int argc, char** argv) {
             atArrival.push_back(std::abs(outside(i, arrivalLog.positions[i])));
         }
         figures.set(name("record.key_to_step_error_p99_ms.at_arrival"),
-                    percentile(atArrival, 0.99));
-        figures.set(name("record.key_to_step_error_max_ms.at_arrival"), percentile(atArrival, 1.0));
-        figures.set(name("record.key_arrival_p99_ms"), percentile(arrival, 0.99));
+                    Percentile(atArrival, 0.99));
+        figures.set(name("record.key_to_step_error_max_ms.at_arrival"), Percentile(atArrival, 1.0));
+        figures.set(name("record.key_arrival_p99_ms"), Percentile(arrival, 0.99));
     }
     for (const auto& [type, times] : app.durations) {
-        if (percentile(times, 1.0) > 0.3) {
+        if (Percentile(times, 1.0) > 0.3) {
             std::printf("event %d: %zu, p50 %.3f p99 %.3f max %.3f ms\n", type, times.size(),
-                        percentile(times, 0.5), percentile(times, 0.99), percentile(times, 1.0));
+                        Percentile(times, 0.5), Percentile(times, 0.99), Percentile(times, 1.0));
         }
     }
     figures.set(name("record.notes_on_strip"), static_cast<double>(form.DXSpriteEngine1.Count()));

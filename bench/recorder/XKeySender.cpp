@@ -9,7 +9,7 @@
 
 namespace zuvalo::bench {
 
-std::vector<SentKey> sendLaneKeys(unsigned long window, int presses,
+std::vector<SentKey> SendLaneKeys(unsigned long window, int presses,
                                   const std::function<std::int32_t()>& position,
                                   const std::atomic<bool>& stop, std::chrono::milliseconds period) {
     std::vector<SentKey> sent;

@@ -22,7 +22,7 @@ struct SentKey {
 // again once the server has taken it; it must be safe to call from this thread. With a `period`,
 // key-downs are sent on that fixed schedule instead (each held 15-25 ms). Returns what was sent
 // (empty without a display).
-std::vector<SentKey> sendLaneKeys(unsigned long window, int presses,
+std::vector<SentKey> SendLaneKeys(unsigned long window, int presses,
                                   const std::function<std::int32_t()>& position,
                                   const std::atomic<bool>& stop,
                                   std::chrono::milliseconds period = std::chrono::milliseconds(0));

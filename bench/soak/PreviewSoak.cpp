@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
 
     bench::AnsweringDialogs dialogs;
     dialogs.files = {QString::fromStdString(chartFile.string()),
-                     QString::fromStdString(fixtureDir() + "/song1800-noxing.mp3")};
+                     QString::fromStdString(FixtureDir() + "/song1800-noxing.mp3")};
     auto logged = std::make_unique<ReleaseLog>(CreateMediaPlayer());
     ReleaseLog& log = *logged;
     gui::Tplaybackfrm form(std::move(logged), dialogs);
@@ -151,9 +151,9 @@ int main(int argc, char** argv) {
     figures.set(prefix + "minutes_run", minutes);
     figures.set(prefix + "lines_released", static_cast<double>(released));
     figures.set(prefix + "release_late_p99_ms.first_minute",
-                percentile(log.lateness(0, 60'000), 0.99));
+                Percentile(log.lateness(0, 60'000), 0.99));
     figures.set(prefix + "release_late_p99_ms.last_minute",
-                percentile(log.lateness(runMs - 60'000, runMs), 0.99));
+                Percentile(log.lateness(runMs - 60'000, runMs), 0.99));
     figures.set(prefix + "rss_growth_mb", rssEnd - rssStart);
     figures.set(prefix + "sprites_mb",
                 soak::SpritesMb(form.noteWindow(), released, display::RowAtBottom, true));

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     form.recorder().setTakeLog(&takeJournal);
     project.show();
     form.activateWindow();
-    form.Edit1->setText(QString::fromStdString(fixtureDir() + "/song1800-noxing.mp3"));
+    form.Edit1->setText(QString::fromStdString(FixtureDir() + "/song1800-noxing.mp3"));
     QTimer::singleShot(500, [&] {
         form.Button1Click();
         for (int i = 0; i < 5; ++i) {
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         rssStart = soak::ResidentMb();
         sender = std::thread([&] {
             const MediaPlayer& player = *form.MediaPlayer1;
-            sent = sendLaneKeys(
+            sent = SendLaneKeys(
                 window, presses, [&] { return player.position(); }, stop,
                 std::chrono::milliseconds(100));
             QMetaObject::invokeMethod(&app, [&] {
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
         for (std::size_t i = first; i < first + count; ++i) {
             errors.push_back(std::abs(KeyToStepError(sent[i], std::stod(steps[i].substr(2)))));
         }
-        return percentile(errors, 0.99);
+        return Percentile(errors, 0.99);
     };
     const std::string prefix = "soak.record_30min.";
     figures.set(prefix + "minutes_run", minutes);

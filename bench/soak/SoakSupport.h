@@ -2,7 +2,7 @@
 
 // What the soak programs share: the run's length, the process's memory, and the memory the
 // note sprites take by themselves.
-#include "display/Sprite.h"
+#include "display/NoteWindow.h"
 #include "stepdata/Lanes.h"
 
 #include <cstdio>

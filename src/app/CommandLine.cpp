@@ -24,7 +24,7 @@ constexpr std::array<const char*, 6> kToolkitFlags{"reverse", "widgetcount", "no
                                                    "dograb",  "sync",        "qmljsdebugger"};
 
 // Splits "--name=value" or "-name" into the option's name and its value (when given after '=').
-bool splitToolkitOption(const QString& argument, QString& name, QString& value, bool& hasValue) {
+bool SplitToolkitOption(const QString& argument, QString& name, QString& value, bool& hasValue) {
     if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("--")) {
         return false;
     }
@@ -37,7 +37,7 @@ bool splitToolkitOption(const QString& argument, QString& name, QString& value, 
 }
 
 // Takes the toolkit's options out of `arguments` into `found`; everything else is returned.
-QStringList withoutToolkitOptions(const QStringList& arguments, ToolkitOptions& found) {
+QStringList WithoutToolkitOptions(const QStringList& arguments, ToolkitOptions& found) {
     QStringList rest;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -53,7 +53,7 @@ QStringList withoutToolkitOptions(const QStringList& arguments, ToolkitOptions& 
             found.arguments << argument;
             continue;
         }
-        if (!splitToolkitOption(argument, name, value, hasValue)) {
+        if (!SplitToolkitOption(argument, name, value, hasValue)) {
             rest << argument;
             continue;
         }
@@ -82,7 +82,7 @@ QStringList withoutToolkitOptions(const QStringList& arguments, ToolkitOptions& 
     return rest;
 }
 
-QString absolute(const QString& path) {
+QString Absolute(const QString& path) {
     return path.isEmpty() ? path : QDir::current().absoluteFilePath(path);
 }
 
@@ -98,7 +98,7 @@ QStringList ArgumentList(int argc, const char* const* argv) {
 
 StartRequest ParseCommandLine(const QStringList& arguments) {
     StartRequest request;
-    const QStringList own = withoutToolkitOptions(arguments, request.toolkit);
+    const QStringList own = WithoutToolkitOptions(arguments, request.toolkit);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -195,15 +195,15 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
             return refuse(QStringLiteral("too many arguments (at most CHART and MUSIC)"));
         }
         request.action = StartRequest::Action::Edit;
-        request.outputFile = absolute(files.value(0));
-        request.musicFile = absolute(files.value(1));
+        request.outputFile = Absolute(files.value(0));
+        request.musicFile = Absolute(files.value(1));
         return request;
     }
     if (files.size() > 2) {
         return refuse(QStringLiteral("too many arguments (at most MUSIC and CHART)"));
     }
-    request.musicFile = absolute(files.value(0));
-    request.outputFile = absolute(files.value(1));
+    request.musicFile = Absolute(files.value(0));
+    request.outputFile = Absolute(files.value(1));
     return request;
 }
 

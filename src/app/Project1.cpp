@@ -22,7 +22,7 @@ using gui::Tplaybackfrm;
 
 namespace {
 
-void centre(QWidget& window) {
+void Centre(QWidget& window) {
     if (const QScreen* screen = window.screen()) {
         window.move(screen->availableGeometry().center() - window.rect().center());
     }
@@ -45,7 +45,7 @@ Project1::Project1(Dialogs& dialogs, const PlayerFactory& makePlayer,
     m_form1->setShowPreviewer([this] { m_playbackfrm->showAndRaise(); });
     m_form1->setAttribute(Qt::WA_QuitOnClose, true);
     m_playbackfrm->setAttribute(Qt::WA_QuitOnClose, false);
-    centre(*m_playbackfrm);
+    Centre(*m_playbackfrm);
 
     // The chart editor, reached by a right click on either window.
     auto* editTake = new QAction(QStringLiteral("Edit Take"), m_form1.get());
@@ -92,7 +92,7 @@ void Project1::editSteps(const StepList& steps, const QString& music) {
         m_editor = std::make_unique<ChartEditorWindow>(m_makePlayer(), m_dialogs);
         m_editor->setAttribute(Qt::WA_QuitOnClose, false);
         m_editor->setWaveformSource(m_waveforms);
-        centre(*m_editor);
+        Centre(*m_editor);
     }
     m_editor->openSteps(steps, music);
     m_editor->show();
@@ -112,7 +112,7 @@ void Project1::setStartFiles(const QString& musicFile, const QString& outputFile
 }
 
 void Project1::show() {
-    centre(*m_form1);
+    Centre(*m_form1);
     m_form1->show();
 }
 

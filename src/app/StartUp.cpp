@@ -15,7 +15,7 @@ void ConfigureApplication() {
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     QIcon icon;
     for (const int size : assets::kIconSizes) {
-        icon.addFile(assets::iconPath(size), QSize(size, size));
+        icon.addFile(assets::IconPath(size), QSize(size, size));
     }
     QApplication::setWindowIcon(icon);
     QApplication::setFont(gui::WindowFont());

@@ -7,7 +7,7 @@
 namespace zuvalo::app {
 namespace {
 
-int failed(std::FILE* err, const std::string& message) {
+int Failed(std::FILE* err, const std::string& message) {
     std::fprintf(err, "%s: %s.\n", kProgramName, message.c_str());
     return 1;
 }
@@ -16,13 +16,13 @@ int failed(std::FILE* err, const std::string& message) {
 
 int ListTakesCommand(const std::string& folder, std::FILE* out, std::FILE* err) {
     if (folder.empty()) {
-        return failed(err, "No takes folder: neither XDG_STATE_HOME nor HOME is set");
+        return Failed(err, "No takes folder: neither XDG_STATE_HOME nor HOME is set");
     }
     try {
         std::fputs(journal::FormatTakeList(folder, journal::ListTakes(folder)).c_str(), out);
         return 0;
     } catch (const Error& error) {
-        return failed(err, error.what());
+        return Failed(err, error.what());
     }
 }
 
@@ -33,7 +33,7 @@ int WriteTakeCommand(const std::string& folder, long number, const std::string& 
         std::fprintf(out, "Take %ld written to %s\n", number, written.c_str());
         return 0;
     } catch (const Error& error) {
-        return failed(err, error.what());
+        return Failed(err, error.what());
     }
 }
 

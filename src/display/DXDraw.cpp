@@ -64,7 +64,7 @@ const QImage& TDXDraw::screenImage() const {
     return m_screen->image();
 }
 
-int TDXDraw::PixelRatio() const {
+int TDXDraw::pixelRatio() const {
     return devicePixelRatio() > 1.0 ? 2 : 1;
 }
 

@@ -27,7 +27,7 @@ public:
     int Width() const override { return width(); }
     int Height() const override { return height(); }
     // 2 when the widget's screen has more than one device pixel per pixel, else 1.
-    int PixelRatio() const override;
+    int pixelRatio() const override;
 
     // What the widget shows: the last frame (null when the surfaces are released), with the
     // surface's pixel ratio as its device pixel ratio.

@@ -65,7 +65,7 @@ void DXDrawSurface::initialize() {
     m_initializeRequested = true;
     finalize();
 
-    const int ratio = PixelRatio();
+    const int ratio = pixelRatio();
     Bitmap back(SurfaceWidth() * ratio, SurfaceHeight() * ratio, kBlack, ratio);
     m_device->createSurfaces(SurfaceWidth(), SurfaceHeight(), ratio);
     m_back = std::move(back);

@@ -61,7 +61,7 @@ public:
     // times as many pixels each way, and the pictures are drawn from their drawings for it.
     // Followed at the next initialisation; from 1 to kMaxBitmapScale.
     void setPixelRatio(int ratio) { m_pixelRatio = ratio; }
-    virtual int PixelRatio() const { return m_pixelRatio; }
+    virtual int pixelRatio() const { return m_pixelRatio; }
 
     // Marks that an initialisation was requested, finalises the surface if it is initialised,
     // makes a black back surface of the surface size at the pixel ratio, gives it to the sprite

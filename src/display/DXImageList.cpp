@@ -93,7 +93,7 @@ const PictureItem::Drawing* PictureItem::drawingFor(int scale) const {
     return nullptr;
 }
 
-void PictureItem::AddDrawing(const Bitmap& picture) {
+void PictureItem::addDrawing(const Bitmap& picture) {
     const int scale = picture.scale();
     if (scale == 1 || picture.width() != Width() * scale || picture.height() != Height() * scale) {
         throw Error("The drawing of picture \"" + m_name + "\" at " + std::to_string(scale) +
@@ -105,7 +105,7 @@ void PictureItem::AddDrawing(const Bitmap& picture) {
 }
 
 void PictureItem::prepare(int scale) {
-    if (HasDrawing(scale)) {
+    if (hasDrawing(scale)) {
         return;
     }
     Bitmap repeated(Width() * scale, Height() * scale, kBlack, scale);

@@ -16,7 +16,7 @@ namespace zuvalo::display {
 //
 // Its size and every position it is drawn at are in pixels of the layout. On a target of a
 // larger scale (see Bitmap::scale) it is drawn from its drawing for that scale: one added with
-// AddDrawing, or else, once the list is loaded for that scale, its pixels repeated. UI thread.
+// addDrawing, or else, once the list is loaded for that scale, its pixels repeated. UI thread.
 class PictureItem {
 public:
     PictureItem(std::string name, const Bitmap& picture, bool transparent, Pixel transparentColor);
@@ -32,9 +32,9 @@ public:
     // Adds the picture drawn again at `picture.scale()` times the size, keyed on the same colour,
     // in place of the one made by repeating pixels. Throws Error when its size is not the
     // picture's size times its scale, or its scale is 1.
-    void AddDrawing(const Bitmap& picture);
+    void addDrawing(const Bitmap& picture);
     // True when the picture has a drawing for targets of `scale`, added or made by loading.
-    bool HasDrawing(int scale) const { return scale == 1 || drawingFor(scale) != nullptr; }
+    bool hasDrawing(int scale) const { return scale == 1 || drawingFor(scale) != nullptr; }
 
     // Copies the pattern with its top-left corner at (x, y) onto `target`, clipped to the
     // target's edges, leaving the target's pixels under transparent ones untouched. Does nothing
@@ -98,7 +98,7 @@ public:
     // the scale of the surface they are drawn on (see PictureItem::prepare).
     void Load(int scale = 1);
     void Release();
-    bool Loaded() const { return m_loaded; }
+    bool loaded() const { return m_loaded; }
 
 private:
     std::vector<std::unique_ptr<PictureItem>> m_items;

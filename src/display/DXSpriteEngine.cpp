@@ -136,7 +136,7 @@ void TDXSpriteEngine::Draw() {
     }
 }
 
-void TDXSpriteEngine::MoveAndDraw(int moveCount) {
+void TDXSpriteEngine::moveAndDraw(int moveCount) {
     if (m_target == nullptr) {
         Move(moveCount);
         m_drawn = 0;

@@ -38,7 +38,7 @@ public:
 
     // Move(moveCount) then Draw(), with the same result, in one pass over the sprites: each is
     // tested against the target right after its move and only those in view are visited again.
-    void MoveAndDraw(int moveCount);
+    void moveAndDraw(int moveCount);
 
     void setSurface(Bitmap* target) { m_target = target; }
     Bitmap* surface() const { return m_target; }
@@ -48,8 +48,8 @@ public:
     TMySprite& Sprite(std::size_t index) { return m_handles[index]; }
     const TMySprite& Sprite(std::size_t index) const { return m_handles[index]; }
     // Sprites in draw order.
-    TMySprite& DrawnAt(std::size_t drawIndex) { return m_handles[m_drawOrder[drawIndex]]; }
-    const TMySprite& DrawnAt(std::size_t drawIndex) const {
+    TMySprite& drawnAt(std::size_t drawIndex) { return m_handles[m_drawOrder[drawIndex]]; }
+    const TMySprite& drawnAt(std::size_t drawIndex) const {
         return m_handles[m_drawOrder[drawIndex]];
     }
 
@@ -77,7 +77,7 @@ private:
 
     std::deque<Index> m_drawOrder; // ascending depth; insertion at the front is O(1)
     bool m_mixedDepths = false;    // some sprite's depth differs from the first one's
-    std::vector<Index> m_inView;   // MoveAndDraw: the sprites in view, in creation order
+    std::vector<Index> m_inView;   // moveAndDraw: the sprites in view, in creation order
     Bitmap* m_target = nullptr;
     std::size_t m_drawn = 0;
 };

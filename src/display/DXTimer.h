@@ -1,15 +1,11 @@
 #pragma once
 
-#include <chrono>
-#include <exception>
+#include "display/FrameTime.h"
+
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace zuvalo::display {
-
-using FrameClockType = std::chrono::steady_clock;
-using FrameTime = FrameClockType::time_point;
 
 class FrameTimers;
 
@@ -47,70 +43,6 @@ private:
     FrameTimers* m_group = nullptr;
     bool m_enabled = true;
     std::optional<FrameTime> m_lastTick;
-};
-
-// The frame timers one clock drives, in the order they were added (the windows' creation order).
-// The clock calls activate()/deactivate() as the application gains and loses the focus and
-// tick() once per display refresh. An error raised by one timer's handler goes to onError and
-// the other timers still run. UI thread.
-class FrameTimers {
-public:
-    FrameTimers() = default;
-    FrameTimers(const FrameTimers&) = delete;
-    FrameTimers& operator=(const FrameTimers&) = delete;
-    ~FrameTimers();
-
-    void add(TDXTimer& timer);
-    void remove(TDXTimer& timer);
-
-    // The application became active: fires every timer's OnActivate in order.
-    void activate();
-    void deactivate() { m_active = false; }
-    bool active() const { return m_active; }
-
-    // One display refresh. A tick that arrives while a handler of this set is still running (a
-    // box opened by a handler runs its own event loop) is skipped.
-    void tick(FrameTime now);
-
-    // Whether any timer would tick now; the clock may sleep while none would.
-    bool wantsTicks() const;
-
-    // Where handler errors go. Without one they are passed on after the other timers ran.
-    std::function<void(const std::exception&)> onError;
-    // Called when a timer is enabled, so a sleeping clock can start again.
-    std::function<void()> onWakeRequest;
-
-private:
-    friend class TDXTimer;
-    template <typename Call> void forEachTimer(Call call);
-
-    std::vector<TDXTimer*> m_timers;
-    bool m_active = false;
-    bool m_running = false;
-};
-
-// The deadlines of a refresh-driven clock: t0 + k * period. When the clock wakes late, the
-// frames it missed are dropped rather than run in a burst.
-class FrameSchedule {
-public:
-    FrameSchedule(FrameTime start, std::chrono::nanoseconds period);
-
-    FrameTime deadline() const { return m_start + m_period * m_index; }
-    std::chrono::nanoseconds period() const { return m_period; }
-
-    // The clock woke at `now`. Returns true when a frame is due (now >= deadline); the next
-    // deadline is then the first one after `now`. Returns false, changing nothing, when early.
-    bool wake(FrameTime now);
-    // After a pause: the next deadline becomes the first one after `now`, counting no drops.
-    void resume(FrameTime now);
-    // Frames dropped so far because the clock woke after later deadlines had passed.
-    long long dropped() const { return m_dropped; }
-
-private:
-    FrameTime m_start;
-    std::chrono::nanoseconds m_period;
-    long long m_index = 1;
-    long long m_dropped = 0;
 };
 
 } // namespace zuvalo::display

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "display/DXTimer.h"
+#include "display/FrameSchedule.h"
+#include "display/FrameTimers.h"
 
 #include <QObject>
 #include <QTimer>

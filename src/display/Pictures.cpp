@@ -57,7 +57,7 @@ void AddPicture(TDXImageList& list, std::string name, const QString& path, bool 
     PictureItem& item = list.Add(std::move(name), LoadPicture(path), transparent, kFuchsia);
     const QString sharper = DoubleSizePath(path);
     if (doubleSize && QFile::exists(sharper)) {
-        item.AddDrawing(LoadPicture(sharper, 2));
+        item.addDrawing(LoadPicture(sharper, 2));
     }
 }
 

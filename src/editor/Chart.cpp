@@ -30,7 +30,7 @@ int ReadNoteLine(const std::string& line, std::int32_t& time) {
 
 } // namespace
 
-Chart Chart::FromLines(const StepList& lines) {
+Chart Chart::fromLines(const StepList& lines) {
     Chart chart;
     chart.m_notes.reserve(lines.size());
     std::uint32_t lastId = 0;

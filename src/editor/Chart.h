@@ -43,7 +43,7 @@ class Chart {
 public:
     // Reads the lines of a step file: "L 1520" (a lane letter, one character, an integer time by
     // the step file's integer rule) is a note; anything else is kept.
-    static Chart FromLines(const StepList& lines);
+    static Chart fromLines(const StepList& lines);
 
     // The step file's lines: notes in order, each followed by the lines kept after it.
     StepList toLines() const;

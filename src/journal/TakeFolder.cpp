@@ -10,7 +10,7 @@
 namespace zuvalo::journal {
 namespace {
 
-bool isKept(char c) {
+bool IsKept(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
 
@@ -19,7 +19,7 @@ struct Broken {
     int milliseconds = 0;
 };
 
-Broken breakDown(std::chrono::system_clock::time_point start) {
+Broken BreakDown(std::chrono::system_clock::time_point start) {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(start.time_since_epoch()).count();
     auto seconds = static_cast<std::time_t>(ms / 1000);
@@ -90,7 +90,7 @@ std::string TakeBaseName(std::string_view musicFile) {
         if (base.size() >= kMaxBaseBytes) {
             break;
         }
-        if (isKept(c)) {
+        if (IsKept(c)) {
             base += c;
         } else if (!base.empty() && base.back() != '_') {
             base += '_';
@@ -103,7 +103,7 @@ std::string TakeBaseName(std::string_view musicFile) {
 }
 
 std::string TakeTimeStamp(std::chrono::system_clock::time_point start) {
-    const Broken t = breakDown(start);
+    const Broken t = BreakDown(start);
     char text[64];
     std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", t.utc.tm_year + 1900,
                   t.utc.tm_mon + 1, t.utc.tm_mday, t.utc.tm_hour, t.utc.tm_min, t.utc.tm_sec,
@@ -112,7 +112,7 @@ std::string TakeTimeStamp(std::chrono::system_clock::time_point start) {
 }
 
 std::string TakeStartText(std::chrono::system_clock::time_point start) {
-    const Broken t = breakDown(start);
+    const Broken t = BreakDown(start);
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.utc.tm_year + 1900,
                   t.utc.tm_mon + 1, t.utc.tm_mday, t.utc.tm_hour, t.utc.tm_min, t.utc.tm_sec,

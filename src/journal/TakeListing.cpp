@@ -12,7 +12,7 @@ namespace zuvalo::journal {
 namespace {
 
 // "2026-12-15T16:05:03.123Z" as "2026-12-15 16:05:03 UTC".
-std::string shownTime(const std::string& started) {
+std::string ShownTime(const std::string& started) {
     if (started.size() == 24 && started[10] == 'T' && started.back() == 'Z') {
         return started.substr(0, 10) + ' ' + started.substr(11, 8) + " UTC";
     }
@@ -59,7 +59,7 @@ std::string FormatTakeList(const std::string& folder, const std::vector<TakeEntr
         const TakeEntry& take = takes[i];
         char head[96];
         std::snprintf(head, sizeof head, "%3zu  %s  %6zu steps  %-13s  ", i + 1,
-                      shownTime(take.sidecar.started).c_str(), take.steps,
+                      ShownTime(take.sidecar.started).c_str(), take.steps,
                       std::string(TakeEndText(take.sidecar.ended)).c_str());
         text += head;
         text +=

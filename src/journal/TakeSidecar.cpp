@@ -13,7 +13,7 @@ namespace {
 constexpr std::array<TakeEnd, 4> kEnds{TakeEnd::EndOfSong, TakeEnd::Escape, TakeEnd::WindowClosed,
                                        TakeEnd::NotEnded};
 
-std::string encode(std::string_view value) {
+std::string Encode(std::string_view value) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const char c : value) {
@@ -29,7 +29,7 @@ std::string encode(std::string_view value) {
     return out;
 }
 
-int hexValue(char c) {
+int HexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -42,12 +42,12 @@ int hexValue(char c) {
     return -1;
 }
 
-std::string decode(std::string_view value) {
+std::string Decode(std::string_view value) {
     std::string out;
     for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '%' && i + 2 < value.size() && hexValue(value[i + 1]) >= 0 &&
-            hexValue(value[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
+        if (value[i] == '%' && i + 2 < value.size() && HexValue(value[i + 1]) >= 0 &&
+            HexValue(value[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(value[i + 1]) * 16 + HexValue(value[i + 2]));
             i += 2;
         } else {
             out += value[i];
@@ -73,13 +73,13 @@ std::string_view TakeEndText(TakeEnd how) {
 }
 
 std::string FormatTakeSidecar(const TakeSidecar& sidecar) {
-    std::string text = "music=" + encode(sidecar.music) + "\nstarted=" + encode(sidecar.started) +
+    std::string text = "music=" + Encode(sidecar.music) + "\nstarted=" + Encode(sidecar.started) +
                        "\nended=" + std::string(TakeEndText(sidecar.ended)) + '\n';
     if (!sidecar.saved.empty()) {
-        text += "saved=" + encode(sidecar.saved) + '\n';
+        text += "saved=" + Encode(sidecar.saved) + '\n';
     }
     if (!sidecar.failed.empty()) {
-        text += "failed=" + encode(sidecar.failed) + '\n';
+        text += "failed=" + Encode(sidecar.failed) + '\n';
     }
     return text;
 }
@@ -95,7 +95,7 @@ TakeSidecar ParseTakeSidecar(std::string_view text) {
             continue;
         }
         const std::string_view key = line.substr(0, equals);
-        const std::string value = decode(line.substr(equals + 1));
+        const std::string value = Decode(line.substr(equals + 1));
         if (key == "music") {
             sidecar.music = value;
         } else if (key == "started") {

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kMaxSameNames = 1000;
 
-std::string errorText(int error) {
+std::string ErrorText(int error) {
     return std::strerror(error);
 }
 
@@ -136,7 +136,7 @@ void TakeWriter::flush() {
 }
 
 void TakeWriter::fail(const std::string& what, int error) {
-    const std::string reason = errorText(error);
+    const std::string reason = ErrorText(error);
     m_file.reset(); // this take writes no more; the next one tries again
     m_buffer.clear();
     if (m_haveTake && m_sidecar.failed.empty()) {
@@ -158,7 +158,7 @@ void TakeWriter::writeSidecar(bool durable) {
             m_reported = true;
             if (m_options.report) {
                 m_options.report("takes are not kept in full: cannot write \"" + m_sidecarPath +
-                                 "\": " + errorText(error));
+                                 "\": " + ErrorText(error));
             }
         }
     }

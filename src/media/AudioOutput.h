@@ -53,7 +53,7 @@ public:
 // The SDL2 audio output (the desktop's sound server or ALSA, as SDL chooses). It refuses SDL's
 // dummy and disk drivers, whose timing is not the sound card's. The progress it reports is
 // estimated from the pace of its callbacks. `clock` must outlive the output.
-std::unique_ptr<AudioOutput> createSdlAudioOutput(const MonotonicClock& clock);
+std::unique_ptr<AudioOutput> CreateSdlAudioOutput(const MonotonicClock& clock);
 
 // How long a PulseAudio output waits on its sound server while opening. Tests of a frozen or
 // silent server pass short ones.
@@ -67,10 +67,10 @@ struct SoundServerTimeouts {
 // A PulseAudio output: the progress it reports is the sound server's own playback clock, which
 // the callbacks of SDL2 do not expose. Opening fails when no PulseAudio server answers within
 // `timeouts`.
-std::unique_ptr<AudioOutput> createPulseAudioOutput(const MonotonicClock& clock,
+std::unique_ptr<AudioOutput> CreatePulseAudioOutput(const MonotonicClock& clock,
                                                     SoundServerTimeouts timeouts = {});
 
 // The output for the player: PulseAudio when its server answers, SDL2 otherwise.
-std::unique_ptr<AudioOutput> createSystemAudioOutput(const MonotonicClock& clock);
+std::unique_ptr<AudioOutput> CreateSystemAudioOutput(const MonotonicClock& clock);
 
 } // namespace zuvalo

@@ -10,8 +10,8 @@ std::unique_ptr<MediaPlayer> CreateMediaPlayer() {
     // then finds its synthesiser ready.
     LoadSoundFontAhead();
     return std::make_unique<AudioPlayer>(
-        createSystemAudioOutput(clock), clock,
-        [](const std::string& fileName) { return openDecoder(fileName); });
+        CreateSystemAudioOutput(clock), clock,
+        [](const std::string& fileName) { return OpenDecoder(fileName); });
 }
 
 } // namespace zuvalo

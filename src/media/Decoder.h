@@ -31,19 +31,19 @@ public:
 };
 
 // Where the MIDI synthesiser looks for a General MIDI soundfont, best first.
-std::vector<std::string> defaultSoundFonts();
+std::vector<std::string> DefaultSoundFonts();
 
 // Loads the first of `soundFonts` that is there into a MIDI synthesiser on a thread of its own
 // and keeps it, so the first MIDI file opened afterwards opens as fast as later ones (loading
 // a soundfont takes about a hundred milliseconds). Returns at once; does nothing when no
 // soundfont is there or one is kept or loading already. Any thread.
-void LoadSoundFontAhead(const std::vector<std::string>& soundFonts = defaultSoundFonts());
+void LoadSoundFontAhead(const std::vector<std::string>& soundFonts = DefaultSoundFonts());
 
 // Opens `fileName` with the decoder its first bytes call for (WAV, Ogg Vorbis or Opus, FLAC,
 // MIDI, MP3 with an ID3 tag), else the one its extension calls for (wav, ogg, oga, opus, flac,
 // mp3, mid, midi; the case does not matter). Throws Error naming the file and what is wrong.
 std::unique_ptr<Decoder>
-openDecoder(const std::string& fileName,
-            const std::vector<std::string>& soundFonts = defaultSoundFonts());
+OpenDecoder(const std::string& fileName,
+            const std::vector<std::string>& soundFonts = DefaultSoundFonts());
 
 } // namespace zuvalo

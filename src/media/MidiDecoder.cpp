@@ -220,7 +220,7 @@ const std::string* FirstSoundFont(const std::vector<std::string>& soundFonts) {
     return font == soundFonts.end() ? nullptr : &*font;
 }
 
-SynthCache& synthCache() {
+SynthCache& SharedSynthCache() {
     static SynthCache cache;
     return cache;
 }
@@ -232,7 +232,7 @@ public:
 
     MidiDecoder(const std::string& fileName, const std::vector<std::string>& soundFonts) {
         SilenceFluidsynth();
-        const std::string invalid = quoted(fileName) + " is not a valid MIDI file";
+        const std::string invalid = Quoted(fileName) + " is not a valid MIDI file";
         std::error_code error;
         const auto size = std::filesystem::file_size(fileName, error);
         if (error || size > kMaxMidiBytes) {
@@ -242,7 +242,7 @@ public:
         m_bytes.resize(static_cast<std::size_t>(size));
         stream.read(m_bytes.data(), static_cast<std::streamsize>(size));
         if (stream.gcount() != static_cast<std::streamsize>(size)) {
-            throw Error("Cannot read " + quoted(fileName));
+            throw Error("Cannot read " + Quoted(fileName));
         }
         try {
             m_midi = MidiFile::parse(
@@ -254,14 +254,14 @@ public:
 
         const std::string* font = FirstSoundFont(soundFonts);
         if (font == nullptr) {
-            throw Error("Cannot play " + quoted(fileName) +
+            throw Error("Cannot play " + Quoted(fileName) +
                         ": no soundfont installed (install timgm6mb-soundfont or "
                         "fluid-soundfont-gm)");
         }
 
-        m_owned = synthCache().take(*font);
+        m_owned = SharedSynthCache().take(*font);
         if (m_owned == nullptr) {
-            throw Error("Cannot play " + quoted(fileName) + ": the soundfont " + quoted(*font) +
+            throw Error("Cannot play " + Quoted(fileName) + ": the soundfont " + Quoted(*font) +
                         " cannot be loaded");
         }
         m_synth = m_owned->synth;
@@ -376,7 +376,7 @@ private:
         m_player = nullptr;
         m_synth = nullptr;
         if (m_owned != nullptr) {
-            synthCache().give(std::move(m_owned));
+            SharedSynthCache().give(std::move(m_owned));
         }
     }
 
@@ -397,7 +397,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Decoder> openMidi(const std::string& fileName,
+std::unique_ptr<Decoder> OpenMidi(const std::string& fileName,
                                   const std::vector<std::string>& soundFonts) {
     return std::make_unique<MidiDecoder>(fileName, soundFonts);
 }
@@ -409,7 +409,7 @@ namespace zuvalo {
 void LoadSoundFontAhead(const std::vector<std::string>& soundFonts) {
     if (const std::string* font = decoders::FirstSoundFont(soundFonts)) {
         decoders::SilenceFluidsynth();
-        decoders::synthCache().loadAhead(*font);
+        decoders::SharedSynthCache().loadAhead(*font);
     }
 }
 

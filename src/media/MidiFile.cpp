@@ -71,7 +71,7 @@ struct TempoEvent {
 constexpr const char* kTrackCutShort = "a track ends in the middle of an event";
 
 // Walks one track chunk; returns the tick of its end and collects its tempo events.
-std::int64_t parseTrack(ByteReader& reader, std::vector<TempoEvent>& tempo) {
+std::int64_t ParseTrack(ByteReader& reader, std::vector<TempoEvent>& tempo) {
     std::int64_t tick = 0;
     std::uint8_t runningStatus = 0;
     while (!reader.atEnd()) {
@@ -179,7 +179,7 @@ MidiFile MidiFile::parse(std::span<const std::uint8_t> bytes) {
         }
         if (type == 0x4D54726BU) { // "MTrk"
             ByteReader track(bytes, begin, begin + length);
-            file.m_endTick = std::max(file.m_endTick, parseTrack(track, tempo));
+            file.m_endTick = std::max(file.m_endTick, ParseTrack(track, tempo));
             ++file.m_trackCount;
         }
         pos = begin + length;

@@ -16,11 +16,11 @@ namespace {
 class Mpg123Decoder final : public Decoder {
 public:
     explicit Mpg123Decoder(const std::string& fileName) {
-        const std::string invalid = quoted(fileName) + " is not a valid MP3 file";
+        const std::string invalid = Quoted(fileName) + " is not a valid MP3 file";
         int error = MPG123_OK;
         m_handle = mpg123_new(nullptr, &error);
         if (m_handle == nullptr) {
-            throw Error("Cannot decode " + quoted(fileName) + " (" + mpg123_plain_strerror(error) +
+            throw Error("Cannot decode " + Quoted(fileName) + " (" + mpg123_plain_strerror(error) +
                         ")");
         }
         mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT,
@@ -129,7 +129,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Decoder> openMp3(const std::string& fileName) {
+std::unique_ptr<Decoder> OpenMp3(const std::string& fileName) {
     return std::make_unique<Mpg123Decoder>(fileName);
 }
 

@@ -224,7 +224,7 @@ std::vector<std::int64_t> LinkStarts(std::FILE* file) {
 }
 
 // Which codec the first packet of the link's first page holds.
-bool holdsOpus(ByteRange range) {
+bool HoldsOpus(ByteRange range) {
     std::array<char, 64> head{};
     const std::size_t size = range.read(head.data(), head.size());
     if (size < 28) {
@@ -240,14 +240,14 @@ class OggDecoder final : public Decoder {
 public:
     explicit OggDecoder(const std::string& fileName)
         : m_file(std::fopen(fileName.c_str(), "rb")) {
-        const std::string invalid = quoted(fileName) + " is not a valid Ogg file";
+        const std::string invalid = Quoted(fileName) + " is not a valid Ogg file";
         if (m_file == nullptr) {
             throw Error(invalid);
         }
         fseeko(m_file.get(), 0, SEEK_END);
         const std::int64_t size = ftello(m_file.get());
         const std::vector<std::int64_t> starts = LinkStarts(m_file.get());
-        const bool opus = holdsOpus(ByteRange(m_file.get(), 0, size));
+        const bool opus = HoldsOpus(ByteRange(m_file.get(), 0, size));
         for (std::size_t i = 0; i < starts.size(); ++i) {
             const ByteRange range(m_file.get(), starts[i],
                                   i + 1 < starts.size() ? starts[i + 1] : size);
@@ -342,7 +342,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Decoder> openOgg(const std::string& fileName) {
+std::unique_ptr<Decoder> OpenOgg(const std::string& fileName) {
     return std::make_unique<OggDecoder>(fileName);
 }
 

@@ -1,4 +1,4 @@
-// openDecoder(): which decoder a music file gets. What the file's first bytes say beats its
+// OpenDecoder(): which decoder a music file gets. What the file's first bytes say beats its
 // name, so a WAV file named .mp3 still plays as the WAV file it is; a file whose bytes say
 // nothing clear goes to the decoder of its extension, which checks it properly.
 #include "media/Decoder.h"
@@ -20,18 +20,18 @@ namespace zuvalo {
 
 namespace {
 
-using decoders::quoted;
+using decoders::Quoted;
 
 enum class Kind { Unknown, Wave, Flac, Ogg, Mp3, Midi };
 
-std::string lowerExtension(const std::string& fileName) {
+std::string LowerExtension(const std::string& fileName) {
     std::string extension = std::filesystem::path(fileName).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
 }
 
-Kind kindOfFormat(MusicFormat format) {
+Kind KindOfFormat(MusicFormat format) {
     switch (format) {
     case MusicFormat::Wave:
         return Kind::Wave;
@@ -47,11 +47,11 @@ Kind kindOfFormat(MusicFormat format) {
     return Kind::Unknown;
 }
 
-Kind kindOfExtension(const std::string& extension) {
+Kind KindOfExtension(const std::string& extension) {
     for (const MusicFileKind& kind : kMusicFileKinds) {
         if (extension.size() == kind.suffix.size() + 1 && extension[0] == '.' &&
             std::string_view(extension).substr(1) == kind.suffix) {
-            return kindOfFormat(kind.format);
+            return KindOfFormat(kind.format);
         }
     }
     return Kind::Unknown;
@@ -59,7 +59,7 @@ Kind kindOfExtension(const std::string& extension) {
 
 // The kind the first bytes of a file clearly identify, or Unknown. MPEG audio without an ID3
 // tag is known by a run of frames from the first byte on.
-Kind kindOfContent(std::string_view head) {
+Kind KindOfContent(std::string_view head) {
     const auto startsWith = [&](std::string_view prefix, std::size_t at = 0) {
         return head.size() >= at + prefix.size() && head.substr(at, prefix.size()) == prefix;
     };
@@ -83,13 +83,13 @@ Kind kindOfContent(std::string_view head) {
 
 } // namespace
 
-std::vector<std::string> defaultSoundFonts() {
+std::vector<std::string> DefaultSoundFonts() {
     return {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
             "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
             "/usr/share/sounds/sf3/FluidR3_GM.sf3"};
 }
 
-std::unique_ptr<Decoder> openDecoder(const std::string& fileName,
+std::unique_ptr<Decoder> OpenDecoder(const std::string& fileName,
                                      const std::vector<std::string>& soundFonts) {
     if (fileName.empty()) {
         throw Error("No music file name given");
@@ -97,38 +97,38 @@ std::unique_ptr<Decoder> openDecoder(const std::string& fileName,
     std::error_code error;
     const auto status = std::filesystem::status(fileName, error);
     if (!std::filesystem::exists(status)) {
-        throw Error("Cannot find the music file " + quoted(fileName));
+        throw Error("Cannot find the music file " + Quoted(fileName));
     }
     if (!std::filesystem::is_regular_file(status)) {
-        throw Error(quoted(fileName) + " is not a music file but a folder or device");
+        throw Error(Quoted(fileName) + " is not a music file but a folder or device");
     }
     std::array<char, 8192> head{}; // enough for a few of the largest MPEG frames
     std::ifstream probe(fileName, std::ios::binary);
     if (!probe) {
-        throw Error("Cannot read the music file " + quoted(fileName));
+        throw Error("Cannot read the music file " + Quoted(fileName));
     }
     probe.read(head.data(), head.size());
     const std::string_view bytes(head.data(), static_cast<std::size_t>(probe.gcount()));
 
-    Kind kind = kindOfContent(bytes);
+    Kind kind = KindOfContent(bytes);
     if (kind == Kind::Unknown) {
-        kind = kindOfExtension(lowerExtension(fileName));
+        kind = KindOfExtension(LowerExtension(fileName));
     }
     switch (kind) {
     case Kind::Wave:
-        return decoders::openSndfile(fileName, decoders::SndfileKind::Wave);
+        return decoders::OpenSndfile(fileName, decoders::SndfileKind::Wave);
     case Kind::Flac:
-        return decoders::openSndfile(fileName, decoders::SndfileKind::Flac);
+        return decoders::OpenSndfile(fileName, decoders::SndfileKind::Flac);
     case Kind::Ogg:
-        return decoders::openOgg(fileName);
+        return decoders::OpenOgg(fileName);
     case Kind::Mp3:
-        return decoders::openMp3(fileName);
+        return decoders::OpenMp3(fileName);
     case Kind::Midi:
-        return decoders::openMidi(fileName, soundFonts);
+        return decoders::OpenMidi(fileName, soundFonts);
     case Kind::Unknown:
         break;
     }
-    throw Error("Cannot play " + quoted(fileName) +
+    throw Error("Cannot play " + Quoted(fileName) +
                 ": the type of the file is not known (wav, mp3, ogg, opus, flac, mid and midi "
                 "files play)");
 }

@@ -324,8 +324,8 @@ private:
 class SystemAudioOutput final : public AudioOutput {
 public:
     explicit SystemAudioOutput(const MonotonicClock& clock)
-        : m_pulse(createPulseAudioOutput(clock))
-        , m_sdl(createSdlAudioOutput(clock)) {}
+        : m_pulse(CreatePulseAudioOutput(clock))
+        , m_sdl(CreateSdlAudioOutput(clock)) {}
 
     Format open(int sampleRate, Source& source) override {
         close();
@@ -372,12 +372,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioOutput> createPulseAudioOutput(const MonotonicClock& clock,
+std::unique_ptr<AudioOutput> CreatePulseAudioOutput(const MonotonicClock& clock,
                                                     SoundServerTimeouts timeouts) {
     return std::make_unique<PulseAudioOutput>(clock, timeouts);
 }
 
-std::unique_ptr<AudioOutput> createSystemAudioOutput(const MonotonicClock& clock) {
+std::unique_ptr<AudioOutput> CreateSystemAudioOutput(const MonotonicClock& clock) {
     return std::make_unique<SystemAudioOutput>(clock);
 }
 

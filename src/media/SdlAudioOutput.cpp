@@ -14,7 +14,7 @@ namespace {
 
 // About 20 ms per period. Shorter periods make the sound server wake the callback so unevenly
 // (and now and then run dry) that its timing no longer shows the device's pace.
-Uint16 periodFor(int sampleRate) {
+Uint16 PeriodFor(int sampleRate) {
     Uint16 frames = 64;
     while (frames < 4096 && frames * 50 < sampleRate) {
         frames = static_cast<Uint16>(frames * 2);
@@ -44,7 +44,7 @@ public:
         want.freq = sampleRate;
         want.format = AUDIO_F32SYS;
         want.channels = 2;
-        want.samples = periodFor(sampleRate);
+        want.samples = PeriodFor(sampleRate);
         want.callback = &SdlAudioOutput::callback;
         want.userdata = this;
         m_source = &source;
@@ -103,7 +103,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioOutput> createSdlAudioOutput(const MonotonicClock& clock) {
+std::unique_ptr<AudioOutput> CreateSdlAudioOutput(const MonotonicClock& clock) {
     return std::make_unique<SdlAudioOutput>(clock);
 }
 

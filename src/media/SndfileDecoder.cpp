@@ -15,7 +15,7 @@ class SndfileDecoder final : public Decoder {
 public:
     SndfileDecoder(const std::string& fileName, const char* kind, bool (*acceptsType)(int))
         : m_fileName(fileName) {
-        const std::string invalid = quoted(fileName) + " is not a valid " + kind + " file";
+        const std::string invalid = Quoted(fileName) + " is not a valid " + kind + " file";
         m_file = sf_open(fileName.c_str(), SFM_READ, &m_info);
         if (m_file == nullptr) {
             throw Error(invalid + " (" + sf_strerror(nullptr) + ")");
@@ -92,7 +92,7 @@ private:
         SF_INFO info{};
         m_file = sf_open(m_fileName.c_str(), SFM_READ, &info);
         if (m_file == nullptr) {
-            throw Error(quoted(m_fileName) + " cannot be read (" + sf_strerror(nullptr) + ")");
+            throw Error(Quoted(m_fileName) + " cannot be read (" + sf_strerror(nullptr) + ")");
         }
     }
 
@@ -104,21 +104,21 @@ private:
     bool m_ended = false;
 };
 
-bool isWaveType(int type) {
+bool IsWaveType(int type) {
     return type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX || type == SF_FORMAT_RF64 ||
            type == SF_FORMAT_W64;
 }
-bool isFlacType(int type) {
+bool IsFlacType(int type) {
     return type == SF_FORMAT_FLAC;
 }
 
 } // namespace
 
-std::unique_ptr<Decoder> openSndfile(const std::string& fileName, SndfileKind kind) {
+std::unique_ptr<Decoder> OpenSndfile(const std::string& fileName, SndfileKind kind) {
     if (kind == SndfileKind::Flac) {
-        return std::make_unique<SndfileDecoder>(fileName, "FLAC", isFlacType);
+        return std::make_unique<SndfileDecoder>(fileName, "FLAC", IsFlacType);
     }
-    return std::make_unique<SndfileDecoder>(fileName, "WAV", isWaveType);
+    return std::make_unique<SndfileDecoder>(fileName, "WAV", IsWaveType);
 }
 
 } // namespace zuvalo::decoders

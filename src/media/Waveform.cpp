@@ -143,7 +143,7 @@ Waveform ComputeWaveform(const std::string& path, std::int32_t msPerBucket,
     if (msPerBucket < 1) {
         throw Error("A waveform needs at least 1 ms per bucket");
     }
-    const std::unique_ptr<Decoder> decoder = openDecoder(path);
+    const std::unique_ptr<Decoder> decoder = OpenDecoder(path);
     const int rate = decoder->sampleRate();
     const std::int64_t length = decoder->lengthFrames();
 
@@ -166,7 +166,7 @@ Waveform ComputeWaveform(const std::string& path, std::int32_t msPerBucket,
     for (unsigned k = 1; k < parts; ++k) {
         threads.emplace_back([&, k] {
             try {
-                const std::unique_ptr<Decoder> own = openDecoder(path);
+                const std::unique_ptr<Decoder> own = OpenDecoder(path);
                 Outline(*own, msPerBucket, length, outline[k], cancel);
             } catch (const std::exception&) {
                 outline[k].complete = false;

@@ -109,7 +109,7 @@ void Recorder::FormKeyDown(int keyCode, std::chrono::nanoseconds instant) {
             m_view.createNote(lane->recorderPicture, lane->recorderX, display::RowBelowSurface);
         }
     }
-    if (keyCode == vk::Escape) {
+    if (keyCode == vk::kEscape) {
         if (m_timer2.Enabled()) {
             cancelCountdown();
         } else {

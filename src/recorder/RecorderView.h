@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/Sprite.h"
+#include "display/NoteWindow.h"
 
 #include <string>
 #include <string_view>

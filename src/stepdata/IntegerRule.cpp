@@ -3,7 +3,7 @@
 namespace zuvalo {
 namespace {
 
-int hexValue(char c) {
+int HexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -16,12 +16,12 @@ int hexValue(char c) {
     return -1;
 }
 
-bool isDigit(char c) {
+bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 // Length of the hexadecimal prefix at the start of `rest`, or 0 when there is none.
-std::size_t hexPrefixLength(std::string_view rest) {
+std::size_t HexPrefixLength(std::string_view rest) {
     if (rest.empty()) {
         return 0;
     }
@@ -48,14 +48,14 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
     }
     const std::string_view rest = text.substr(i);
 
-    if (const std::size_t prefix = hexPrefixLength(rest); prefix > 0) {
+    if (const std::size_t prefix = HexPrefixLength(rest); prefix > 0) {
         const std::string_view digits = rest.substr(prefix);
         if (digits.empty()) {
             return std::nullopt;
         }
         std::uint64_t value = 0;
         for (char c : digits) {
-            const int digit = hexValue(c);
+            const int digit = HexValue(c);
             if (digit < 0) {
                 return std::nullopt;
             }
@@ -76,7 +76,7 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
     }
     std::int64_t value = 0;
     for (char c : rest) {
-        if (!isDigit(c)) {
+        if (!IsDigit(c)) {
             return std::nullopt;
         }
         value = value * 10 + (c - '0');

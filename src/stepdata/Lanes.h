@@ -8,13 +8,13 @@ namespace zuvalo {
 // Windows virtual-key codes of the keys the recorder listens to. The windows translate their
 // toolkit's key events into these codes before asking the lane table.
 namespace vk {
-inline constexpr int Escape = 27;
-inline constexpr int Left = 37;
-inline constexpr int Up = 38;
-inline constexpr int Right = 39;
-inline constexpr int Down = 40;
-inline constexpr int X = 88;
-inline constexpr int Z = 90;
+inline constexpr int kEscape = 27;
+inline constexpr int kLeft = 37;
+inline constexpr int kUp = 38;
+inline constexpr int kRight = 39;
+inline constexpr int kDown = 40;
+inline constexpr int kX = 88;
+inline constexpr int kZ = 90;
 } // namespace vk
 
 // One of the six buttons of the console: its PC key in the recorder, its step letter, and the
@@ -32,12 +32,12 @@ struct Lane {
 
 // The lanes in on-screen order, left to right (the same in both windows).
 inline constexpr std::array<Lane, 6> kLanes{{
-    {vk::Z, "(Z KEY)", 1, 'L', "il", 0, "il", 20},
-    {vk::Left, "(LEFT) KEY", 2, 'A', "ia", 70, "ia", 90},
-    {vk::Down, "(DOWN) KEY", 3, 'X', "id", 141, "iu", 161},
-    {vk::Up, "(UP) KEY", 4, 'Y', "iu", 212, "id", 232},
-    {vk::Right, "(RIGHT) KEY", 5, 'B', "ir", 288, "ir", 308},
-    {vk::X, "(X) KEY", 6, 'R', "rb", 352, "rb", 382},
+    {vk::kZ, "(Z KEY)", 1, 'L', "il", 0, "il", 20},
+    {vk::kLeft, "(LEFT) KEY", 2, 'A', "ia", 70, "ia", 90},
+    {vk::kDown, "(DOWN) KEY", 3, 'X', "id", 141, "iu", 161},
+    {vk::kUp, "(UP) KEY", 4, 'Y', "iu", 212, "id", 232},
+    {vk::kRight, "(RIGHT) KEY", 5, 'B', "ir", 288, "ir", 308},
+    {vk::kX, "(X) KEY", 6, 'R', "rb", 352, "rb", 382},
 }};
 
 // The order in which the previewer makes its receptors, by step letter.

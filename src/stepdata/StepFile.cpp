@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 }
 
 // Why a file of this type is not a step file, in the words of the system's own messages.
-std::string notRegularReason(mode_t mode) {
+std::string NotRegularReason(mode_t mode) {
     if (S_ISDIR(mode)) {
         return SystemErrorText(EISDIR);
     }
@@ -107,7 +107,7 @@ struct SaveTarget {
 
 constexpr int kMaxLinkHops = 40;
 
-SaveTarget findSaveTarget(const std::string& fileName) {
+SaveTarget FindSaveTarget(const std::string& fileName) {
     SaveTarget target;
     target.path = fileName;
     for (int hops = 0;; ++hops) {
@@ -133,7 +133,7 @@ SaveTarget findSaveTarget(const std::string& fileName) {
     }
 }
 
-std::string buildText(const StepList& list) {
+std::string BuildText(const StepList& list) {
     std::size_t size = 0;
     for (const std::string& line : list) {
         size += line.size() + 2;
@@ -147,12 +147,12 @@ std::string buildText(const StepList& list) {
     return text;
 }
 
-ssize_t plainWrite(int fd, const void* data, std::size_t size) {
+ssize_t PlainWrite(int fd, const void* data, std::size_t size) {
     return ::write(fd, data, size);
 }
 
 // Writes all of `text`, following short writes; false when fewer bytes could be written.
-bool writeAll(const WriteFunction& write, int fd, const std::string& text) {
+bool WriteAll(const WriteFunction& write, int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -168,7 +168,7 @@ bool writeAll(const WriteFunction& write, int fd, const std::string& text) {
 }
 
 // Reads the whole of a regular file from its start; false when it cannot be read.
-bool readWhole(int fd, std::size_t size, std::string& bytes) {
+bool ReadWhole(int fd, std::size_t size, std::string& bytes) {
     bytes.resize(size);
     std::size_t done = 0;
     while (done < size) {
@@ -187,7 +187,7 @@ bool readWhole(int fd, std::size_t size, std::string& bytes) {
 // Rewrites an existing file where it stands, for a folder that cannot take a temporary file.
 // What the file held is kept in memory first and written back should the new text fail, so a
 // failure still leaves the earlier chart. `createError` is why the temporary file failed.
-void writeInPlace(const std::string& text, const std::string& fileName, const fs::path& path,
+void WriteInPlace(const std::string& text, const std::string& fileName, const fs::path& path,
                   int createError, const WriteFunction& write) {
     const FileDescriptor fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -198,11 +198,11 @@ void writeInPlace(const std::string& text, const std::string& fileName, const fs
         throwCannotCreate(fileName, errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        throwCannotCreate(fileName, notRegularReason(info.st_mode));
+        throwCannotCreate(fileName, NotRegularReason(info.st_mode));
     }
     std::string earlier;
     if (static_cast<std::uintmax_t>(info.st_size) > kMaxStepListBytes ||
-        !readWhole(fd.get(), static_cast<std::size_t>(info.st_size), earlier)) {
+        !ReadWhole(fd.get(), static_cast<std::size_t>(info.st_size), earlier)) {
         throwCannotCreate(fileName, createError);
     }
     // Claim the room first where the file system can, so a full disk fails before any change.
@@ -212,10 +212,10 @@ void writeInPlace(const std::string& text, const std::string& fileName, const fs
     }
     const auto rewrite = [&](const std::string& bytes, const WriteFunction& writer) {
         return ::ftruncate(fd.get(), 0) == 0 && ::lseek(fd.get(), 0, SEEK_SET) == 0 &&
-               writeAll(writer, fd.get(), bytes) && ::fsync(fd.get()) == 0;
+               WriteAll(writer, fd.get(), bytes) && ::fsync(fd.get()) == 0;
     };
     if (!rewrite(text, write)) {
-        rewrite(earlier, plainWrite);
+        rewrite(earlier, PlainWrite);
         throw Error("Stream write error");
     }
 }
@@ -248,16 +248,16 @@ std::string FullPath(const std::string& fileName) {
 }
 
 void SaveStepFile(const StepList& list, const std::string& fileName) {
-    SaveStepFile(list, fileName, plainWrite);
+    SaveStepFile(list, fileName, PlainWrite);
 }
 
 void SaveStepFile(const StepList& list, const std::string& fileName, const WriteFunction& write) {
     if (fileName.empty()) {
         throwCannotCreate(fileName, ENOENT);
     }
-    const SaveTarget target = findSaveTarget(fileName);
+    const SaveTarget target = FindSaveTarget(fileName);
     if (target.exists && !S_ISREG(target.info.st_mode)) {
-        throwCannotCreate(fileName, notRegularReason(target.info.st_mode));
+        throwCannotCreate(fileName, NotRegularReason(target.info.st_mode));
     }
     if (target.exists && ::access(target.path.c_str(), W_OK) != 0) {
         throwCannotCreate(fileName, errno);
@@ -275,7 +275,7 @@ void SaveStepFile(const StepList& list, const std::string& fileName, const Write
     if (fd < 0) {
         const int error = errno;
         if (target.exists) {
-            writeInPlace(buildText(list), fileName, target.path, error, write);
+            WriteInPlace(BuildText(list), fileName, target.path, error, write);
             return;
         }
         throwCannotCreate(fileName, error);
@@ -293,8 +293,8 @@ void SaveStepFile(const StepList& list, const std::string& fileName, const Write
     }
     ::fchmod(temp.fd(), mode);
 
-    const std::string text = buildText(list);
-    if (!writeAll(write, temp.fd(), text) || ::fsync(temp.fd()) != 0 || temp.closeFd() != 0) {
+    const std::string text = BuildText(list);
+    if (!WriteAll(write, temp.fd(), text) || ::fsync(temp.fd()) != 0 || temp.closeFd() != 0) {
         throw Error("Stream write error");
     }
     if (::rename(temp.path().c_str(), target.path.c_str()) != 0) {
@@ -318,7 +318,7 @@ void LoadStepFile(const std::string& fileName, StepList& list, std::size_t maxBy
         throwCannotOpen(fileName, errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        throwCannotOpen(fileName, notRegularReason(info.st_mode));
+        throwCannotOpen(fileName, NotRegularReason(info.st_mode));
     }
     const FileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -328,7 +328,7 @@ void LoadStepFile(const std::string& fileName, StepList& list, std::size_t maxBy
         throwCannotOpen(fileName, errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        throwCannotOpen(fileName, notRegularReason(info.st_mode));
+        throwCannotOpen(fileName, NotRegularReason(info.st_mode));
     }
 
     StepTextSplitter splitter(maxBytes);

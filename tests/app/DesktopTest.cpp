@@ -36,25 +36,25 @@ namespace {
 
 constexpr int kWaitMs = 10000; // for the window manager to start or to take a window
 
-xcb_connection_t* connection() {
+xcb_connection_t* Connection() {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(const char* name) {
+xcb_atom_t Atom(const char* name) {
     const auto cookie =
-        xcb_intern_atom(connection(), 0, static_cast<std::uint16_t>(qstrlen(name)), name);
+        xcb_intern_atom(Connection(), 0, static_cast<std::uint16_t>(qstrlen(name)), name);
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection(), cookie, nullptr), &std::free);
+        xcb_intern_atom_reply(Connection(), cookie, nullptr), &std::free);
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // The raw value of a window's property, or nothing when the window does not have it.
-std::optional<QByteArray> property(xcb_window_t window, const char* name) {
+std::optional<QByteArray> Property(xcb_window_t window, const char* name) {
     const auto cookie =
-        xcb_get_property(connection(), 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+        xcb_get_property(Connection(), 0, window, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection(), cookie, nullptr), &std::free);
+        xcb_get_property_reply(Connection(), cookie, nullptr), &std::free);
     if (!reply || reply->type == XCB_ATOM_NONE) {
         return std::nullopt;
     }
@@ -62,8 +62,8 @@ std::optional<QByteArray> property(xcb_window_t window, const char* name) {
                       xcb_get_property_value_length(reply.get()));
 }
 
-std::optional<xcb_window_t> windowProperty(xcb_window_t window, const char* name) {
-    const auto value = property(window, name);
+std::optional<xcb_window_t> WindowProperty(xcb_window_t window, const char* name) {
+    const auto value = Property(window, name);
     if (!value || value->size() < static_cast<qsizetype>(sizeof(xcb_window_t))) {
         return std::nullopt;
     }
@@ -72,35 +72,35 @@ std::optional<xcb_window_t> windowProperty(xcb_window_t window, const char* name
     return id;
 }
 
-xcb_window_t root() {
-    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+xcb_window_t Root() {
+    return xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
 }
 
 // A window manager runs when the root names a check window that names itself (EWMH).
-bool windowManagerRunning() {
-    const auto check = windowProperty(root(), "_NET_SUPPORTING_WM_CHECK");
-    return check && windowProperty(*check, "_NET_SUPPORTING_WM_CHECK") == check;
+bool WindowManagerRunning() {
+    const auto check = WindowProperty(Root(), "_NET_SUPPORTING_WM_CHECK");
+    return check && WindowProperty(*check, "_NET_SUPPORTING_WM_CHECK") == check;
 }
 
 // True once the window manager has taken the window (it sets the window's WM_STATE).
-bool managed(QWidget& window) {
-    return property(static_cast<xcb_window_t>(window.winId()), "WM_STATE").has_value();
+bool Managed(QWidget& window) {
+    return Property(static_cast<xcb_window_t>(window.winId()), "WM_STATE").has_value();
 }
 
 // The title the window manager shows: its own version of the name when it keeps one, else the
 // name the program gave the window.
-QString shownTitle(QWidget& window) {
+QString ShownTitle(QWidget& window) {
     const auto id = static_cast<xcb_window_t>(window.winId());
-    if (const auto visible = property(id, "_NET_WM_VISIBLE_NAME")) {
+    if (const auto visible = Property(id, "_NET_WM_VISIBLE_NAME")) {
         return QString::fromUtf8(*visible);
     }
-    return QString::fromUtf8(property(id, "_NET_WM_NAME").value_or(QByteArray("(none)")));
+    return QString::fromUtf8(Property(id, "_NET_WM_NAME").value_or(QByteArray("(none)")));
 }
 
 // The ICCCM name (WM_NAME, Latin-1 for these titles).
-QString iccmName(QWidget& window) {
+QString IccmName(QWidget& window) {
     return QString::fromLatin1(
-        property(static_cast<xcb_window_t>(window.winId()), "WM_NAME").value_or("(none)"));
+        Property(static_cast<xcb_window_t>(window.winId()), "WM_NAME").value_or("(none)"));
 }
 
 } // namespace
@@ -114,24 +114,24 @@ class DesktopTest : public QObject {
     // Shows `window`, waits until the window manager has it, and compares both names.
     void expectTitle(QWidget& window, const QString& title) {
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(managed(window), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Managed(window), kWaitMs);
         QCOMPARE(window.windowTitle(), title);
         QCOMPARE(window.windowHandle()->title(), title);
-        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(window), title, kWaitMs);
-        QCOMPARE(iccmName(window), title);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownTitle(window), title, kWaitMs);
+        QCOMPARE(IccmName(window), title);
     }
 
 private slots:
     void initTestCase() {
         app::ConfigureApplication();
-        if (connection() == nullptr) {
+        if (Connection() == nullptr) {
             QFAIL("not on an X server (run under scripts/test-env.sh)");
         }
-        if (!windowManagerRunning()) {
+        if (!WindowManagerRunning()) {
             m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
             QVERIFY2(m_windowManager.waitForStarted(kWaitMs),
                      "openbox did not start (scripts/install-deps.sh installs it)");
-            QTRY_VERIFY_WITH_TIMEOUT(windowManagerRunning(), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(WindowManagerRunning(), kWaitMs);
         }
     }
 

@@ -14,7 +14,7 @@ struct Finished {
 
 // Runs the program with `arguments` in an environment holding only `environment` (and PATH),
 // so that no display leaks in from the test's own. Bounded: 30 s.
-Finished run(const QStringList& arguments, const QStringList& environment = {}) {
+Finished Run(const QStringList& arguments, const QStringList& environment = {}) {
     QProcessEnvironment env;
     env.insert("PATH", qEnvironmentVariable("PATH"));
     for (const QString& entry : environment) {
@@ -65,7 +65,7 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
-        const Finished finished = run(arguments);
+        const Finished finished = Run(arguments);
         QCOMPARE(finished.err, err);
         QCOMPARE(finished.status, QProcess::NormalExit);
         QCOMPARE(finished.exitCode, exitCode);
@@ -73,7 +73,7 @@ private slots:
     }
 
     void help() {
-        const Finished finished = run({"--help"});
+        const Finished finished = Run({"--help"});
         QCOMPARE(finished.exitCode, 0);
         QVERIFY2(finished.out.startsWith("Usage: zuvalo-stepgen [options] [MUSIC [CHART]]\n"),
                  qPrintable(finished.out));
@@ -94,7 +94,7 @@ private slots:
     void withoutADisplay() {
         QFETCH(QStringList, environment);
         QFETCH(QString, reason);
-        const Finished finished = run({"song.wav"}, environment);
+        const Finished finished = Run({"song.wav"}, environment);
         QCOMPARE(finished.err, QStringLiteral("zuvalo-stepgen: no display to show the windows on "
                                               "(%1); run it in a desktop session\n")
                                    .arg(reason));

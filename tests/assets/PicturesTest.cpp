@@ -29,7 +29,7 @@ using zuvalo::artgen::kNavy;
 
 const QString kAssets = QStringLiteral(ZUVALO_ASSETS_DIR);
 
-QByteArray readAll(const QString& path) {
+QByteArray ReadAll(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
@@ -37,15 +37,15 @@ QByteArray readAll(const QString& path) {
     return file.readAll();
 }
 
-QImage load(const QString& relative) {
+QImage Load(const QString& relative) {
     return QImage(QDir(kAssets).filePath(relative)).convertToFormat(QImage::Format_RGB32);
 }
 
-std::string str(const QString& s) {
+std::string Str(const QString& s) {
     return s.toStdString();
 }
 
-int luminance(QRgb c) {
+int Luminance(QRgb c) {
     return (299 * qRed(c) + 587 * qGreen(c) + 114 * qBlue(c)) / 1000;
 }
 
@@ -59,7 +59,7 @@ struct KeyedStats {
     double meanLuminance() const { return opaque ? double(luminanceSum) / opaque : 0.0; }
 };
 
-KeyedStats statsOf(const QImage& image) {
+KeyedStats StatsOf(const QImage& image) {
     KeyedStats s;
     const int w = image.width();
     const int h = image.height();
@@ -73,11 +73,11 @@ KeyedStats statsOf(const QImage& image) {
                 continue;
             }
             ++s.opaque;
-            s.luminanceSum += luminance(c);
+            s.luminanceSum += Luminance(c);
             if (keyAt(x - 1, y) || keyAt(x + 1, y) || keyAt(x, y - 1) || keyAt(x, y + 1)) {
                 ++s.edge;
-                s.edgeLight += luminance(c) >= 200 ? 1 : 0;
-                s.edgeDark += luminance(c) <= 50 ? 1 : 0;
+                s.edgeLight += Luminance(c) >= 200 ? 1 : 0;
+                s.edgeDark += Luminance(c) <= 50 ? 1 : 0;
             }
         }
     }
@@ -90,15 +90,15 @@ struct Keyed {
     QImage image;
 };
 
-std::vector<Keyed> keyedPictures() {
+std::vector<Keyed> KeyedPictures() {
     std::vector<Keyed> out;
     for (const char* lane : {"il", "ia", "ir", "iu", "id", "rb"}) {
-        out.push_back({lane, load(QStringLiteral("lanes/%1.bmp").arg(QLatin1String(lane)))});
+        out.push_back({lane, Load(QStringLiteral("lanes/%1.bmp").arg(QLatin1String(lane)))});
     }
     for (int n = 1; n <= 6; ++n) {
         out.push_back(
-            {"Image" + std::to_string(n), load(QStringLiteral("indicators/Image%1.bmp").arg(n))});
-        const QImage strip = load(QStringLiteral("strips/ImageList%1.bmp").arg(n));
+            {"Image" + std::to_string(n), Load(QStringLiteral("indicators/Image%1.bmp").arg(n))});
+        const QImage strip = Load(QStringLiteral("strips/ImageList%1.bmp").arg(n));
         const int w = strip.width() / 3;
         for (int i = 0; i < 3; ++i) {
             out.push_back({"ImageList" + std::to_string(n) + "[" + std::to_string(i) + "]",
@@ -108,18 +108,18 @@ std::vector<Keyed> keyedPictures() {
     return out;
 }
 
-QImage stripPicture(int indicator, int index) {
-    const QImage strip = load(QStringLiteral("strips/ImageList%1.bmp").arg(indicator));
+QImage StripPicture(int indicator, int index) {
+    const QImage strip = Load(QStringLiteral("strips/ImageList%1.bmp").arg(indicator));
     const int w = strip.width() / 3;
     return strip.copy(index * w, 0, w, strip.height());
 }
 
 // Fails when the file the generator wrote under `folder` is not the committed one, keeping the
 // generator's file beside the build as "<path>.actual" for a reviewer to compare.
-void expectCommitted(const QString& folder, const QString& path) {
-    const QByteArray actual = readAll(QDir(folder).filePath(path));
-    const QByteArray committed = readAll(QDir(kAssets).filePath(path));
-    ASSERT_FALSE(actual.isEmpty()) << str(path);
+void ExpectCommitted(const QString& folder, const QString& path) {
+    const QByteArray actual = ReadAll(QDir(folder).filePath(path));
+    const QByteArray committed = ReadAll(QDir(kAssets).filePath(path));
+    ASSERT_FALSE(actual.isEmpty()) << Str(path);
     if (actual != committed) {
         const QString keep =
             QDir(QStringLiteral(ZUVALO_ACTUAL_DIR)).filePath(path) + QStringLiteral(".actual");
@@ -128,38 +128,38 @@ void expectCommitted(const QString& folder, const QString& path) {
         if (out.open(QIODevice::WriteOnly)) {
             out.write(actual);
         }
-        ADD_FAILURE() << str(path) << " differs from what the generator draws; "
-                      << "its output is in " << str(keep) << " (run `make assets`)";
+        ADD_FAILURE() << Str(path) << " differs from what the generator draws; "
+                      << "its output is in " << Str(keep) << " (run `make assets`)";
     }
 }
 
 TEST(Pictures, GeneratorReproducesTheCommittedFilesByteForByte) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
-    ASSERT_EQ(zuvalo::artgen::writeAll(temp.path()), QString());
+    ASSERT_EQ(zuvalo::artgen::WriteAll(temp.path()), QString());
 
     QStringList written;
-    for (const auto& picture : zuvalo::artgen::allPictures()) {
+    for (const auto& picture : zuvalo::artgen::AllPictures()) {
         written << picture.path;
-        expectCommitted(temp.path(), picture.path);
+        ExpectCommitted(temp.path(), picture.path);
     }
     // No committed picture is left over that the generator no longer makes.
     QDirIterator it(kAssets, {QStringLiteral("*.bmp")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString relative = QDir(kAssets).relativeFilePath(it.next());
-        EXPECT_TRUE(written.contains(relative)) << str(relative) << " is not made by the generator";
+        EXPECT_TRUE(written.contains(relative)) << Str(relative) << " is not made by the generator";
     }
 }
 
 TEST(Pictures, EveryPictureIsEmbeddedAsAResource) {
-    for (const auto& picture : zuvalo::artgen::allPictures()) {
-        const QByteArray embedded = readAll(QStringLiteral(":/assets/") + picture.path);
-        EXPECT_FALSE(embedded.isEmpty()) << str(picture.path);
-        EXPECT_EQ(embedded, readAll(QDir(kAssets).filePath(picture.path))) << str(picture.path);
+    for (const auto& picture : zuvalo::artgen::AllPictures()) {
+        const QByteArray embedded = ReadAll(QStringLiteral(":/assets/") + picture.path);
+        EXPECT_FALSE(embedded.isEmpty()) << Str(picture.path);
+        EXPECT_EQ(embedded, ReadAll(QDir(kAssets).filePath(picture.path))) << Str(picture.path);
     }
-    EXPECT_FALSE(QImage(zuvalo::assets::lanePicturePath(u"rb")).isNull());
-    EXPECT_FALSE(QImage(zuvalo::assets::indicatorPicturePath(6)).isNull());
-    EXPECT_FALSE(QImage(zuvalo::assets::indicatorStripPath(1)).isNull());
+    EXPECT_FALSE(QImage(zuvalo::assets::LanePicturePath(u"rb")).isNull());
+    EXPECT_FALSE(QImage(zuvalo::assets::IndicatorPicturePath(6)).isNull());
+    EXPECT_FALSE(QImage(zuvalo::assets::IndicatorStripPath(1)).isNull());
     EXPECT_FALSE(QImage(QString::fromLatin1(zuvalo::assets::kPreviewerBackgroundPath)).isNull());
     EXPECT_FALSE(QImage(QString::fromLatin1(zuvalo::assets::kRecorderBackgroundPath)).isNull());
 }
@@ -203,7 +203,7 @@ TEST(Pictures, SizesAndTwentyFourBitDepth) {
     }};
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.path);
-        const QByteArray bytes = readAll(QDir(kAssets).filePath(QLatin1String(c.path)));
+        const QByteArray bytes = ReadAll(QDir(kAssets).filePath(QLatin1String(c.path)));
         ASSERT_GE(bytes.size(), 54);
         EXPECT_EQ(bytes.left(2), QByteArray("BM"));
         const int bitsPerPixel =
@@ -216,7 +216,7 @@ TEST(Pictures, SizesAndTwentyFourBitDepth) {
 }
 
 TEST(Pictures, KeyedPicturesHaveFuchsiaCornersAndCleanEdges) {
-    for (const Keyed& k : keyedPictures()) {
+    for (const Keyed& k : KeyedPictures()) {
         SCOPED_TRACE(k.name);
         const QImage& im = k.image;
         const int r = im.width() - 1;
@@ -228,12 +228,12 @@ TEST(Pictures, KeyedPicturesHaveFuchsiaCornersAndCleanEdges) {
         for (int y = 0; y < im.height(); ++y) {
             for (int x = 0; x < im.width(); ++x) {
                 const QRgb c = im.pixel(x, y);
-                nearKey += c != kKeyColour && zuvalo::artgen::isNearKey(c) ? 1 : 0;
+                nearKey += c != kKeyColour && zuvalo::artgen::IsNearKey(c) ? 1 : 0;
             }
         }
         EXPECT_EQ(nearKey, 0) << "opaque pixels that read as the key colour";
 
-        const KeyedStats s = statsOf(im);
+        const KeyedStats s = StatsOf(im);
         EXPECT_GT(s.opaque, im.width() * im.height() / 3) << "the drawing fills the picture";
         // The edge is the outline itself (black or white), never a blend toward fuchsia.
         EXPECT_EQ(s.edgeLight + s.edgeDark, s.edge);
@@ -243,16 +243,16 @@ TEST(Pictures, KeyedPicturesHaveFuchsiaCornersAndCleanEdges) {
 TEST(Pictures, StripPicturesMatchTheStartAndLanePictures) {
     for (int n = 1; n <= 6; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(stripPicture(n, 0), load(QStringLiteral("indicators/Image%1.bmp").arg(n)));
+        EXPECT_EQ(StripPicture(n, 0), Load(QStringLiteral("indicators/Image%1.bmp").arg(n)));
     }
-    EXPECT_EQ(load(QStringLiteral("lanes/il.bmp")), stripPicture(1, 0));
-    EXPECT_EQ(load(QStringLiteral("lanes/ia.bmp")), stripPicture(2, 2));
-    EXPECT_EQ(load(QStringLiteral("lanes/id.bmp")), stripPicture(3, 0));
-    EXPECT_EQ(load(QStringLiteral("lanes/iu.bmp")), stripPicture(4, 0));
-    EXPECT_EQ(load(QStringLiteral("lanes/ir.bmp")), stripPicture(5, 0));
-    EXPECT_EQ(load(QStringLiteral("lanes/rb.bmp")), stripPicture(6, 0));
+    EXPECT_EQ(Load(QStringLiteral("lanes/il.bmp")), StripPicture(1, 0));
+    EXPECT_EQ(Load(QStringLiteral("lanes/ia.bmp")), StripPicture(2, 2));
+    EXPECT_EQ(Load(QStringLiteral("lanes/id.bmp")), StripPicture(3, 0));
+    EXPECT_EQ(Load(QStringLiteral("lanes/iu.bmp")), StripPicture(4, 0));
+    EXPECT_EQ(Load(QStringLiteral("lanes/ir.bmp")), StripPicture(5, 0));
+    EXPECT_EQ(Load(QStringLiteral("lanes/rb.bmp")), StripPicture(6, 0));
     // The A indicator starts bright; its lane picture is the darkened arrow.
-    EXPECT_NE(load(QStringLiteral("indicators/Image2.bmp")), load(QStringLiteral("lanes/ia.bmp")));
+    EXPECT_NE(Load(QStringLiteral("indicators/Image2.bmp")), Load(QStringLiteral("lanes/ia.bmp")));
 }
 
 TEST(Pictures, StripOrderOfPaleAndDarkenedPictures) {
@@ -261,9 +261,9 @@ TEST(Pictures, StripOrderOfPaleAndDarkenedPictures) {
         // The L strip holds the darkened badge first; the others hold the pale one first.
         const int paleIndex = n == 1 ? 2 : 1;
         const int darkIndex = n == 1 ? 1 : 2;
-        const KeyedStats rest = statsOf(stripPicture(n, 0));
-        const KeyedStats pale = statsOf(stripPicture(n, paleIndex));
-        const KeyedStats dark = statsOf(stripPicture(n, darkIndex));
+        const KeyedStats rest = StatsOf(StripPicture(n, 0));
+        const KeyedStats pale = StatsOf(StripPicture(n, paleIndex));
+        const KeyedStats dark = StatsOf(StripPicture(n, darkIndex));
 
         EXPECT_GT(pale.meanLuminance(), rest.meanLuminance());
         EXPECT_LT(dark.meanLuminance(), rest.meanLuminance());
@@ -275,7 +275,7 @@ TEST(Pictures, StripOrderOfPaleAndDarkenedPictures) {
 }
 
 TEST(Pictures, PreviewerBackgroundIsDarkNavy) {
-    const QImage bg = load(QStringLiteral("backgrounds/previewer.bmp"));
+    const QImage bg = Load(QStringLiteral("backgrounds/previewer.bmp"));
     ASSERT_EQ(bg.size(), QSize(464, 452));
     const int r = bg.width() - 1;
     const int b = bg.height() - 1;
@@ -287,7 +287,7 @@ TEST(Pictures, PreviewerBackgroundIsDarkNavy) {
     for (int y = 0; y < bg.height(); ++y) {
         for (int x = 0; x < bg.width(); ++x) {
             ++counts[bg.pixel(x, y)];
-            sum += luminance(bg.pixel(x, y));
+            sum += Luminance(bg.pixel(x, y));
         }
     }
     const auto most = std::max_element(counts.cbegin(), counts.cend());
@@ -295,7 +295,7 @@ TEST(Pictures, PreviewerBackgroundIsDarkNavy) {
     EXPECT_GT(counts.size(), 50) << "artwork, not a plain fill";
     EXPECT_LT(double(sum) / (bg.width() * bg.height()), 30.0) << "dark and calm";
 
-    EXPECT_EQ(load(QStringLiteral("backgrounds/recorder.bmp")).pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(Load(QStringLiteral("backgrounds/recorder.bmp")).pixel(0, 0), qRgb(0, 0, 0));
 }
 
 struct FlattenCase {
@@ -317,7 +317,7 @@ TEST(Pictures, FlattenKeepsCoveredPixelsAndKeysTheRest) {
         SCOPED_TRACE(c.name);
         QImage drawing(1, 1, QImage::Format_ARGB32);
         drawing.setPixel(0, 0, c.drawn);
-        const QImage flat = zuvalo::artgen::flattenToKey(
+        const QImage flat = zuvalo::artgen::FlattenToKey(
             drawing.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         EXPECT_EQ(flat.format(), QImage::Format_RGB888);
         EXPECT_EQ(flat.pixel(0, 0), c.expected);
@@ -331,8 +331,8 @@ TEST(Pictures, GeneratorReportsAFolderItCannotWrite) {
     QFile blocker(QDir(temp.path()).filePath(QStringLiteral("lanes")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const QString error = zuvalo::artgen::writeAll(temp.path());
-    EXPECT_TRUE(error.contains(QStringLiteral("lanes"))) << str(error);
+    const QString error = zuvalo::artgen::WriteAll(temp.path());
+    EXPECT_TRUE(error.contains(QStringLiteral("lanes"))) << Str(error);
 }
 
 } // namespace
@@ -350,20 +350,20 @@ TEST(Pictures, DoubleSizeKeyedPicturesAreTheSameDrawings) {
               << QStringLiteral("strips/ImageList%1").arg(n);
     }
     for (const QString& base : bases) {
-        SCOPED_TRACE(str(base));
-        const QImage single = load(base + QStringLiteral(".bmp"));
-        const QImage twice = load(base + QStringLiteral("@2x.bmp"));
+        SCOPED_TRACE(Str(base));
+        const QImage single = Load(base + QStringLiteral(".bmp"));
+        const QImage twice = Load(base + QStringLiteral("@2x.bmp"));
         ASSERT_EQ(twice.size(), single.size() * 2);
         EXPECT_EQ(twice.pixel(0, 0), kKeyColour);
-        const double covered = double(statsOf(single).opaque) / (single.width() * single.height());
+        const double covered = double(StatsOf(single).opaque) / (single.width() * single.height());
         const double coveredTwice =
-            double(statsOf(twice).opaque) / (twice.width() * twice.height());
+            double(StatsOf(twice).opaque) / (twice.width() * twice.height());
         EXPECT_NEAR(coveredTwice, covered, 0.05);
         int nearKey = 0;
         for (int y = 0; y < twice.height(); ++y) {
             for (int x = 0; x < twice.width(); ++x) {
                 const QRgb c = twice.pixel(x, y);
-                nearKey += c != kKeyColour && zuvalo::artgen::isNearKey(c) ? 1 : 0;
+                nearKey += c != kKeyColour && zuvalo::artgen::IsNearKey(c) ? 1 : 0;
             }
         }
         EXPECT_EQ(nearKey, 0);
@@ -373,14 +373,14 @@ TEST(Pictures, DoubleSizeKeyedPicturesAreTheSameDrawings) {
 // The backgrounds' double-size drawings: the recorder's stays black; the previewer's stage,
 // averaged over each 2 x 2 block, is the stage of the single-size picture, with more detail.
 TEST(Pictures, DoubleSizeBackgroundsAreTheSameDrawings) {
-    const QImage recorder = load(QStringLiteral("backgrounds/recorder@2x.bmp"));
+    const QImage recorder = Load(QStringLiteral("backgrounds/recorder@2x.bmp"));
     ASSERT_EQ(recorder.size(), QSize(2, 2));
     for (const QPoint at : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)}) {
         EXPECT_EQ(recorder.pixel(at), qRgb(0, 0, 0));
     }
 
-    const QImage single = load(QStringLiteral("backgrounds/previewer.bmp"));
-    const QImage twice = load(QStringLiteral("backgrounds/previewer@2x.bmp"));
+    const QImage single = Load(QStringLiteral("backgrounds/previewer.bmp"));
+    const QImage twice = Load(QStringLiteral("backgrounds/previewer@2x.bmp"));
     ASSERT_EQ(twice.size(), single.size() * 2);
     EXPECT_EQ(twice.pixel(0, 0), kNavy);
     EXPECT_EQ(twice.pixel(twice.width() - 1, twice.height() - 1), kNavy);
@@ -393,9 +393,9 @@ TEST(Pictures, DoubleSizeBackgroundsAreTheSameDrawings) {
                 twice.pixel(2 * x, 2 * y + 1), twice.pixel(2 * x + 1, 2 * y + 1)};
             int mean = 0;
             for (const QRgb c : block) {
-                mean += luminance(c);
+                mean += Luminance(c);
             }
-            difference += std::abs(mean / 4 - luminance(single.pixel(x, y)));
+            difference += std::abs(mean / 4 - Luminance(single.pixel(x, y)));
             notBlocks += std::count(block.begin(), block.end(), block[0]) != 4 ? 1 : 0;
         }
     }
@@ -406,11 +406,11 @@ TEST(Pictures, DoubleSizeBackgroundsAreTheSameDrawings) {
 TEST(Icon, GeneratorReproducesTheCommittedIconsByteForByte) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
-    ASSERT_EQ(zuvalo::artgen::writeIcons(temp.path()), QString());
+    ASSERT_EQ(zuvalo::artgen::WriteIcons(temp.path()), QString());
     for (const int side : zuvalo::artgen::kIconPictureSizes) {
-        expectCommitted(temp.path(), QStringLiteral("icons/zuvalo-stepgen-%1.png").arg(side));
+        ExpectCommitted(temp.path(), QStringLiteral("icons/zuvalo-stepgen-%1.png").arg(side));
     }
-    expectCommitted(temp.path(), QStringLiteral("icons/zuvalo-stepgen.svg"));
+    ExpectCommitted(temp.path(), QStringLiteral("icons/zuvalo-stepgen.svg"));
 }
 
 TEST(Icon, EverySizeIsEmbeddedAsAResource) {
@@ -418,7 +418,7 @@ TEST(Icon, EverySizeIsEmbeddedAsAResource) {
                            zuvalo::artgen::kIconPictureSizes.begin(),
                            zuvalo::artgen::kIconPictureSizes.end()));
     for (const int side : zuvalo::assets::kIconSizes) {
-        const QImage icon(zuvalo::assets::iconPath(side));
+        const QImage icon(zuvalo::assets::IconPath(side));
         EXPECT_EQ(icon.size(), QSize(side, side)) << side;
         EXPECT_TRUE(icon.hasAlphaChannel()) << side;
         EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << side; // a tile with round corners
@@ -429,7 +429,7 @@ TEST(Icon, EverySizeIsEmbeddedAsAResource) {
 // The scalable icon is the same drawing: rendered at 256 pixels it matches the 256-pixel
 // picture but for antialiasing differences at the edges.
 TEST(Icon, ScalableIconDrawsLikeThePicture) {
-    QSvgRenderer svg(zuvalo::artgen::iconSvg());
+    QSvgRenderer svg(zuvalo::artgen::IconSvg());
     ASSERT_TRUE(svg.isValid());
     QImage rendered(256, 256, QImage::Format_ARGB32_Premultiplied);
     rendered.fill(Qt::transparent);
@@ -437,7 +437,7 @@ TEST(Icon, ScalableIconDrawsLikeThePicture) {
     svg.render(&painter);
     painter.end();
     const QImage picture =
-        zuvalo::artgen::iconPicture(256).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        zuvalo::artgen::IconPicture(256).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     long long difference = 0;
     int farOff = 0;
     for (int y = 0; y < 256; ++y) {

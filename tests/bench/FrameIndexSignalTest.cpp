@@ -1,4 +1,4 @@
-#include "FrameIndexSignal.h"
+#include "sink/FrameIndexSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +13,17 @@ using namespace zuvalo::bench;
 namespace {
 
 // Interleaved samples of `count` track frames from `first` on.
-std::vector<std::int16_t> track(std::int64_t first, std::int64_t count) {
+std::vector<std::int16_t> Track(std::int64_t first, std::int64_t count) {
     std::vector<std::int16_t> samples;
     for (std::int64_t frame = first; frame < first + count; ++frame) {
-        const StereoSample s = encodeFrameIndex(frame);
+        const StereoSample s = EncodeFrameIndex(frame);
         samples.push_back(s.left);
         samples.push_back(s.right);
     }
     return samples;
 }
 
-std::vector<std::int16_t> silence(std::size_t frames) {
+std::vector<std::int16_t> Silence(std::size_t frames) {
     return std::vector<std::int16_t>(2 * frames, 0);
 }
 
@@ -34,7 +34,7 @@ std::vector<std::int16_t> operator+(std::vector<std::int16_t> a,
 }
 
 // Feeds the capture in blocks of `block` frames, as the sound server hands it over.
-FrameRunReader read(const std::vector<std::int16_t>& capture, std::size_t block) {
+FrameRunReader Read(const std::vector<std::int16_t>& capture, std::size_t block) {
     FrameRunReader reader;
     const std::size_t frames = capture.size() / 2;
     for (std::size_t at = 0; at < frames; at += block) {
@@ -44,7 +44,7 @@ FrameRunReader read(const std::vector<std::int16_t>& capture, std::size_t block)
     return reader;
 }
 
-void expectSegments(const FrameRunReader& reader, const std::vector<Segment>& expected) {
+void ExpectSegments(const FrameRunReader& reader, const std::vector<Segment>& expected) {
     ASSERT_EQ(reader.segments().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(reader.segments()[i].captureFrame, expected[i].captureFrame) << "segment " << i;
@@ -58,18 +58,18 @@ void expectSegments(const FrameRunReader& reader, const std::vector<Segment>& ex
 TEST(FrameIndexSignal, EveryIndexComesBackFromItsSamples) {
     for (const std::int64_t frame :
          {0LL, 1LL, 0x7FFFLL, 0x8000LL, 0x8001LL, 1440000LL, (1LL << 30) - 1}) {
-        const StereoSample s = encodeFrameIndex(frame);
+        const StereoSample s = EncodeFrameIndex(frame);
         EXPECT_GE(s.left, 0) << frame;
         EXPECT_GE(s.right, 0) << frame;
-        EXPECT_EQ(decodeFrameIndex(s.left, s.right), frame);
+        EXPECT_EQ(DecodeFrameIndex(s.left, s.right), frame);
     }
-    EXPECT_EQ(decodeFrameIndex(-1, 3), -1);
-    EXPECT_EQ(decodeFrameIndex(3, -1), -1);
+    EXPECT_EQ(DecodeFrameIndex(-1, 3), -1);
+    EXPECT_EQ(DecodeFrameIndex(3, -1), -1);
 }
 
 TEST(FrameIndexSignal, WavFileHoldsTheSignalAfterItsHeader) {
     const auto path = std::filesystem::temp_directory_path() / "zuvalo-frame-index-test.wav";
-    ASSERT_TRUE(writeFrameIndexWav(path.string(), 48000, 40000));
+    ASSERT_TRUE(WriteFrameIndexWav(path.string(), 48000, 40000));
     std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
     std::filesystem::remove(path);
@@ -87,15 +87,15 @@ TEST(FrameIndexSignal, WavFileHoldsTheSignalAfterItsHeader) {
         const std::size_t at = 44 + 4 * frame;
         const auto left = static_cast<std::int16_t>(bytes[at] | bytes[at + 1] << 8);
         const auto right = static_cast<std::int16_t>(bytes[at + 2] | bytes[at + 3] << 8);
-        EXPECT_EQ(decodeFrameIndex(left, right), static_cast<std::int64_t>(frame));
+        EXPECT_EQ(DecodeFrameIndex(left, right), static_cast<std::int64_t>(frame));
     }
 }
 
 TEST(FrameRunReader, FindsTheTrackBetweenSilencesWhateverTheBlocks) {
-    const auto capture = silence(500) + track(100, 70000) + silence(300);
+    const auto capture = Silence(500) + Track(100, 70000) + Silence(300);
     for (const std::size_t block : {1u, 7u, 240u, 100000u}) {
-        const FrameRunReader reader = read(capture, block);
-        expectSegments(reader, {{500, 100, 70000}});
+        const FrameRunReader reader = Read(capture, block);
+        ExpectSegments(reader, {{500, 100, 70000}});
         EXPECT_EQ(reader.strayFrames(), 0) << "block " << block;
         EXPECT_EQ(reader.capturedFrames(), 70800) << "block " << block;
     }
@@ -108,39 +108,39 @@ TEST(FrameRunReader, ShowsWhatTheChainChanged) {
         std::vector<Segment> segments;
         std::int64_t stray;
     };
-    auto flipped = track(0, 1000);
+    auto flipped = Track(0, 1000);
     flipped[2 * 400] ^= 4; // one bit of one sample
-    auto quieter = track(0, 1000);
+    auto quieter = Track(0, 1000);
     for (auto& sample : quieter) {
         sample = static_cast<std::int16_t>(sample * 9 / 10);
     }
     const std::vector<Case> cases = {
         {"a flipped bit", flipped, {{0, 0, 400}, {401, 401, 599}}, 1},
         {"a gain below one", quieter, {}, 998}, // all but the two frames that became silence
-        {"a skip forward", track(0, 100) + track(5000, 100), {{0, 0, 100}, {100, 5000, 100}}, 0},
+        {"a skip forward", Track(0, 100) + Track(5000, 100), {{0, 0, 100}, {100, 5000, 100}}, 0},
         {"an underrun",
-         track(0, 100) + silence(50) + track(100, 100),
+         Track(0, 100) + Silence(50) + Track(100, 100),
          {{0, 0, 100}, {150, 100, 100}},
          0},
-        {"a run too short to be the track", silence(10) + track(7, 20) + silence(10), {}, 20},
+        {"a run too short to be the track", Silence(10) + Track(7, 20) + Silence(10), {}, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const FrameRunReader reader = read(c.capture, 64);
-        expectSegments(reader, c.segments);
+        const FrameRunReader reader = Read(c.capture, 64);
+        ExpectSegments(reader, c.segments);
         EXPECT_EQ(reader.strayFrames(), c.stray);
     }
 }
 
 TEST(FrameRunReader, AHoleInTheCaptureBreaksTheRunAndCountsItsFrames) {
     FrameRunReader reader;
-    const auto before = track(0, 100);
-    const auto after = track(130, 100);
+    const auto before = Track(0, 100);
+    const auto after = Track(130, 100);
     reader.feed(before.data(), 100);
     reader.skip(30);
     reader.feed(after.data(), 100);
     reader.finish();
-    expectSegments(reader, {{0, 0, 100}, {130, 130, 100}});
+    ExpectSegments(reader, {{0, 0, 100}, {130, 130, 100}});
     EXPECT_EQ(reader.capturedFrames(), 230);
 }
 
@@ -172,7 +172,7 @@ TEST(SinkFrames, FollowTheClockThroughScatterAndDrift) {
         clock.push_back({t, rate * t + 1000 + t + off});
     }
     const std::vector<double> times = {0, 0.0025, 2.5, 9.99, 10.2, 30};
-    const auto frames = sinkFramesAt(clock, times, rate, 0.25);
+    const auto frames = SinkFramesAt(clock, times, rate, 0.25);
     ASSERT_EQ(frames.size(), times.size());
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_NEAR(frames[i], rate * times[i] + 1000 + times[i], 0.3) << "at " << times[i];

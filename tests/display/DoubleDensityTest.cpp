@@ -58,43 +58,43 @@ int CountNot(const Bitmap& target, Pixel colour) {
 class DoubleSizePictures : public ::testing::Test {
 protected:
     DoubleSizePictures() {
-        list.Add("sharp", TestPicture(10, 6, 7), true).AddDrawing(SharpPicture(10, 6));
-        list.Add("plain", TestPicture(10, 6, 8), true);
+        m_list.Add("sharp", TestPicture(10, 6, 7), true).addDrawing(SharpPicture(10, 6));
+        m_list.Add("plain", TestPicture(10, 6, 8), true);
     }
-    TDXImageList list;
-    Bitmap target{40, 24, kGrey, 2}; // 20 x 12 pixels of the layout
+    TDXImageList m_list;
+    Bitmap m_target{40, 24, kGrey, 2}; // 20 x 12 pixels of the layout
 };
 
 TEST_F(DoubleSizePictures, DrawnFromTheDrawingAtTwiceThePosition) {
-    list.Load(2);
-    list.Find("sharp").Draw(target, 3, 4, 0);
-    for (int y = 0; y < target.height(); ++y) {
-        for (int x = 0; x < target.width(); ++x) {
+    m_list.Load(2);
+    m_list.Find("sharp").Draw(m_target, 3, 4, 0);
+    for (int y = 0; y < m_target.height(); ++y) {
+        for (int x = 0; x < m_target.width(); ++x) {
             const int px = x - 6;
             const int py = y - 8;
             const bool inside = px >= 0 && px < 20 - 2 * kKeyColumns && py >= 0 && py < 12;
             const Pixel want = inside ? Rgb(static_cast<std::uint8_t>(py),
                                             static_cast<std::uint8_t>(px), kSharpTag)
                                       : kGrey;
-            ASSERT_EQ(target.pixel(x, y), want) << x << "," << y;
+            ASSERT_EQ(m_target.pixel(x, y), want) << x << "," << y;
         }
     }
 }
 
 TEST_F(DoubleSizePictures, WithoutADrawingItsPixelsAreRepeatedOnceLoadedForTheScale) {
-    list.Find("plain").Draw(target, 3, 4, 0);
-    EXPECT_EQ(CountNot(target, kGrey), 0) << "not loaded at all";
-    list.Load(1);
-    list.Find("plain").Draw(target, 3, 4, 0);
-    EXPECT_EQ(CountNot(target, kGrey), 0) << "loaded for the other scale only";
-    EXPECT_FALSE(list.Find("plain").HasDrawing(2));
+    m_list.Find("plain").Draw(m_target, 3, 4, 0);
+    EXPECT_EQ(CountNot(m_target, kGrey), 0) << "not loaded at all";
+    m_list.Load(1);
+    m_list.Find("plain").Draw(m_target, 3, 4, 0);
+    EXPECT_EQ(CountNot(m_target, kGrey), 0) << "loaded for the other scale only";
+    EXPECT_FALSE(m_list.Find("plain").hasDrawing(2));
 
-    list.Load(2);
-    EXPECT_TRUE(list.Find("plain").HasDrawing(2));
-    list.Find("plain").Draw(target, 3, 4, 0);
+    m_list.Load(2);
+    EXPECT_TRUE(m_list.Find("plain").hasDrawing(2));
+    m_list.Find("plain").Draw(m_target, 3, 4, 0);
     Bitmap single(20, 12, kGrey);
-    list.Find("plain").Draw(single, 3, 4, 0);
-    EXPECT_EQ(target, Repeated(single));
+    m_list.Find("plain").Draw(single, 3, 4, 0);
+    EXPECT_EQ(m_target, Repeated(single));
 }
 
 TEST_F(DoubleSizePictures, ClippedToTheTargetOnEverySide) {
@@ -117,21 +117,21 @@ TEST_F(DoubleSizePictures, ClippedToTheTargetOnEverySide) {
         {-2147483647 - 1, 0, 0},
         {0, 2147483647, 0},
     };
-    list.Load(2);
+    m_list.Load(2);
     for (const Case& c : cases) {
         Bitmap t(40, 24, kGrey, 2);
-        list.Find("sharp").Draw(t, c.x, c.y, 0);
+        m_list.Find("sharp").Draw(t, c.x, c.y, 0);
         EXPECT_EQ(CountNot(t, kGrey), c.drawnPixels) << c.x << "," << c.y;
     }
 }
 
 TEST_F(DoubleSizePictures, ADrawingMustBeTwiceTheSize) {
-    PictureItem& plain = list.Find("plain");
+    PictureItem& plain = m_list.Find("plain");
     for (const Bitmap& wrong : {Bitmap(20, 6, kBlack, 2), Bitmap(21, 12, kBlack, 2),
                                 Bitmap(10, 6, kBlack, 1), Bitmap(30, 18, kBlack, 2)}) {
-        EXPECT_THROW(plain.AddDrawing(wrong), Error) << wrong.width() << "x" << wrong.height();
+        EXPECT_THROW(plain.addDrawing(wrong), Error) << wrong.width() << "x" << wrong.height();
     }
-    EXPECT_FALSE(plain.HasDrawing(2));
+    EXPECT_FALSE(plain.hasDrawing(2));
     EXPECT_THROW(Bitmap(4, 4, kBlack, 0), Error);
 }
 
@@ -190,7 +190,7 @@ TEST(DoubleDensityWindows, SpritesBeyondTheLayoutAreCulled) {
     }
     engine.Draw();
     EXPECT_EQ(engine.drawnCount(), 2u);
-    engine.MoveAndDraw(1);
+    engine.moveAndDraw(1);
     EXPECT_EQ(engine.drawnCount(), 2u);
 }
 

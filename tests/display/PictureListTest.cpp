@@ -16,49 +16,49 @@ constexpr Pixel kGrey = Rgb(90, 90, 90);
 class PictureListTest : public ::testing::Test {
 protected:
     PictureListTest() {
-        list.Add("Background", Bitmap(3, 2, Rgb(1, 2, 3)));
-        list.Add("ia", TestPicture(10, 6, 7), true);
-        list.Load();
+        m_list.Add("Background", Bitmap(3, 2, Rgb(1, 2, 3)));
+        m_list.Add("ia", TestPicture(10, 6, 7), true);
+        m_list.Load();
     }
-    TDXImageList list;
-    Bitmap target{20, 12, kGrey};
+    TDXImageList m_list;
+    Bitmap m_target{20, 12, kGrey};
 };
 
 TEST_F(PictureListTest, ItemsByIndexAndByNameWithoutRegardToCase) {
-    EXPECT_EQ(list.Count(), 2);
-    EXPECT_EQ(list.Item(1).Name(), "ia");
+    EXPECT_EQ(m_list.Count(), 2);
+    EXPECT_EQ(m_list.Item(1).Name(), "ia");
     for (const char* name : {"ia", "IA", "iA", "Ia"}) {
-        EXPECT_EQ(&list.Find(name), &list.Item(1)) << name;
+        EXPECT_EQ(&m_list.Find(name), &m_list.Item(1)) << name;
     }
-    EXPECT_EQ(&list.Find("background"), &list.Item(0));
-    EXPECT_EQ(list.Item(1).Width(), 10);
-    EXPECT_EQ(list.Item(1).Height(), 6);
+    EXPECT_EQ(&m_list.Find("background"), &m_list.Item(0));
+    EXPECT_EQ(m_list.Item(1).Width(), 10);
+    EXPECT_EQ(m_list.Item(1).Height(), 6);
 }
 
 TEST_F(PictureListTest, MissingItemsFailWithAMessage) {
     try {
-        list.Find("zz");
+        m_list.Find("zz");
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Picture \"zz\" not found");
     }
-    EXPECT_THROW(list.Find("i"), Error);
-    EXPECT_THROW(list.Find(""), Error);
-    EXPECT_THROW(list.Item(2), Error);
-    EXPECT_THROW(list.Item(-1), Error);
+    EXPECT_THROW(m_list.Find("i"), Error);
+    EXPECT_THROW(m_list.Find(""), Error);
+    EXPECT_THROW(m_list.Item(2), Error);
+    EXPECT_THROW(m_list.Item(-1), Error);
 }
 
 TEST_F(PictureListTest, DrawCopiesOpaquePixelsAndLeavesKeyColourUntouched) {
-    list.Item(1).Draw(target, 3, 4, 0);
-    for (int y = 0; y < target.height(); ++y) {
-        for (int x = 0; x < target.width(); ++x) {
+    m_list.Item(1).Draw(m_target, 3, 4, 0);
+    for (int y = 0; y < m_target.height(); ++y) {
+        for (int x = 0; x < m_target.width(); ++x) {
             const int px = x - 3;
             const int py = y - 4;
             const bool inside = px >= 0 && px < 10 - kKeyColumns && py >= 0 && py < 6;
             const Pixel want =
                 inside ? Rgb(static_cast<std::uint8_t>(py), static_cast<std::uint8_t>(px), 7)
                        : kGrey;
-            ASSERT_EQ(target.pixel(x, y), want) << x << "," << y;
+            ASSERT_EQ(m_target.pixel(x, y), want) << x << "," << y;
         }
     }
 }
@@ -75,7 +75,7 @@ TEST_F(PictureListTest, DrawIsClippedToTheTargetOnEverySide) {
     };
     for (const Case& c : cases) {
         Bitmap t(20, 12, kGrey);
-        list.Item(1).Draw(t, c.x, c.y, 0);
+        m_list.Item(1).Draw(t, c.x, c.y, 0);
         int drawn = 0;
         for (int y = 0; y < t.height(); ++y) {
             for (int x = 0; x < t.width(); ++x) {
@@ -88,22 +88,22 @@ TEST_F(PictureListTest, DrawIsClippedToTheTargetOnEverySide) {
 
 TEST_F(PictureListTest, OpaquePictureIncludingFuchsiaIsCopiedWhole) {
     Bitmap picture(2, 1, kFuchsia);
-    list.Add("opaque", picture, false).Draw(target, 0, 0, 0);
-    EXPECT_EQ(target.pixel(0, 0), kFuchsia);
-    EXPECT_EQ(target.pixel(1, 0), kFuchsia);
+    m_list.Add("opaque", picture, false).Draw(m_target, 0, 0, 0);
+    EXPECT_EQ(m_target.pixel(0, 0), kFuchsia);
+    EXPECT_EQ(m_target.pixel(1, 0), kFuchsia);
 }
 
 TEST_F(PictureListTest, NothingIsDrawnWhileReleasedOrForAnotherPattern) {
-    const Bitmap before = target;
-    list.Item(1).Draw(target, 0, 0, 1);
-    list.Item(1).Draw(target, 0, 0, -1);
-    EXPECT_EQ(target, before);
-    list.Release();
-    list.Item(1).Draw(target, 0, 0, 0);
-    EXPECT_EQ(target, before);
-    list.Load();
-    list.Item(1).Draw(target, 0, 0, 0);
-    EXPECT_NE(target, before);
+    const Bitmap before = m_target;
+    m_list.Item(1).Draw(m_target, 0, 0, 1);
+    m_list.Item(1).Draw(m_target, 0, 0, -1);
+    EXPECT_EQ(m_target, before);
+    m_list.Release();
+    m_list.Item(1).Draw(m_target, 0, 0, 0);
+    EXPECT_EQ(m_target, before);
+    m_list.Load();
+    m_list.Item(1).Draw(m_target, 0, 0, 0);
+    EXPECT_NE(m_target, before);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ TEST(SpriteEngine, DrawOrderIsByDepthWithNewSpritesFirstAmongEquals) {
     TMySprite& e = engine.Add(9);
     const TMySprite* expected[] = {&d, &b, &c, &a, &e};
     for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(&engine.DrawnAt(i), expected[i]) << i;
+        EXPECT_EQ(&engine.drawnAt(i), expected[i]) << i;
     }
     // Move order is creation order.
     EXPECT_EQ(&engine.Sprite(0), &a);
@@ -125,7 +125,7 @@ TEST(SpriteEngine, CreationSetsTheLatestSpriteAndNotesEnableTheTimer) {
     EXPECT_EQ(window.lastSprite, &note);
     EXPECT_TRUE(window.DXTimer1.Enabled());
     EXPECT_EQ(note.Y(), 452 - 55);
-    EXPECT_EQ(&window.DXSpriteEngine1.DrawnAt(0), &note) << "new sprites go to the front";
+    EXPECT_EQ(&window.DXSpriteEngine1.drawnAt(0), &note) << "new sprites go to the front";
 }
 
 // The one-pass frame must draw exactly what a move followed by a draw does, with mixed depths,
@@ -159,7 +159,7 @@ TEST(SpriteEngine, MoveAndDrawMatchesMoveThenDraw) {
     for (int frame = 0; frame < 30; ++frame) {
         separate.Move(1);
         separate.Draw();
-        fused.MoveAndDraw(1);
+        fused.moveAndDraw(1);
         ASSERT_EQ(a, b) << "frame " << frame;
         ASSERT_EQ(separate.drawnCount(), fused.drawnCount());
     }

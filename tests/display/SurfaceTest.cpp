@@ -14,58 +14,60 @@ using fakes::ScriptableSurfaceDevice;
 class SurfaceTest : public ::testing::Test {
 protected:
     SurfaceTest() {
-        surface.setControlSize(40, 30);
-        images.Add("Background", Bitmap(1, 1, Rgb(5, 5, 5)));
-        surface.bindImageList(&images);
-        surface.bindSpriteEngine(&engine);
-        surface.OnInitialize = [this] {
-            events.push_back("initialize:" + std::string(images.Loaded() ? "loaded" : "unloaded"));
+        m_surface.setControlSize(40, 30);
+        m_images.Add("Background", Bitmap(1, 1, Rgb(5, 5, 5)));
+        m_surface.bindImageList(&m_images);
+        m_surface.bindSpriteEngine(&m_engine);
+        m_surface.OnInitialize = [this] {
+            m_events.push_back("initialize:" +
+                               std::string(m_images.loaded() ? "loaded" : "unloaded"));
         };
-        surface.OnFinalize = [this] {
-            events.push_back("finalize:" + std::string(images.Loaded() ? "loaded" : "unloaded"));
+        m_surface.OnFinalize = [this] {
+            m_events.push_back("finalize:" +
+                               std::string(m_images.loaded() ? "loaded" : "unloaded"));
         };
     }
-    ScriptableSurfaceDevice device;
-    DXDrawSurface surface{&device};
-    TDXImageList images;
-    TDXSpriteEngine engine;
-    std::vector<std::string> events;
+    ScriptableSurfaceDevice m_device;
+    DXDrawSurface m_surface{&m_device};
+    TDXImageList m_images;
+    TDXSpriteEngine m_engine;
+    std::vector<std::string> m_events;
 };
 
 TEST_F(SurfaceTest, InitialiseFinalisesFirstAndFiresEventsInOrder) {
-    EXPECT_FALSE(surface.initialized());
-    surface.finalize(); // not initialised: nothing happens
-    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(m_surface.initialized());
+    m_surface.finalize(); // not initialised: nothing happens
+    EXPECT_TRUE(m_events.empty());
 
-    surface.initialize();
-    EXPECT_TRUE(surface.initialized());
-    EXPECT_TRUE(images.Loaded());
-    EXPECT_EQ(engine.surface(), &surface.surface());
-    EXPECT_EQ(surface.surface().width(), 40);
-    EXPECT_EQ(surface.surface().height(), 30);
+    m_surface.initialize();
+    EXPECT_TRUE(m_surface.initialized());
+    EXPECT_TRUE(m_images.loaded());
+    EXPECT_EQ(m_engine.surface(), &m_surface.surface());
+    EXPECT_EQ(m_surface.surface().width(), 40);
+    EXPECT_EQ(m_surface.surface().height(), 30);
 
-    surface.initialize();
+    m_surface.initialize();
     const std::vector<std::string> expected{"initialize:unloaded", "finalize:loaded",
                                             "initialize:unloaded"};
-    EXPECT_EQ(events, expected);
-    EXPECT_EQ(device.created, 2);
-    EXPECT_EQ(device.released, 1);
-    EXPECT_EQ(device.cleared, 2);
+    EXPECT_EQ(m_events, expected);
+    EXPECT_EQ(m_device.created, 2);
+    EXPECT_EQ(m_device.released, 1);
+    EXPECT_EQ(m_device.cleared, 2);
 
-    surface.finalize();
-    EXPECT_FALSE(surface.initialized());
-    EXPECT_FALSE(images.Loaded());
-    EXPECT_EQ(engine.surface(), nullptr);
-    EXPECT_TRUE(surface.surface().empty());
-    EXPECT_EQ(events.back(), "finalize:loaded");
+    m_surface.finalize();
+    EXPECT_FALSE(m_surface.initialized());
+    EXPECT_FALSE(m_images.loaded());
+    EXPECT_EQ(m_engine.surface(), nullptr);
+    EXPECT_TRUE(m_surface.surface().empty());
+    EXPECT_EQ(m_events.back(), "finalize:loaded");
 }
 
 TEST_F(SurfaceTest, TheRequestedMarkStopsAutomaticInitialisation) {
-    surface.autoInitialize();
-    EXPECT_TRUE(surface.initialized()) << "first showing without a request initialises";
-    EXPECT_TRUE(surface.initializeRequested());
+    m_surface.autoInitialize();
+    EXPECT_TRUE(m_surface.initialized()) << "first showing without a request initialises";
+    EXPECT_TRUE(m_surface.initializeRequested());
 
-    DXDrawSurface other(&device);
+    DXDrawSurface other(&m_device);
     other.setControlSize(10, 10);
     other.initialize();
     other.finalize();
@@ -74,72 +76,72 @@ TEST_F(SurfaceTest, TheRequestedMarkStopsAutomaticInitialisation) {
 }
 
 TEST_F(SurfaceTest, BackSurfaceIsBlackAtEveryInitialisationAndKeepsItsContents) {
-    surface.initialize();
-    surface.surface().fill(Rgb(9, 9, 9));
-    surface.flip();
-    surface.flip();
-    EXPECT_EQ(surface.surface().pixel(39, 29), Rgb(9, 9, 9)) << "flip keeps the back surface";
-    EXPECT_EQ(device.lastFrame.pixel(0, 0), Rgb(9, 9, 9));
-    surface.initialize();
-    EXPECT_EQ(surface.surface(), Bitmap(40, 30, kBlack));
+    m_surface.initialize();
+    m_surface.surface().fill(Rgb(9, 9, 9));
+    m_surface.flip();
+    m_surface.flip();
+    EXPECT_EQ(m_surface.surface().pixel(39, 29), Rgb(9, 9, 9)) << "flip keeps the back surface";
+    EXPECT_EQ(m_device.lastFrame.pixel(0, 0), Rgb(9, 9, 9));
+    m_surface.initialize();
+    EXPECT_EQ(m_surface.surface(), Bitmap(40, 30, kBlack));
 }
 
 TEST_F(SurfaceTest, SizeFollowsTheControlAtTheNextInitialisation) {
-    surface.initialize();
-    surface.setControlSize(50, 20);
-    EXPECT_EQ(surface.surface().width(), 40);
-    surface.initialize();
-    EXPECT_EQ(surface.surface().width(), 50);
-    EXPECT_EQ(surface.surface().height(), 20);
+    m_surface.initialize();
+    m_surface.setControlSize(50, 20);
+    EXPECT_EQ(m_surface.surface().width(), 40);
+    m_surface.initialize();
+    EXPECT_EQ(m_surface.surface().width(), 50);
+    EXPECT_EQ(m_surface.surface().height(), 20);
 }
 
 TEST_F(SurfaceTest, FailingInitialisationLeavesTheSurfaceNotInitialised) {
-    surface.initialize();
-    device.failCreate = true;
-    EXPECT_THROW(surface.initialize(), Error);
-    EXPECT_FALSE(surface.initialized());
-    EXPECT_TRUE(surface.initializeRequested());
-    EXPECT_FALSE(images.Loaded());
-    EXPECT_EQ(engine.surface(), nullptr);
-    surface.flip();
-    EXPECT_EQ(device.presented, 0);
+    m_surface.initialize();
+    m_device.failCreate = true;
+    EXPECT_THROW(m_surface.initialize(), Error);
+    EXPECT_FALSE(m_surface.initialized());
+    EXPECT_TRUE(m_surface.initializeRequested());
+    EXPECT_FALSE(m_images.loaded());
+    EXPECT_EQ(m_engine.surface(), nullptr);
+    m_surface.flip();
+    EXPECT_EQ(m_device.presented, 0);
     const std::vector<std::string> expected{"initialize:unloaded", "finalize:loaded"};
-    EXPECT_EQ(events, expected) << "no OnInitialize for a surface that was not made";
+    EXPECT_EQ(m_events, expected) << "no OnInitialize for a surface that was not made";
 
-    device.failCreate = false;
-    surface.initialize();
-    EXPECT_TRUE(surface.initialized());
+    m_device.failCreate = false;
+    m_surface.initialize();
+    EXPECT_TRUE(m_surface.initialized());
 }
 
 TEST_F(SurfaceTest, AnEventThatFailsStillCompletesTheStep) {
-    surface.OnInitialize = [] {
+    m_surface.OnInitialize = [] {
         throw std::runtime_error("handler failed");
     };
-    EXPECT_THROW(surface.initialize(), std::runtime_error);
-    EXPECT_TRUE(surface.initialized());
-    EXPECT_TRUE(images.Loaded());
-    surface.OnFinalize = [] {
+    EXPECT_THROW(m_surface.initialize(), std::runtime_error);
+    EXPECT_TRUE(m_surface.initialized());
+    EXPECT_TRUE(m_images.loaded());
+    m_surface.OnFinalize = [] {
         throw std::runtime_error("handler failed");
     };
-    EXPECT_THROW(surface.finalize(), std::runtime_error);
-    EXPECT_FALSE(surface.initialized());
-    EXPECT_FALSE(images.Loaded());
+    EXPECT_THROW(m_surface.finalize(), std::runtime_error);
+    EXPECT_FALSE(m_surface.initialized());
+    EXPECT_FALSE(m_images.loaded());
 }
 
 TEST_F(SurfaceTest, FlipRestoresLostSurfacesOrSkipsTheFrame) {
-    surface.initialize();
-    surface.surface().fill(Rgb(9, 9, 9));
-    device.lost = true;
-    device.restoreWorks = false;
-    images.Release(); // what losing the surfaces does to the pictures
-    surface.flip();
-    EXPECT_EQ(device.presented, 0) << "frame skipped";
+    m_surface.initialize();
+    m_surface.surface().fill(Rgb(9, 9, 9));
+    m_device.lost = true;
+    m_device.restoreWorks = false;
+    m_images.Release(); // what losing the surfaces does to the pictures
+    m_surface.flip();
+    EXPECT_EQ(m_device.presented, 0) << "frame skipped";
 
-    device.restoreWorks = true;
-    surface.flip();
-    EXPECT_EQ(device.presented, 1);
-    EXPECT_EQ(device.lastFrame, Bitmap(40, 30, kBlack)) << "restored surfaces are black";
-    EXPECT_TRUE(images.Loaded()) << "pictures reloaded";
+    m_device.restoreWorks = true;
+    m_surface.flip();
+    EXPECT_EQ(m_device.presented, 1);
+    EXPECT_EQ(m_device.lastFrame, Bitmap(40, 30, kBlack)) << "restored surfaces are black";
+    EXPECT_TRUE(m_images.loaded()) << "pictures reloaded";
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "display/FrameSchedule.h"
+#include "display/FrameTimers.h"
 #include "fakes/TestWindows.h"
 
 #include <gtest/gtest.h>

@@ -43,7 +43,7 @@ std::string Text(const ChartEditor& editor) {
 // An editor on `chart` with the notes at these positions (in time order) selected.
 ChartEditor Editing(const std::string& chart, const std::set<std::size_t>& selected = {}) {
     ChartEditor editor;
-    editor.load(Chart::FromLines(Lines(chart)), "");
+    editor.load(Chart::fromLines(Lines(chart)), "");
     for (const std::size_t i : selected) {
         editor.click(editor.notes().at(i).id, ClickMode::Toggle);
     }
@@ -141,8 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"DragClampedToLanes", "A 100;B 200", {0, 1}, Drag(0, 3), "X 100;R 200"},
         EditCase{"DragClampedToZero", "L 100;A 200", {0, 1}, Drag(-500, 0), "L 0;A 100"},
         EditCase{"DragBack", "L 100", {0}, Drag(0, 0), nullptr},
-        EditCase{"AddBetween", "L 100;A 200", {}, Key(vk::Up, 150), "L 100;Y 150;A 200"},
-        EditCase{"AddAtEqualTimeGoesLast", "L 100;A 100", {}, Key(vk::X, 100), "L 100;A 100;R 100"},
+        EditCase{"AddBetween", "L 100;A 200", {}, Key(vk::kUp, 150), "L 100;Y 150;A 200"},
+        EditCase{
+            "AddAtEqualTimeGoesLast", "L 100;A 100", {}, Key(vk::kX, 100), "L 100;A 100;R 100"},
         EditCase{"NotALaneKey", "L 100", {}, Key('Q', 150), nullptr}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -411,7 +412,7 @@ TEST(LargeChart, HundredThousandLinesNudgedAndBack) {
         lines.push_back(FormatStepLine(kLanes.at(static_cast<std::size_t>(i % 6)), i * 7 / 3));
     }
     ChartEditor editor;
-    editor.load(Chart::FromLines(lines), "");
+    editor.load(Chart::fromLines(lines), "");
     ASSERT_EQ(editor.notes().size(), 100000U);
     EXPECT_EQ(editor.chart().toLines(), lines);
     editor.selectAll();

@@ -60,7 +60,7 @@ TEST(Timeline, LanesAndTheNoteUnderThePointer) {
     EXPECT_EQ(Timeline::laneForX(Timeline::kWidth - 1), 5);
     EXPECT_EQ(Timeline::laneForX(Timeline::kWidth), std::nullopt);
 
-    const Chart chart = Chart::FromLines(StepList{"L 100", "L 110", "A 100"});
+    const Chart chart = Chart::fromLines(StepList{"L 100", "L 110", "A 100"});
     Timeline timeline;
     timeline.setMsPerPixel(1, 0);
     timeline.setTopMs(0);

@@ -25,9 +25,9 @@ private:
 // A sound output that plays a period (of any size) when told to and advances the clock by that
 // period. It reports the frames rendered before each period as played, less `queuedFrames`
 // still waiting in the device. Single-threaded.
-class HandDrivenOutput final : public AudioOutput {
+class HandPlayedOutput final : public AudioOutput {
 public:
-    HandDrivenOutput(HandClock& clock, int periodFrames, int queuedFrames = 0)
+    HandPlayedOutput(HandClock& clock, int periodFrames, int queuedFrames = 0)
         : m_clock(clock)
         , m_period(periodFrames)
         , m_queued(queuedFrames) {}

@@ -38,7 +38,7 @@ private:
     std::filesystem::path m_dir;
 };
 
-inline std::string fixture(const std::string& name) {
+inline std::string Fixture(const std::string& name) {
     return std::string(ZUVALO_MEDIA_FIXTURES) + "/" + name;
 }
 

@@ -3,7 +3,8 @@
 #include "fakes/ScriptableSurfaceDevice.h"
 #include "fakes/TestPictures.h"
 
-#include "display/Sprite.h"
+#include "display/FrameTimers.h"
+#include "display/NoteWindow.h"
 
 #include <chrono>
 #include <string>

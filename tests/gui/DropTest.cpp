@@ -26,7 +26,7 @@ using namespace zuvalo::fakes;
 namespace {
 
 // Drags `urls` onto `target` and drops them there; true when the window took the drop.
-bool dragAndDrop(QWidget& target, const QList<QUrl>& urls) {
+bool DragAndDrop(QWidget& target, const QList<QUrl>& urls) {
     QMimeData mime;
     mime.setUrls(urls);
     const QPoint at(target.width() / 2, target.height() - 10);
@@ -40,7 +40,7 @@ bool dragAndDrop(QWidget& target, const QList<QUrl>& urls) {
     return drop.isAccepted();
 }
 
-QString makeFile(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes = {}) {
+QString MakeFile(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes = {}) {
     QFile file(folder.filePath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         return {};
@@ -77,11 +77,11 @@ private slots:
         QList<QUrl> urls;
         for (const QString& name : dropped) {
             urls << (name.contains(':') ? QUrl(name)
-                                        : QUrl::fromLocalFile(makeFile(m_folder, name)));
+                                        : QUrl::fromLocalFile(MakeFile(m_folder, name)));
         }
         TForm1 form(std::make_unique<ScriptablePlayer>(), m_dialogs);
         form.show();
-        QCOMPARE(dragAndDrop(form, urls), taken);
+        QCOMPARE(DragAndDrop(form, urls), taken);
         QCOMPARE(form.Edit1->text(), musicFile.isEmpty() ? "" : m_folder.filePath(musicFile));
         QCOMPARE(form.Button1->isEnabled(), taken); // Edit1Change ran for the dropped name
     }
@@ -90,17 +90,17 @@ private slots:
         TForm1 form(std::make_unique<ScriptablePlayer>(), m_dialogs);
         form.Edit1->setText(QStringLiteral("/earlier/song.wav"));
         form.Edit1->setEnabled(false); // as while a recording captures
-        QVERIFY(!dragAndDrop(form, {QUrl::fromLocalFile(makeFile(m_folder, "song.wav"))}));
+        QVERIFY(!DragAndDrop(form, {QUrl::fromLocalFile(MakeFile(m_folder, "song.wav"))}));
         QCOMPARE(form.Edit1->text(), QStringLiteral("/earlier/song.wav"));
     }
 
     void previewerLoadsADroppedStepFile() {
         FakeErrorBox errors;
         Tplaybackfrm form(std::make_unique<ScriptablePlayer>(), m_dialogs);
-        const QString chart = makeFile(m_folder, "chart.zvl", "L 1520\r\nA 1987\r\n");
-        QVERIFY(!dragAndDrop(form, {QUrl::fromLocalFile(makeFile(m_folder, "song.wav"))}));
+        const QString chart = MakeFile(m_folder, "chart.zvl", "L 1520\r\nA 1987\r\n");
+        QVERIFY(!DragAndDrop(form, {QUrl::fromLocalFile(MakeFile(m_folder, "song.wav"))}));
         QVERIFY(form.previewer().steps().empty());
-        QVERIFY(dragAndDrop(form, {QUrl::fromLocalFile(chart)}));
+        QVERIFY(DragAndDrop(form, {QUrl::fromLocalFile(chart)}));
         QCOMPARE(form.previewer().steps(), (StepList{"L 1520", "A 1987"}));
         QCOMPARE(errors.shown, QStringList{});
     }
@@ -110,9 +110,9 @@ private slots:
         FakeErrorBox errors;
         Tplaybackfrm form(std::make_unique<ScriptablePlayer>(), m_dialogs);
         QVERIFY(
-            dragAndDrop(form, {QUrl::fromLocalFile(makeFile(m_folder, "good.zvl", "R 5\r\n"))}));
+            DragAndDrop(form, {QUrl::fromLocalFile(MakeFile(m_folder, "good.zvl", "R 5\r\n"))}));
         QVERIFY(QDir(m_folder.path()).mkdir("folder.zvl"));
-        QVERIFY(dragAndDrop(form, {QUrl::fromLocalFile(m_folder.filePath("folder.zvl"))}));
+        QVERIFY(DragAndDrop(form, {QUrl::fromLocalFile(m_folder.filePath("folder.zvl"))}));
         QCOMPARE(errors.shown.size(), 1);
         QVERIFY2(errors.shown.front().startsWith("Cannot open file"),
                  qPrintable(errors.shown.front()));

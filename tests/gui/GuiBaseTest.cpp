@@ -166,14 +166,14 @@ private slots:
             Qt::KeyboardModifiers modifiers;
             int code;
         } cases[] = {
-            {Qt::Key_Z, Qt::NoModifier, vk::Z},
-            {Qt::Key_Z, Qt::ShiftModifier, vk::Z},
-            {Qt::Key_X, Qt::ControlModifier, vk::X},
-            {Qt::Key_Left, Qt::ShiftModifier, vk::Left},
-            {Qt::Key_Up, Qt::NoModifier, vk::Up},
-            {Qt::Key_Down, Qt::AltModifier, vk::Down},
-            {Qt::Key_Right, Qt::NoModifier, vk::Right},
-            {Qt::Key_Escape, Qt::NoModifier, vk::Escape},
+            {Qt::Key_Z, Qt::NoModifier, vk::kZ},
+            {Qt::Key_Z, Qt::ShiftModifier, vk::kZ},
+            {Qt::Key_X, Qt::ControlModifier, vk::kX},
+            {Qt::Key_Left, Qt::ShiftModifier, vk::kLeft},
+            {Qt::Key_Up, Qt::NoModifier, vk::kUp},
+            {Qt::Key_Down, Qt::AltModifier, vk::kDown},
+            {Qt::Key_Right, Qt::NoModifier, vk::kRight},
+            {Qt::Key_Escape, Qt::NoModifier, vk::kEscape},
             {Qt::Key_F1, Qt::NoModifier, 0},
         };
         for (const auto& c : cases) {

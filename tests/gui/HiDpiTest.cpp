@@ -51,7 +51,7 @@ int NearKeyPixels(const QImage& shown) {
     int count = 0;
     for (int y = 0; y < shown.height(); ++y) {
         for (int x = 0; x < shown.width(); ++x) {
-            count += artgen::isNearKey(shown.pixel(x, y)) ? 1 : 0;
+            count += artgen::IsNearKey(shown.pixel(x, y)) ? 1 : 0;
         }
     }
     return count;

@@ -1,4 +1,4 @@
-#include "TakeFolderFixture.h"
+#include "fakes/TakeFolderFixture.h"
 
 #include "journal/SpscQueue.h"
 #include "journal/TakeJournal.h"
@@ -29,7 +29,7 @@ TEST(SpscQueueTest, ValuesCrossBetweenThreadsInOrder) {
     EXPECT_FALSE(queue.pop().has_value());
 }
 
-using TakeJournalTest = TakeFolderTest;
+using TakeJournalTest = fakes::TakeFolderFixture;
 
 TEST_F(TakeJournalTest, TheWriterThreadWritesEachTakeAsTheRecorderHandsItOver) {
     TakeJournal journal(options());
@@ -39,7 +39,7 @@ TEST_F(TakeJournalTest, TheWriterThreadWritesEachTakeAsTheRecorderHandsItOver) {
     journal.takeEnded(TakeEnd::EndOfSong);
     journal.takeSaved("/charts/song.zvl");
     journal.waitHandled();
-    const std::string stem = folder + "/20261215-160503-123_song";
+    const std::string stem = m_folder + "/20261215-160503-123_song";
     EXPECT_EQ(readBytes(stem + ".zvl"), "L 100\r\nA 250\r\n");
     const TakeSidecar sidecar = ParseTakeSidecar(readBytes(stem + ".take"));
     EXPECT_EQ(sidecar.ended, TakeEnd::EndOfSong);
@@ -58,7 +58,7 @@ TEST_F(TakeJournalTest, StepsHandedOverBeforeTheJournalGoesAreWrittenOut) {
     for (int i = 0; i < 100; ++i) {
         expected += "X " + std::to_string(i) + "\r\n";
     }
-    EXPECT_EQ(readBytes(folder + "/20261215-160503-123_song.zvl"), expected);
+    EXPECT_EQ(readBytes(m_folder + "/20261215-160503-123_song.zvl"), expected);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "TakeFolderFixture.h"
+#include "fakes/TakeFolderFixture.h"
 
 #include "journal/TakeFolder.h"
 #include "journal/TakeSidecar.h"
@@ -39,7 +39,8 @@ const std::vector<HostileName> kHostileNames{
      std::string(kMaxBaseBytes - 1, 'x')},
 };
 
-class HostileNameTest : public TakeFolderTest, public ::testing::WithParamInterface<HostileName> {};
+class HostileNameTest : public fakes::TakeFolderFixture,
+                        public ::testing::WithParamInterface<HostileName> {};
 
 TEST_P(HostileNameTest, TheTakeStaysInTheFolderUnderASafeName) {
     const HostileName& name = GetParam();
@@ -50,13 +51,13 @@ TEST_P(HostileNameTest, TheTakeStaysInTheFolderUnderASafeName) {
                   TakeWriter::Clock::now());
     writer.handle({TakeEvent::Kind::End, {}, TakeEnd::Escape}, TakeWriter::Clock::now());
     const std::filesystem::path steps = writer.stepsPath();
-    EXPECT_EQ(steps.parent_path().string(), folder);
+    EXPECT_EQ(steps.parent_path().string(), m_folder);
     EXPECT_EQ(steps.filename().string(), "20261215-160503-123_" + name.base + ".zvl");
     EXPECT_TRUE(std::filesystem::is_regular_file(steps));
     EXPECT_EQ(names(".zvl").size(), 1U);
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(m_reports.empty());
     // The sidecar gives the name back exactly, on its own line.
-    const std::string sidecar = folder + "/20261215-160503-123_" + name.base + ".take";
+    const std::string sidecar = m_folder + "/20261215-160503-123_" + name.base + ".take";
     EXPECT_EQ(ParseTakeSidecar(readBytes(sidecar)).music, name.music);
 }
 

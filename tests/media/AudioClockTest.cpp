@@ -16,7 +16,7 @@ using std::chrono::nanoseconds;
 constexpr double kRate = 48000;
 constexpr double kPeriod = 256;
 
-nanoseconds at(double seconds) {
+nanoseconds At(double seconds) {
     return nanoseconds(static_cast<std::int64_t>(seconds * 1e9));
 }
 
@@ -52,20 +52,20 @@ struct SimulatedSoundCard {
                 due += stallFor;
             }
             while (nextPoll < due && nextPoll < seconds) {
-                samples.push_back({nextPoll, clock.frames(at(nextPoll))});
+                samples.push_back({nextPoll, clock.frames(At(nextPoll))});
                 nextPoll += poll;
             }
             if (due >= seconds) {
                 return samples;
             }
             // The callback reports the frames handed over before it, minus what is queued.
-            clock.observe(at(due), k * kPeriod - latencyFrames + reportError(k));
+            clock.observe(At(due), k * kPeriod - latencyFrames + reportError(k));
         }
     }
 };
 
 // The least-squares line (slope, intercept) through the samples between `from` and `to`.
-std::pair<double, double> lineThrough(const std::vector<SimulatedSoundCard::Sample>& samples,
+std::pair<double, double> LineThrough(const std::vector<SimulatedSoundCard::Sample>& samples,
                                       double from, double to) {
     double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (const auto& s : samples) {
@@ -105,7 +105,7 @@ TEST_P(AudioClockTracking, FollowsTheDeviceSmoothlyAndNeverBackwards) {
     clock.reset(0);
     const auto samples = device.run(clock, 5.0);
 
-    const auto [slope, intercept] = lineThrough(samples, 1.0, 5.0);
+    const auto [slope, intercept] = LineThrough(samples, 1.0, 5.0);
     double worstError = 0;
     double worstResidual = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
@@ -126,7 +126,7 @@ TEST_P(AudioClockTracking, FollowsTheDeviceSmoothlyAndNeverBackwards) {
     EXPECT_NEAR(slope / device.deviceRate, 1.0, 1e-4);
 }
 
-double jitter(int k, double amplitude) {
+double Jitter(int k, double amplitude) {
     // Deterministic pseudo-random lateness in [0, amplitude).
     const auto x = static_cast<std::uint32_t>(k) * 2654435761U;
     return amplitude * static_cast<double>(x >> 8U) / static_cast<double>(1U << 24U);
@@ -136,19 +136,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AudioClockTracking,
     ::testing::Values(
         TrackingCase{"Exact", 0.0, [](int) { return 0.0; }, 0.0},
-        TrackingCase{"FastDeviceWithJitter", 0.001, [](int k) { return jitter(k, 0.0005); },
+        TrackingCase{"FastDeviceWithJitter", 0.001, [](int k) { return Jitter(k, 0.0005); },
                      0.0005},
-        TrackingCase{"SlowDeviceWithJitter", -0.002, [](int k) { return jitter(k, 0.002); }, 0.002},
+        TrackingCase{"SlowDeviceWithJitter", -0.002, [](int k) { return Jitter(k, 0.002); }, 0.002},
         TrackingCase{"EveryFourthLate", 0.0005, [](int k) { return k % 4 == 0 ? 0.003 : 0.0; },
                      0.003},
         TrackingCase{"OneLateCallback", 0.0, [](int k) { return k == 300 ? 0.004 : 0.0; }, 0.004},
         // A sound server's clock: tiny scatter, now and then one report far off.
         TrackingCase{"ServerClockWithSpikes", 0.0008,
-                     [](int k) { return jitter(k, 0.0001) + (k % 250 == 7 ? 0.004 : 0.0); }, 0.0001,
+                     [](int k) { return Jitter(k, 0.0001) + (k % 250 == 7 ? 0.004 : 0.0); }, 0.0001,
                      AudioClock::tuningForJitter(0.0001)},
         // A sound server that takes its first block at once: the first reports lag 10 ms
         // behind the pace it keeps from then on.
-        TrackingCase{"ServerStartingWithAJump", 0.0002, [](int k) { return jitter(k, 0.0001); },
+        TrackingCase{"ServerStartingWithAJump", 0.0002, [](int k) { return Jitter(k, 0.0001); },
                      0.0001, AudioClock::tuningForJitter(0.0001),
                      [](int k) {
                          return k < 2 ? -0.010 * kRate : 0.0;
@@ -158,22 +158,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AudioClock, StaysAtTheStartUntilTheDeviceHasPlayedWhatWasQueued) {
     AudioClock clock(kRate);
     clock.reset(1000);
-    EXPECT_EQ(clock.frames(at(0.0)), 1000);
-    clock.observe(at(0.0), 1000 - kPeriod);
-    EXPECT_EQ(clock.frames(at(0.002)), 1000);
+    EXPECT_EQ(clock.frames(At(0.0)), 1000);
+    clock.observe(At(0.0), 1000 - kPeriod);
+    EXPECT_EQ(clock.frames(At(0.002)), 1000);
     // Once the queued period has played, the position moves at the device rate.
-    EXPECT_NEAR(clock.frames(at(0.010)), 1000 + kRate * 0.010 - kPeriod, 1.0);
+    EXPECT_NEAR(clock.frames(At(0.010)), 1000 + kRate * 0.010 - kPeriod, 1.0);
 }
 
 TEST(AudioClock, HoldKeepsThePositionAndResetSetsIt) {
     AudioClock clock(kRate);
     SimulatedSoundCard device;
     device.run(clock, 1.0);
-    const double held = clock.frames(at(1.0));
-    clock.hold(at(1.0));
-    EXPECT_EQ(clock.frames(at(3.0)), held);
+    const double held = clock.frames(At(1.0));
+    clock.hold(At(1.0));
+    EXPECT_EQ(clock.frames(At(3.0)), held);
     clock.reset(200);
-    EXPECT_EQ(clock.frames(at(4.0)), 200);
+    EXPECT_EQ(clock.frames(At(4.0)), 200);
 }
 
 TEST(AudioClock, DoesNotRunAheadOfAStalledDeviceNorJumpBackAfterIt) {
@@ -211,26 +211,26 @@ TEST(AudioClock, ReadsThePositionAtAnEarlierInstant) {
         });
         return sample->frames;
     };
-    const double now = clock.frames(at(2.0));
+    const double now = clock.frames(At(2.0));
     for (const double t : {1.999, 1.980, 1.700, 1.000}) {
-        EXPECT_NEAR(clock.framesAt(at(t), at(2.0)), readAt(t), 0.0001 * kRate) << t;
+        EXPECT_NEAR(clock.framesAt(At(t), At(2.0)), readAt(t), 0.0001 * kRate) << t;
     }
     // Never past now, never before the start of the play.
-    EXPECT_EQ(clock.framesAt(at(2.5), at(2.0)), now);
-    EXPECT_EQ(clock.framesAt(at(-5.0), at(2.0)), 0);
+    EXPECT_EQ(clock.framesAt(At(2.5), At(2.0)), now);
+    EXPECT_EQ(clock.framesAt(At(-5.0), At(2.0)), 0);
     // Held: before the hold the music still ran; after it, the held position.
-    clock.hold(at(2.0));
-    EXPECT_NEAR(clock.framesAt(at(1.9), at(3.0)), readAt(1.9), 0.0001 * kRate);
-    EXPECT_EQ(clock.framesAt(at(2.5), at(3.0)), now);
+    clock.hold(At(2.0));
+    EXPECT_NEAR(clock.framesAt(At(1.9), At(3.0)), readAt(1.9), 0.0001 * kRate);
+    EXPECT_EQ(clock.framesAt(At(2.5), At(3.0)), now);
 }
 
 TEST(AudioClock, JumpsForwardWhenReportsShowItFarBehind) {
     AudioClock clock(kRate);
-    clock.observe(at(0.0), 0);
-    clock.observe(at(0.005), kPeriod);
+    clock.observe(At(0.0), 0);
+    clock.observe(At(0.005), kPeriod);
     // The device reports 100 ms more than expected (reports were lost): catch up at once.
-    clock.observe(at(0.010), 2 * kPeriod + 0.1 * kRate);
-    EXPECT_NEAR(clock.frames(at(0.010)), 2 * kPeriod + 0.1 * kRate, 1.0);
+    clock.observe(At(0.010), 2 * kPeriod + 0.1 * kRate);
+    EXPECT_NEAR(clock.frames(At(0.010)), 2 * kPeriod + 0.1 * kRate, 1.0);
 }
 
 TEST(AudioClock, ForgetsTheLearntRateForANewDevice) {

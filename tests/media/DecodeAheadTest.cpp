@@ -41,7 +41,7 @@ TEST(FrameRingTest, KeepsFramesInOrderAcrossItsEnd) {
 }
 
 // Takes every frame there is until the track's end.
-std::vector<float> takeAll(DecodeAhead& ahead) {
+std::vector<float> TakeAll(DecodeAhead& ahead) {
     std::vector<float> left;
     std::vector<float> block(2 * 500);
     for (;;) {
@@ -67,7 +67,7 @@ TEST(DecodeAheadTest, YieldsTheTrackFromTheRestartFrameToItsEnd) {
     EXPECT_EQ(block[18], 9.0F);
 
     ASSERT_TRUE(ahead.restart(1234, 100, 5s));
-    const std::vector<float> frames = takeAll(ahead);
+    const std::vector<float> frames = TakeAll(ahead);
     ASSERT_EQ(frames.size(), 5000U - 1234U);
     for (std::size_t i = 0; i < frames.size(); ++i) {
         ASSERT_EQ(frames[i], static_cast<float>(1234 + i)) << "frame " << i;
@@ -100,12 +100,12 @@ TEST(DecodeAheadTest, WhatTheDecoderCannotGiveIsSilenceUpToTheLength) {
     failing.failSeeks();
     DecodeAhead afterFailedSeek(failing, 3000, 1000);
     ASSERT_TRUE(afterFailedSeek.restart(1000, 100, 5s));
-    EXPECT_EQ(takeAll(afterFailedSeek), std::vector<float>(2000, 0.0F));
+    EXPECT_EQ(TakeAll(afterFailedSeek), std::vector<float>(2000, 0.0F));
 
     fakes::RampDecoder shortOne(kRate, 1500); // says it is 3000 frames long
     DecodeAhead damaged(shortOne, 3000, 1000);
     ASSERT_TRUE(damaged.restart(0, 100, 5s));
-    const std::vector<float> frames = takeAll(damaged);
+    const std::vector<float> frames = TakeAll(damaged);
     ASSERT_EQ(frames.size(), 3000U);
     EXPECT_EQ(frames[1499], 1499.0F);
     EXPECT_EQ(std::vector<float>(frames.begin() + 1500, frames.end()),

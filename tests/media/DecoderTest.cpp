@@ -28,7 +28,7 @@ struct GoodCase {
 class DecoderOpens : public ::testing::TestWithParam<GoodCase> {};
 
 // Reads the whole file in blocks; returns the frames read and the loudest sample.
-std::pair<std::int64_t, float> readAll(Decoder& decoder) {
+std::pair<std::int64_t, float> ReadAll(Decoder& decoder) {
     std::vector<float> block(static_cast<std::size_t>(decoder.channels()) * 1000);
     std::int64_t total = 0;
     float peak = 0;
@@ -46,19 +46,19 @@ std::pair<std::int64_t, float> readAll(Decoder& decoder) {
 
 TEST_P(DecoderOpens, WithItsFormatAndExactLength) {
     const GoodCase& c = GetParam();
-    auto decoder = openDecoder(fixture(c.file));
+    auto decoder = OpenDecoder(Fixture(c.file));
     EXPECT_EQ(decoder->sampleRate(), c.rate);
     EXPECT_EQ(decoder->channels(), c.channels);
     EXPECT_GE(decoder->lengthFrames(), c.minFrames);
     EXPECT_LE(decoder->lengthFrames(), c.maxFrames);
 
-    const auto [frames, peak] = readAll(*decoder);
+    const auto [frames, peak] = ReadAll(*decoder);
     EXPECT_EQ(frames, decoder->lengthFrames());
     EXPECT_GT(peak, 0.1F);
 
     // Seeking back gives the same frames again.
     decoder->seek(decoder->lengthFrames() / 2);
-    EXPECT_EQ(readAll(*decoder).first, decoder->lengthFrames() - decoder->lengthFrames() / 2);
+    EXPECT_EQ(ReadAll(*decoder).first, decoder->lengthFrames() - decoder->lengthFrames() / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,19 +81,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Decoder, ChoosesByExtensionWhateverItsCase) {
     TempFiles files;
     const auto path = files.path("TONE.WaV");
-    std::filesystem::copy_file(fixture("tone.wav"), path);
-    EXPECT_EQ(openDecoder(path)->lengthFrames(), 66150);
+    std::filesystem::copy_file(Fixture("tone.wav"), path);
+    EXPECT_EQ(OpenDecoder(path)->lengthFrames(), 66150);
 }
 
 // A file whose first bytes say what it is plays as that, whatever its name says.
 // A file broken off in the middle (a half-copied download) is as long as what plays of it.
 TEST(Decoder, OggCutShortHasTheLengthThatPlays) {
     for (const char* file : {"cut-short.ogg", "cut-short.opus"}) {
-        auto decoder = openDecoder(fixture(file));
+        auto decoder = OpenDecoder(Fixture(file));
         const std::int64_t full = 10LL * decoder->sampleRate();
         EXPECT_GT(decoder->lengthFrames(), full / 5) << file;
         EXPECT_LT(decoder->lengthFrames(), full * 2 / 3) << file;
-        EXPECT_EQ(readAll(*decoder).first, decoder->lengthFrames()) << file;
+        EXPECT_EQ(ReadAll(*decoder).first, decoder->lengthFrames()) << file;
     }
 }
 
@@ -110,53 +110,55 @@ TEST(Decoder, ContentBeatsAWrongExtension) {
     for (const auto& c : cases) {
         const auto path = files.path(c.name);
         std::filesystem::remove(path);
-        std::filesystem::copy_file(fixture(c.fixture), path);
-        auto decoder = openDecoder(path);
+        std::filesystem::copy_file(Fixture(c.fixture), path);
+        auto decoder = OpenDecoder(path);
         EXPECT_EQ(decoder->lengthFrames(), c.frames) << c.fixture << " as " << c.name;
-        EXPECT_EQ(readAll(*decoder).first, c.frames) << c.fixture << " as " << c.name;
+        EXPECT_EQ(ReadAll(*decoder).first, c.frames) << c.fixture << " as " << c.name;
     }
 }
 
 TEST(Decoder, RendersMidiLiveWithTheTempoMapLength) {
     TempFiles files;
     // Two notes, 120 then 60 bpm: 500 ms + 1000 ms.
-    const auto path = files.write(
-        "song.mid",
-        midiFile(0, 1, 480, {note(60, 480) + tempo(0, 1000000) + note(64, 480) + kEndOfTrack}));
-    auto decoder = openDecoder(path);
+    const auto path = files.write("song.mid", MidiFileBytes(0, 1, 480,
+                                                            {Note(60, 480) + Tempo(0, 1000000) +
+                                                             Note(64, 480) + kEndOfTrack}));
+    auto decoder = OpenDecoder(path);
     EXPECT_EQ(decoder->sampleRate(), 44100);
     EXPECT_EQ(decoder->channels(), 2);
     EXPECT_EQ(decoder->lengthFrames(), 66150);
-    const auto [frames, peak] = readAll(*decoder);
+    const auto [frames, peak] = ReadAll(*decoder);
     EXPECT_EQ(frames, 66150);
     EXPECT_GT(peak, 0.01F);
     decoder->seek(44100);
-    EXPECT_EQ(readAll(*decoder).first, 66150 - 44100);
+    EXPECT_EQ(ReadAll(*decoder).first, 66150 - 44100);
 }
 
 // A length that is no whole number of frames is rounded up, so the last note's end is heard.
 TEST(Decoder, MidiLengthIsRoundedUpToAWholeFrame) {
     TempFiles files;
     // One tick at 480 per quarter and 120 bpm: 1.041 67 ms, 45.94 frames.
-    const auto tick = files.write("tick.mid", midiFile(0, 1, 480, {note(60, 1) + kEndOfTrack}));
+    const auto tick =
+        files.write("tick.mid", MidiFileBytes(0, 1, 480, {Note(60, 1) + kEndOfTrack}));
     // 500 ms and one tick.
-    const auto longer =
-        files.write("longer.mid", midiFile(0, 1, 480, {note(60, 480) + note(62, 1) + kEndOfTrack}));
-    EXPECT_EQ(openDecoder(tick)->lengthFrames(), 46);
-    EXPECT_EQ(openDecoder(longer)->lengthFrames(), 22050 + 46);
+    const auto longer = files.write(
+        "longer.mid", MidiFileBytes(0, 1, 480, {Note(60, 480) + Note(62, 1) + kEndOfTrack}));
+    EXPECT_EQ(OpenDecoder(tick)->lengthFrames(), 46);
+    EXPECT_EQ(OpenDecoder(longer)->lengthFrames(), 22050 + 46);
 }
 
 // Loading the soundfont ahead of need: a file opened while it loads waits for it and plays,
 // and one opened beside it gets a synthesiser of its own.
 TEST(Decoder, MidiOpensWhileItsSoundfontLoadsAhead) {
     TempFiles files;
-    const auto path = files.write("song.mid", midiFile(0, 1, 480, {note(60, 480) + kEndOfTrack}));
+    const auto path =
+        files.write("song.mid", MidiFileBytes(0, 1, 480, {Note(60, 480) + kEndOfTrack}));
     LoadSoundFontAhead();
-    auto first = openDecoder(path);
-    auto second = openDecoder(path);
+    auto first = OpenDecoder(path);
+    auto second = OpenDecoder(path);
     LoadSoundFontAhead();
     for (Decoder* decoder : {first.get(), second.get()}) {
-        const auto [frames, peak] = readAll(*decoder);
+        const auto [frames, peak] = ReadAll(*decoder);
         EXPECT_EQ(frames, 22050);
         EXPECT_GT(peak, 0.01F);
     }
@@ -168,7 +170,8 @@ TEST(Decoder, MidiOpensWhileItsSoundfontLoadsAhead) {
 // sounding from the file before (its note was still held when it was closed).
 TEST(Decoder, MidiFilesOpenAtOnceRenderApartAndStartClean) {
     TempFiles files;
-    const auto path = files.write("song.mid", midiFile(0, 1, 480, {note(60, 480) + kEndOfTrack}));
+    const auto path =
+        files.write("song.mid", MidiFileBytes(0, 1, 480, {Note(60, 480) + kEndOfTrack}));
     const auto peak = [](const std::vector<float>& block, std::size_t from, std::size_t to) {
         float largest = 0;
         for (std::size_t i = from; i < to; ++i) {
@@ -177,8 +180,8 @@ TEST(Decoder, MidiFilesOpenAtOnceRenderApartAndStartClean) {
         return largest;
     };
     for (int round = 0; round < 3; ++round) {
-        auto a = openDecoder(path);
-        auto b = openDecoder(path);
+        auto a = OpenDecoder(path);
+        auto b = OpenDecoder(path);
         for (Decoder* decoder : {a.get(), b.get()}) {
             std::vector<float> block(2 * 4096);
             ASSERT_EQ(decoder->read(block.data(), 4096), 4096U);
@@ -190,9 +193,10 @@ TEST(Decoder, MidiFilesOpenAtOnceRenderApartAndStartClean) {
 
 TEST(Decoder, SaysWhenNoSoundfontIsInstalled) {
     TempFiles files;
-    const auto path = files.write("song.mid", midiFile(0, 1, 480, {note(60, 480) + kEndOfTrack}));
+    const auto path =
+        files.write("song.mid", MidiFileBytes(0, 1, 480, {Note(60, 480) + kEndOfTrack}));
     try {
-        openDecoder(path, {files.path("missing.sf2")});
+        OpenDecoder(path, {files.path("missing.sf2")});
         FAIL() << "opened without a soundfont";
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("no soundfont installed"), std::string::npos)
@@ -209,7 +213,7 @@ struct BadCase {
     friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 };
 
-std::vector<std::uint8_t> garbage() {
+std::vector<std::uint8_t> Garbage() {
     std::mt19937 random(7);
     std::vector<std::uint8_t> bytes(20000);
     for (auto& b : bytes) {
@@ -217,11 +221,11 @@ std::vector<std::uint8_t> garbage() {
     }
     return bytes;
 }
-std::vector<std::uint8_t> text() {
+std::vector<std::uint8_t> Text() {
     const std::string s = "This is not music at all, just some words.\n";
     return {s.begin(), s.end()};
 }
-std::vector<std::uint8_t> none() {
+std::vector<std::uint8_t> None() {
     return {};
 }
 
@@ -234,10 +238,10 @@ TEST_P(DecoderRejects, WithTheFileAndTheReason) {
     if (c.bytes) {
         files.write(c.fileName, c.bytes());
     } else {
-        std::filesystem::copy_file(fixture(c.fixture), path);
+        std::filesystem::copy_file(Fixture(c.fixture), path);
     }
     try {
-        auto decoder = openDecoder(path);
+        auto decoder = OpenDecoder(path);
         FAIL() << "opened, length " << decoder->lengthFrames();
     } catch (const Error& e) {
         const std::string expected = "\"" + path + "\" " + c.message;
@@ -248,16 +252,16 @@ TEST_P(DecoderRejects, WithTheFileAndTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecoderRejects,
     ::testing::Values(
-        BadCase{"EmptyWav", "a.wav", none, nullptr, "is not a valid WAV file"},
-        BadCase{"GarbageWav", "a.wav", garbage, nullptr, "is not a valid WAV file"},
-        BadCase{"EmptyOgg", "a.ogg", none, nullptr, "is not a valid Ogg file"},
-        BadCase{"GarbageOgg", "a.ogg", garbage, nullptr, "is not a valid Ogg file"},
-        BadCase{"EmptyMp3", "a.mp3", none, nullptr, "is not a valid MP3 file"},
-        BadCase{"TextMp3", "a.mp3", text, nullptr, "is not a valid MP3 file"},
-        BadCase{"EmptyMidi", "a.mid", none, nullptr, "is not a valid MIDI file"},
-        BadCase{"GarbageMidi", "a.midi", garbage, nullptr, "is not a valid MIDI file"},
-        BadCase{"GarbageFlac", "a.flac", garbage, nullptr, "is not a valid FLAC file"},
-        BadCase{"TextOpus", "a.opus", text, nullptr, "is not a valid Ogg file"}),
+        BadCase{"EmptyWav", "a.wav", None, nullptr, "is not a valid WAV file"},
+        BadCase{"GarbageWav", "a.wav", Garbage, nullptr, "is not a valid WAV file"},
+        BadCase{"EmptyOgg", "a.ogg", None, nullptr, "is not a valid Ogg file"},
+        BadCase{"GarbageOgg", "a.ogg", Garbage, nullptr, "is not a valid Ogg file"},
+        BadCase{"EmptyMp3", "a.mp3", None, nullptr, "is not a valid MP3 file"},
+        BadCase{"TextMp3", "a.mp3", Text, nullptr, "is not a valid MP3 file"},
+        BadCase{"EmptyMidi", "a.mid", None, nullptr, "is not a valid MIDI file"},
+        BadCase{"GarbageMidi", "a.midi", Garbage, nullptr, "is not a valid MIDI file"},
+        BadCase{"GarbageFlac", "a.flac", Garbage, nullptr, "is not a valid FLAC file"},
+        BadCase{"TextOpus", "a.opus", Text, nullptr, "is not a valid Ogg file"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct PathCase {
@@ -272,7 +276,7 @@ class DecoderRefusesPath : public ::testing::TestWithParam<PathCase> {};
 TEST_P(DecoderRefusesPath, WithAClearMessage) {
     TempFiles files;
     try {
-        openDecoder(GetParam().path(files));
+        OpenDecoder(GetParam().path(files));
         FAIL() << "opened";
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
@@ -304,27 +308,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Damaged files are rejected with the reason or play safely to their end.
-void expectRejectedOrPlayable(const std::string& path, const std::string& reason) {
+void ExpectRejectedOrPlayable(const std::string& path, const std::string& reason) {
     try {
-        auto decoder = openDecoder(path);
-        EXPECT_LE(readAll(*decoder).first, decoder->lengthFrames()) << path;
+        auto decoder = OpenDecoder(path);
+        EXPECT_LE(ReadAll(*decoder).first, decoder->lengthFrames()) << path;
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
     }
 }
 
 TEST(Decoder, TruncatedFilesAreRejectedOrPlaySafely) {
-    expectRejectedOrPlayable(fixture("truncated.wav"), "is not a valid WAV file");
-    expectRejectedOrPlayable(fixture("truncated.ogg"), "is not a valid Ogg file");
-    expectRejectedOrPlayable(fixture("truncated.mp3"), "is not a valid MP3 file");
+    ExpectRejectedOrPlayable(Fixture("truncated.wav"), "is not a valid WAV file");
+    ExpectRejectedOrPlayable(Fixture("truncated.ogg"), "is not a valid Ogg file");
+    ExpectRejectedOrPlayable(Fixture("truncated.mp3"), "is not a valid MP3 file");
     TempFiles files;
     // Every prefix of a MIDI file is rejected: its chunks say how long they are.
     const Bytes song =
-        midiFile(1, 2, 480, {tempo(0, 400000) + kEndOfTrack, note(60, 480) + kEndOfTrack});
+        MidiFileBytes(1, 2, 480, {Tempo(0, 400000) + kEndOfTrack, Note(60, 480) + kEndOfTrack});
     for (std::size_t size = 0; size < song.size(); ++size) {
         const auto path = files.write(
             "cut.mid", Bytes(song.begin(), song.begin() + static_cast<std::ptrdiff_t>(size)));
-        EXPECT_THROW(openDecoder(path), Error) << size << " bytes";
+        EXPECT_THROW(OpenDecoder(path), Error) << size << " bytes";
     }
 }
 
@@ -336,7 +340,7 @@ TEST(Decoder, InputsFoundByFuzzingAreRejectedOrPlaySafely) {
             continue;
         }
         SCOPED_TRACE(entry.path().filename().string());
-        expectRejectedOrPlayable(entry.path().string(), "is not a valid");
+        ExpectRejectedOrPlayable(entry.path().string(), "is not a valid");
         ++count;
     }
     EXPECT_GT(count, 0u) << "no inputs in " << ZUVALO_FUZZ_REGRESSIONS;
@@ -350,7 +354,7 @@ TEST(Decoder, GarbageMp3IsRejectedOrPlaysSafely) {
         for (auto& b : bytes) {
             b = static_cast<std::uint8_t>(random());
         }
-        expectRejectedOrPlayable(files.write("noise" + std::to_string(seed) + ".mp3", bytes),
+        ExpectRejectedOrPlayable(files.write("noise" + std::to_string(seed) + ".mp3", bytes),
                                  "is not a valid MP3 file");
     }
 }

@@ -13,9 +13,9 @@
 namespace zuvalo {
 namespace {
 
-using fakes::fixture;
+using fakes::Fixture;
 using fakes::HandClock;
-using fakes::HandDrivenOutput;
+using fakes::HandPlayedOutput;
 
 constexpr int kPeriod = 1024;
 
@@ -29,7 +29,7 @@ struct ShapeCase {
 };
 
 // Frames the decoder yields from where it stands to where it gives out.
-std::int64_t decodeToTheEnd(Decoder& decoder) {
+std::int64_t DecodeToTheEnd(Decoder& decoder) {
     std::vector<float> block(static_cast<std::size_t>(decoder.channels()) * 4096);
     std::int64_t total = 0;
     for (std::size_t got = 1; got > 0;) {
@@ -43,10 +43,10 @@ class FileShapes : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(FileShapes, LastAsLongAsTheirAudioAndEndThere) {
     const ShapeCase& c = GetParam();
-    const std::string path = fixture(c.file);
+    const std::string path = Fixture(c.file);
     if (c.refusal != nullptr) {
         try {
-            auto decoder = openDecoder(path);
+            auto decoder = OpenDecoder(path);
             FAIL() << "opened, length " << decoder->lengthFrames();
         } catch (const Error& e) {
             const std::string expected = "\"" + path + "\" " + c.refusal;
@@ -55,20 +55,20 @@ TEST_P(FileShapes, LastAsLongAsTheirAudioAndEndThere) {
         return;
     }
 
-    auto decoder = openDecoder(path);
+    auto decoder = OpenDecoder(path);
     const std::int64_t length = decoder->lengthFrames();
     const int rate = decoder->sampleRate();
     EXPECT_GE(static_cast<double>(length) / rate, c.minSeconds);
     EXPECT_LE(static_cast<double>(length) / rate, c.maxSeconds);
-    EXPECT_EQ(decodeToTheEnd(*decoder), length) << "the length is not what decodes";
+    EXPECT_EQ(DecodeToTheEnd(*decoder), length) << "the length is not what decodes";
 
     // Played through the player: the music sounds until the length, and the position stops
     // there when the play is over.
     HandClock clock;
-    auto output = std::make_unique<HandDrivenOutput>(clock, kPeriod);
-    HandDrivenOutput& device = *output;
+    auto output = std::make_unique<HandPlayedOutput>(clock, kPeriod);
+    HandPlayedOutput& device = *output;
     AudioPlayer player(std::move(output), clock,
-                       [](const std::string& name) { return openDecoder(name); });
+                       [](const std::string& name) { return OpenDecoder(name); });
     player.setFileName(path);
     player.open();
     player.play();

@@ -28,42 +28,45 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MidiFileLength,
     ::testing::Values(
         // 480 ticks per quarter at the default 120 bpm: 4 quarters = 2000 ms.
-        LengthCase{"DefaultTempo", midiFile(0, 1, 480, {note(60, 1920) + kEndOfTrack}), 2000},
+        LengthCase{"DefaultTempo", MidiFileBytes(0, 1, 480, {Note(60, 1920) + kEndOfTrack}), 2000},
         // 60 bpm from the start: 1920 ticks = 4000 ms.
         LengthCase{"TempoAtStart",
-                   midiFile(0, 1, 480, {tempo(0, 1000000) + note(60, 1920) + kEndOfTrack}), 4000},
+                   MidiFileBytes(0, 1, 480, {Tempo(0, 1000000) + Note(60, 1920) + kEndOfTrack}),
+                   4000},
         // Two quarters at 120 bpm, then two at 240 bpm (tempo in the first track of format 1).
-        LengthCase{
-            "TempoChangeInConductorTrack",
-            midiFile(1, 2, 480, {tempo(960, 250000) + kEndOfTrack, note(60, 1920) + kEndOfTrack}),
-            1000 + 500},
+        LengthCase{"TempoChangeInConductorTrack",
+                   MidiFileBytes(1, 2, 480,
+                                 {Tempo(960, 250000) + kEndOfTrack, Note(60, 1920) + kEndOfTrack}),
+                   1000 + 500},
         // The longest track sets the length, wherever it stands.
-        LengthCase{"LongestTrack",
-                   midiFile(1, 2, 96, {note(60, 96) + kEndOfTrack, note(62, 960) + kEndOfTrack}),
-                   5000},
+        LengthCase{
+            "LongestTrack",
+            MidiFileBytes(1, 2, 96, {Note(60, 96) + kEndOfTrack, Note(62, 960) + kEndOfTrack}),
+            5000},
         LengthCase{"LongestTrackFirst",
-                   midiFile(1, 3, 96,
-                            {note(62, 960) + kEndOfTrack, note(60, 96) + kEndOfTrack,
-                             note(64, 192) + kEndOfTrack}),
+                   MidiFileBytes(1, 3, 96,
+                                 {Note(62, 960) + kEndOfTrack, Note(60, 96) + kEndOfTrack,
+                                  Note(64, 192) + kEndOfTrack}),
                    5000},
         // SMPTE: 25 frames of 40 ticks per second; tempo events do not apply.
         LengthCase{"Smpte",
-                   midiFile(0, 1, (256 - 25) << 8 | 40,
-                            {tempo(0, 1000000) + note(60, 3000) + kEndOfTrack}),
+                   MidiFileBytes(0, 1, (256 - 25) << 8 | 40,
+                                 {Tempo(0, 1000000) + Note(60, 3000) + kEndOfTrack}),
                    3000},
         // Running status: the note-off is written as a second note-on at velocity 0.
-        LengthCase{"RunningStatus",
-                   midiFile(0, 1, 480,
-                            {Bytes{0x00, 0x90, 60, 100} + vlq(480) + Bytes{60, 0} + kEndOfTrack}),
-                   500},
+        LengthCase{
+            "RunningStatus",
+            MidiFileBytes(0, 1, 480,
+                          {Bytes{0x00, 0x90, 60, 100} + Vlq(480) + Bytes{60, 0} + kEndOfTrack}),
+            500},
         // A track without an end-of-track event ends with its chunk.
-        LengthCase{"NoEndOfTrack", midiFile(0, 1, 480, {note(60, 480)}), 500},
-        LengthCase{"Empty", midiFile(0, 1, 480, {kEndOfTrack}), 0}),
+        LengthCase{"NoEndOfTrack", MidiFileBytes(0, 1, 480, {Note(60, 480)}), 500},
+        LengthCase{"Empty", MidiFileBytes(0, 1, 480, {kEndOfTrack}), 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(MidiFile, ConvertsBetweenTicksAndSeconds) {
-    const MidiFile file =
-        MidiFile::parse(midiFile(0, 1, 480, {tempo(960, 250000) + note(60, 960) + kEndOfTrack}));
+    const MidiFile file = MidiFile::parse(
+        MidiFileBytes(0, 1, 480, {Tempo(960, 250000) + Note(60, 960) + kEndOfTrack}));
     EXPECT_DOUBLE_EQ(file.secondsAtTick(960), 1.0);
     EXPECT_DOUBLE_EQ(file.secondsAtTick(1440), 1.25);
     EXPECT_EQ(file.tickAtSeconds(0.5), 480);
@@ -88,12 +91,12 @@ TEST_P(MidiFileRejects, WithTheReason) {
     }
 }
 
-Bytes cut(Bytes bytes, std::size_t size) {
+Bytes Cut(Bytes bytes, std::size_t size) {
     bytes.resize(size);
     return bytes;
 }
 
-const Bytes kGood = midiFile(0, 1, 480, {note(60, 480) + kEndOfTrack});
+const Bytes kGood = MidiFileBytes(0, 1, 480, {Note(60, 480) + kEndOfTrack});
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MidiFileRejects,
@@ -102,27 +105,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Text",
                 {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'},
                 "it has no MIDI header"},
-        BadCase{"HeaderCutShort", cut(kGood, 10), "its header is cut short"},
-        BadCase{"NoTracks", midiFile(0, 0, 480, {}), "it has no tracks"},
-        BadCase{"UnknownFormat", midiFile(3, 1, 480, {kEndOfTrack}), "it has an unknown format"},
-        BadCase{"ZeroDivision", midiFile(0, 1, 0, {kEndOfTrack}), "its time division is zero"},
-        BadCase{"BadSmpteRate", midiFile(0, 1, (256 - 23) << 8 | 4, {kEndOfTrack}),
+        BadCase{"HeaderCutShort", Cut(kGood, 10), "its header is cut short"},
+        BadCase{"NoTracks", MidiFileBytes(0, 0, 480, {}), "it has no tracks"},
+        BadCase{"UnknownFormat", MidiFileBytes(3, 1, 480, {kEndOfTrack}),
+                "it has an unknown format"},
+        BadCase{"ZeroDivision", MidiFileBytes(0, 1, 0, {kEndOfTrack}), "its time division is zero"},
+        BadCase{"BadSmpteRate", MidiFileBytes(0, 1, (256 - 23) << 8 | 4, {kEndOfTrack}),
                 "its time division is invalid"},
-        BadCase{"MissingTrack", midiFile(1, 2, 480, {kEndOfTrack}),
+        BadCase{"MissingTrack", MidiFileBytes(1, 2, 480, {kEndOfTrack}),
                 "it holds fewer tracks than its header says"},
-        BadCase{"TrackCutShort", cut(kGood, kGood.size() - 3), "it is cut short inside a track"},
-        BadCase{"EventCutShort", midiFile(0, 1, 480, {Bytes{0x00, 0x90, 60}}),
+        BadCase{"TrackCutShort", Cut(kGood, kGood.size() - 3), "it is cut short inside a track"},
+        BadCase{"EventCutShort", MidiFileBytes(0, 1, 480, {Bytes{0x00, 0x90, 60}}),
                 "a track ends in the middle of an event"},
-        BadCase{"DataWithoutStatus", midiFile(0, 1, 480, {Bytes{0x00, 60, 100} + kEndOfTrack}),
+        BadCase{"DataWithoutStatus", MidiFileBytes(0, 1, 480, {Bytes{0x00, 60, 100} + kEndOfTrack}),
                 "a track has data without a status byte"},
-        BadCase{"BadDataByte", midiFile(0, 1, 480, {Bytes{0x00, 0x90, 60, 0xA0} + kEndOfTrack}),
+        BadCase{"BadDataByte",
+                MidiFileBytes(0, 1, 480, {Bytes{0x00, 0x90, 60, 0xA0} + kEndOfTrack}),
                 "a note or controller event has a bad data byte"},
-        BadCase{"ZeroTempo", midiFile(0, 1, 480, {tempo(0, 0) + kEndOfTrack}),
+        BadCase{"ZeroTempo", MidiFileBytes(0, 1, 480, {Tempo(0, 0) + kEndOfTrack}),
                 "a tempo event sets a tempo of zero"},
         BadCase{"LongDelta",
-                midiFile(0, 1, 480, {Bytes{0x80, 0x80, 0x80, 0x80, 0x01, 0xFF, 0x2F, 0}}),
+                MidiFileBytes(0, 1, 480, {Bytes{0x80, 0x80, 0x80, 0x80, 0x01, 0xFF, 0x2F, 0}}),
                 "a length or time field runs over four bytes"},
-        BadCase{"SystemRealTime", midiFile(0, 1, 480, {Bytes{0x00, 0xF8} + kEndOfTrack}),
+        BadCase{"SystemRealTime", MidiFileBytes(0, 1, 480, {Bytes{0x00, 0xF8} + kEndOfTrack}),
                 "a track holds a system message that files cannot carry"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 

@@ -47,15 +47,15 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"ReservedRate", {0xFF, 0xFB, 0x9C, 0x00}, 0, 0}),
     [](const ::testing::TestParamInfo<HeaderCase>& row) { return std::string(row.param.name); });
 
-std::string bytesOf(const std::string& path) {
+std::string BytesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Tags at either end and junk between frames change nothing of the count.
 TEST(MpegCount, PassesOverTagsAndJunk) {
-    const std::string clean = bytesOf(fixture("untagged.mp3"));
-    const long long expected = CountMpegSamples(fixture("untagged.mp3"));
+    const std::string clean = BytesOf(Fixture("untagged.mp3"));
+    const long long expected = CountMpegSamples(Fixture("untagged.mp3"));
     ASSERT_GE(expected, 88200);
     ASSERT_LE(expected, 88200 + 2304);
 
@@ -85,13 +85,13 @@ TEST(MpegCount, PassesOverTagsAndJunk) {
 }
 
 TEST(MpegCount, ARunOfFramesIsAStreamAndOneHeaderIsNot) {
-    const std::string clean = bytesOf(fixture("untagged.mp3"));
+    const std::string clean = BytesOf(Fixture("untagged.mp3"));
     EXPECT_TRUE(StartsWithMpegFrames(clean));
     unsigned format = 0;
     const std::size_t first = MpegFrameLength(clean, format);
     // One valid header followed by other data: a chance match.
     EXPECT_FALSE(StartsWithMpegFrames(clean.substr(0, first) + std::string(4000, '\0')));
-    EXPECT_FALSE(StartsWithMpegFrames(bytesOf(fixture("tone.wav"))));
+    EXPECT_FALSE(StartsWithMpegFrames(BytesOf(Fixture("tone.wav"))));
 }
 
 } // namespace

@@ -14,14 +14,14 @@ namespace zuvalo {
 namespace {
 
 using fakes::HandClock;
-using fakes::HandDrivenOutput;
+using fakes::HandPlayedOutput;
 
 constexpr int kRate = 44100;
 
 struct Rig {
     Rig(int periodFrames, std::function<std::unique_ptr<Decoder>()> makeDecoder,
         int queuedFrames = 0) {
-        auto owned = std::make_unique<HandDrivenOutput>(clock, periodFrames, queuedFrames);
+        auto owned = std::make_unique<HandPlayedOutput>(clock, periodFrames, queuedFrames);
         output = owned.get();
         player = std::make_unique<AudioPlayer>(
             std::move(owned), clock,
@@ -38,7 +38,7 @@ struct Rig {
     }
 
     HandClock clock;
-    HandDrivenOutput* output = nullptr;
+    HandPlayedOutput* output = nullptr;
     std::unique_ptr<AudioPlayer> player;
 };
 

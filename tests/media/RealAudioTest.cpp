@@ -22,7 +22,7 @@ namespace {
 using namespace zuvalo::fakes;
 using namespace std::chrono_literals;
 
-bool inCi() {
+bool InCi() {
     const char* ci = std::getenv("CI");
     return ci != nullptr && std::string(ci) == "true";
 }
@@ -37,15 +37,15 @@ struct OutputCase {
 class RealAudio : public ::testing::TestWithParam<OutputCase> {
 protected:
     void SetUp() override {
-        auto output = std::make_unique<fakes::RecordingOutput>(GetParam().create(clock), 4000);
-        recorder = output.get();
-        player = std::make_unique<AudioPlayer>(std::move(output), clock,
-                                               [](const std::string& f) { return openDecoder(f); });
-        player->setFileName(fixture("tone.wav"));
+        auto output = std::make_unique<fakes::RecordingOutput>(GetParam().create(m_clock), 4000);
+        m_recorder = output.get();
+        m_player = std::make_unique<AudioPlayer>(
+            std::move(output), m_clock, [](const std::string& f) { return OpenDecoder(f); });
+        m_player->setFileName(Fixture("tone.wav"));
         try {
-            player->open();
+            m_player->open();
         } catch (const Error& e) {
-            if (inCi()) {
+            if (InCi()) {
                 FAIL() << "no sound output in CI: " << e.what();
             }
             GTEST_SKIP() << "no sound output reachable (run under scripts/test-env.sh): "
@@ -65,9 +65,9 @@ protected:
         return done();
     }
 
-    SteadyMonotonicClock clock;
-    fakes::RecordingOutput* recorder = nullptr; // the player's output
-    std::unique_ptr<AudioPlayer> player;
+    SteadyMonotonicClock m_clock;
+    fakes::RecordingOutput* m_recorder = nullptr; // the player's output
+    std::unique_ptr<AudioPlayer> m_player;
 };
 
 // The 2 ms tracking promise is made for the output the player uses. The SDL2 fallback has no
@@ -76,23 +76,23 @@ protected:
 class RealAudioTracking : public RealAudio {};
 
 TEST_P(RealAudioTracking, PositionTracksTheFramesTheDeviceConsumedWithinTwoMs) {
-    player->setFileName(fixture("three-seconds.wav"));
-    player->open();
-    player->play();
+    m_player->setFileName(Fixture("three-seconds.wav"));
+    m_player->open();
+    m_player->play();
     struct Sample {
         std::int64_t ns;
         double frames;
     };
     std::vector<Sample> samples;
-    const auto until = clock.now() + 2000ms;
-    while (clock.now() < until) {
-        samples.push_back({clock.now().count(), player->positionFrames()});
+    const auto until = m_clock.now() + 2000ms;
+    while (m_clock.now() < until) {
+        samples.push_back({m_clock.now().count(), m_player->positionFrames()});
         std::this_thread::sleep_for(1ms);
     }
-    player->stop();
-    const auto reports = recorder->reports();
+    m_player->stop();
+    const auto reports = m_recorder->reports();
     ASSERT_GT(reports.size(), 40U);
-    const double rate = player->sampleRate();
+    const double rate = m_player->sampleRate();
 
     // The device's consumed frames: each report gives them at one instant, give or take the
     // audio thread's scheduling jitter (a millisecond or two on the sound server); the straight
@@ -152,41 +152,41 @@ TEST_P(RealAudioTracking, PositionTracksTheFramesTheDeviceConsumedWithinTwoMs) {
 }
 
 TEST_P(RealAudio, PlaysToTheEndStaysThereAndRewinds) {
-    player->setFileName(fixture("short.wav"));
-    player->open();
-    ASSERT_EQ(player->length(), 300);
-    player->play();
-    EXPECT_TRUE(waitFor([&] { return player->position() > 0; }, 100ms)) << "did not start";
-    ASSERT_TRUE(waitFor([&] { return player->position() == 300; }, 2000ms));
+    m_player->setFileName(Fixture("short.wav"));
+    m_player->open();
+    ASSERT_EQ(m_player->length(), 300);
+    m_player->play();
+    EXPECT_TRUE(waitFor([&] { return m_player->position() > 0; }, 100ms)) << "did not start";
+    ASSERT_TRUE(waitFor([&] { return m_player->position() == 300; }, 2000ms));
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(player->position(), 300);
+    EXPECT_EQ(m_player->position(), 300);
 
-    player->play();
-    EXPECT_LT(player->position(), 100);
-    EXPECT_TRUE(waitFor([&] { return player->position() >= 100; }, 1000ms));
-    player->stop();
-    const std::int32_t stoppedAt = player->position();
+    m_player->play();
+    EXPECT_LT(m_player->position(), 100);
+    EXPECT_TRUE(waitFor([&] { return m_player->position() >= 100; }, 1000ms));
+    m_player->stop();
+    const std::int32_t stoppedAt = m_player->position();
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(player->position(), stoppedAt);
-    player->close();
-    EXPECT_EQ(player->position(), 0);
+    EXPECT_EQ(m_player->position(), stoppedAt);
+    m_player->close();
+    EXPECT_EQ(m_player->position(), 0);
 }
 
 TEST_P(RealAudio, PlaysMidiLive) {
     TempFiles files;
-    player->setFileName(
-        files.write("song.mid", midiFile(0, 1, 480, {note(60, 960) + kEndOfTrack})));
-    player->open();
-    EXPECT_EQ(player->length(), 1000);
-    player->play();
-    EXPECT_TRUE(waitFor([&] { return player->position() >= 200; }, 1000ms));
-    player->stop();
+    m_player->setFileName(
+        files.write("song.mid", MidiFileBytes(0, 1, 480, {Note(60, 960) + kEndOfTrack})));
+    m_player->open();
+    EXPECT_EQ(m_player->length(), 1000);
+    m_player->play();
+    EXPECT_TRUE(waitFor([&] { return m_player->position() >= 200; }, 1000ms));
+    m_player->stop();
 }
 
 TEST_P(RealAudio, FactoryPlayerPlays) {
-    player.reset();
+    m_player.reset();
     auto factoryPlayer = CreateMediaPlayer();
-    factoryPlayer->setFileName(fixture("tone.ogg"));
+    factoryPlayer->setFileName(Fixture("tone.ogg"));
     factoryPlayer->open();
     EXPECT_EQ(factoryPlayer->length(), 1500);
     factoryPlayer->play();
@@ -195,11 +195,11 @@ TEST_P(RealAudio, FactoryPlayerPlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, RealAudioTracking,
-                         ::testing::Values(OutputCase{"System", createSystemAudioOutput}),
+                         ::testing::Values(OutputCase{"System", CreateSystemAudioOutput}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 INSTANTIATE_TEST_SUITE_P(Outputs, RealAudio,
-                         ::testing::Values(OutputCase{"System", createSystemAudioOutput},
-                                           OutputCase{"Sdl", createSdlAudioOutput}),
+                         ::testing::Values(OutputCase{"System", CreateSystemAudioOutput},
+                                           OutputCase{"Sdl", CreateSdlAudioOutput}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

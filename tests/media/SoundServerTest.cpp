@@ -66,13 +66,13 @@ TEST(NoSoundOutput, OpenFailsWithAClearErrorAndNothingStaysOpen) {
         ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
         ScopedEnv pulse("PULSE_SERVER", "unix:/nonexistent/zuvalo-pulse");
         auto player = CreateMediaPlayer();
-        player->setFileName(fixture("tone.wav"));
+        player->setFileName(Fixture("tone.wav"));
         try {
             player->open();
             ADD_FAILURE() << "opened";
         } catch (const Error& e) {
             const std::string expected =
-                "Cannot play \"" + fixture("tone.wav") + "\": no audio output can be opened";
+                "Cannot play \"" + Fixture("tone.wav") + "\": no audio output can be opened";
             EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
         }
         EXPECT_FALSE(player->isOpen());
@@ -95,7 +95,7 @@ TEST(NoSoundOutput, ASilentSoundServerIsGivenUpOn) {
     SilentServer silent;
     ScopedEnv pulse("PULSE_SERVER", silent.address());
     SteadyMonotonicClock clock;
-    auto output = createPulseAudioOutput(clock, kShortWaits);
+    auto output = CreatePulseAudioOutput(clock, kShortWaits);
     try {
         output->open(44100, silence);
         ADD_FAILURE() << "opened";
@@ -108,13 +108,13 @@ TEST(NoSoundOutput, ASilentSoundServerIsGivenUpOn) {
 class OwnSoundServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!server.start()) {
+        if (!m_server.start()) {
             GTEST_SKIP() << "no PulseAudio server can be started here";
         }
-        pulse.emplace("PULSE_SERVER", server.address());
-        player.setFileName(fixture("ten-seconds.wav"));
-        player.open();
-        player.play();
+        m_pulse.emplace("PULSE_SERVER", m_server.address());
+        m_player.setFileName(Fixture("ten-seconds.wav"));
+        m_player.open();
+        m_player.play();
     }
 
     // Calls `call`, which must fail with an error that names `why`.
@@ -143,67 +143,68 @@ protected:
         return done();
     }
 
-    OwnSoundServer server;
-    std::optional<ScopedEnv> pulse;
-    SteadyMonotonicClock clock;
-    AudioPlayer player{createPulseAudioOutput(clock, kShortWaits), clock, [](const std::string& f) {
-                           return openDecoder(f);
-                       }};
+    OwnSoundServer m_server;
+    std::optional<ScopedEnv> m_pulse;
+    SteadyMonotonicClock m_clock;
+    AudioPlayer m_player{CreatePulseAudioOutput(m_clock, kShortWaits), m_clock,
+                         [](const std::string& f) {
+                             return OpenDecoder(f);
+                         }};
 };
 
 // A sound server that dies mid-play: the position stops where the sound stopped, play says
 // why it cannot go on, and once a server answers again play picks up from there.
 TEST_F(OwnSoundServerTest, ALostServerIsReportedAndPlayReconnectsWhenOneAnswersAgain) {
-    ASSERT_TRUE(waitUntil([&] { return player.position() > 500; }, 8000ms));
+    ASSERT_TRUE(waitUntil([&] { return m_player.position() > 500; }, 8000ms));
 
-    server.kill();
+    m_server.kill();
     std::this_thread::sleep_for(300ms);
-    const std::int32_t stoppedAt = player.position();
+    const std::int32_t stoppedAt = m_player.position();
     std::this_thread::sleep_for(300ms);
-    EXPECT_LE(player.position() - stoppedAt, 0) << "the position runs on without sound";
-    expectErrorNaming([&] { player.play(); }, "the sound server has gone away");
-    EXPECT_TRUE(player.isOpen());
+    EXPECT_LE(m_player.position() - stoppedAt, 0) << "the position runs on without sound";
+    expectErrorNaming([&] { m_player.play(); }, "the sound server has gone away");
+    EXPECT_TRUE(m_player.isOpen());
 
-    ASSERT_TRUE(server.start());
-    player.play();
-    EXPECT_TRUE(waitUntil([&] { return player.position() > stoppedAt + 300; }, 8000ms))
-        << "stopped at " << stoppedAt << ", now " << player.position();
-    EXPECT_LT(player.position(), stoppedAt + 3000) << "playing on from where it stopped";
-    player.close();
+    ASSERT_TRUE(m_server.start());
+    m_player.play();
+    EXPECT_TRUE(waitUntil([&] { return m_player.position() > stoppedAt + 300; }, 8000ms))
+        << "stopped at " << stoppedAt << ", now " << m_player.position();
+    EXPECT_LT(m_player.position(), stoppedAt + 3000) << "playing on from where it stopped";
+    m_player.close();
 }
 
 // A sound server that stops answering mid-play (a hung process): none of the player's calls
 // waits on it for long, and opening through it gives up with a clear message.
 TEST_F(OwnSoundServerTest, NoCallWaitsOnAFrozenServerForLong) {
-    ASSERT_TRUE(waitUntil([&] { return player.position() > 300; }, 8000ms));
+    ASSERT_TRUE(waitUntil([&] { return m_player.position() > 300; }, 8000ms));
 
-    server.freeze();
+    m_server.freeze();
     std::this_thread::sleep_for(200ms);
     // The calls take well under 100 ms here; the bound leaves room for a busy machine while
     // still telling them from the seconds a wait on the server would take.
     constexpr double kBoundMs = 1000;
     std::int32_t position = 0;
     std::vector<double> ms;
-    ms.push_back(msFor([&] { position = player.position(); }));
-    ms.push_back(msFor([&] { player.stop(); }));
-    ms.push_back(msFor([&] { player.play(); }));
+    ms.push_back(msFor([&] { position = m_player.position(); }));
+    ms.push_back(msFor([&] { m_player.stop(); }));
+    ms.push_back(msFor([&] { m_player.play(); }));
     std::this_thread::sleep_for(300ms);
-    EXPECT_LT(player.position(), position + 150) << "the position runs on without sound";
-    ms.push_back(msFor([&] { player.stop(); }));
-    ms.push_back(msFor([&] { player.close(); }));
+    EXPECT_LT(m_player.position(), position + 150) << "the position runs on without sound";
+    ms.push_back(msFor([&] { m_player.stop(); }));
+    ms.push_back(msFor([&] { m_player.close(); }));
     std::printf("frozen server, ms: position %.2f, stop %.2f, play %.2f, stop %.2f, close %.2f\n",
                 ms[0], ms[1], ms[2], ms[3], ms[4]);
     for (const double each : ms) {
         EXPECT_LT(each, kBoundMs);
     }
 
-    player.setFileName(fixture("tone.wav"));
+    m_player.setFileName(Fixture("tone.wav"));
     const double openMs = msFor(
-        [&] { expectErrorNaming([&] { player.open(); }, "the sound server does not answer"); });
+        [&] { expectErrorNaming([&] { m_player.open(); }, "the sound server does not answer"); });
     std::printf("frozen server: open gave up after %.0f ms\n", openMs);
     EXPECT_LT(openMs, 3500) << "open gives up within 3 s";
-    EXPECT_FALSE(player.isOpen());
-    server.thaw();
+    EXPECT_FALSE(m_player.isOpen());
+    m_server.thaw();
 }
 
 } // namespace

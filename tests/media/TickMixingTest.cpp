@@ -3,7 +3,7 @@
 #include "media/TickMixer.h"
 
 #include "base/Error.h"
-#include "fakes/HandDrivenOutput.h"
+#include "fakes/FakeOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -153,19 +153,19 @@ private:
 class PlayerTicksTest : public ::testing::Test {
 protected:
     PlayerTicksTest() {
-        auto output = std::make_unique<FakeOutput>(clock);
-        device = output.get();
-        device->keepAll = true;
-        player =
-            std::make_unique<AudioPlayer>(std::move(output), clock, [this](const std::string&) {
-                return std::make_unique<IndexDecoder>(3 * kRate, silent);
+        auto output = std::make_unique<FakeOutput>(m_clock);
+        m_device = output.get();
+        m_device->keepAll = true;
+        m_player =
+            std::make_unique<AudioPlayer>(std::move(output), m_clock, [this](const std::string&) {
+                return std::make_unique<IndexDecoder>(3 * kRate, m_silent);
             });
-        device->beforeRender = [this] {
-            ASSERT_TRUE(player->waitForDecoding());
+        m_device->beforeRender = [this] {
+            ASSERT_TRUE(m_player->waitForDecoding());
         };
-        player->setFileName("song.wav");
-        player->open();
-        clickOf.setRate(kRate);
+        m_player->setFileName("song.wav");
+        m_player->open();
+        m_clickOf.setRate(kRate);
     }
 
     // One stretch of output frames that carried consecutive track frames.
@@ -178,7 +178,7 @@ protected:
     // The played output cut into runs of consecutive track frames.
     std::vector<Run> runs() const {
         std::vector<Run> result;
-        const std::vector<float>& played = device->played;
+        const std::vector<float>& played = m_device->played;
         for (std::size_t i = 0; i < played.size() / 2; ++i) {
             const auto track = std::lround(played[2 * i] - played[2 * i + 1]);
             if (!result.empty() &&
@@ -199,9 +199,9 @@ protected:
         int wrong = 0;
         for (std::size_t k = 0; k < run.frames; ++k) {
             const std::int64_t track = run.firstTrackFrame + static_cast<std::int64_t>(k);
-            const float heard = device->played[2 * (run.firstOutputFrame + k) + 1];
+            const float heard = m_device->played[2 * (run.firstOutputFrame + k) + 1];
             const float expected = ExpectedTick(track - playStart, timesMs, SongFrameMap{playStart},
-                                                clickOf.click(), kRate);
+                                                m_clickOf.click(), kRate);
             if (heard != expected && ++wrong <= 3) {
                 ADD_FAILURE() << "track frame " << track << ": tick " << heard << ", expected "
                               << expected;
@@ -210,22 +210,22 @@ protected:
         return wrong;
     }
 
-    bool silent = false; // for the next open()
-    FakeClock clock;
-    FakeOutput* device = nullptr;
-    std::unique_ptr<AudioPlayer> player;
-    TickMixer clickOf; // the same click, for the expected sound
+    bool m_silent = false; // for the next open()
+    FakeClock m_clock;
+    FakeOutput* m_device = nullptr;
+    std::unique_ptr<AudioPlayer> m_player;
+    TickMixer m_clickOf; // the same click, for the expected sound
 };
 
 // Ticks around the period (256 frames), the decoding piece (1024) and the ring's end (1 s) land on
 // their own frames, including ones closer together than the click.
 TEST_F(PlayerTicksTest, TicksLandOnTheirFramesAcrossBlockAndRingBoundaries) {
-    EXPECT_TRUE(player->ticksEnabled()) << "on by default";
+    EXPECT_TRUE(m_player->ticksEnabled()) << "on by default";
     const std::vector<std::int32_t> times = {0,    5,    6,    23,   24,   999,  1000,
                                              1001, 1002, 1003, 1486, 1487, 2000, 2300};
-    player->setTickTimes(times);
-    player->play();
-    device->pump(2.5);
+    m_player->setTickTimes(times);
+    m_player->play();
+    m_device->pump(2.5);
     const std::vector<Run> played = runs();
     ASSERT_EQ(played.size(), 1U);
     EXPECT_EQ(played[0].firstTrackFrame, 0);
@@ -237,13 +237,13 @@ TEST_F(PlayerTicksTest, TicksLandOnTheirFramesAcrossBlockAndRingBoundaries) {
 // from before it is cut short into the start.
 TEST_F(PlayerTicksTest, ASeekBackwardsNeitherLosesNorDoublesATick) {
     const std::vector<std::int32_t> times = {100, 400, 499, 520, 700, 900, 1100, 1300};
-    player->setTickTimes(times);
-    player->play();
-    device->pump(1.2);
-    player->seek(500);
-    device->pump(1.0);
-    player->seek(95); // to just before a tick, by a seek while playing
-    device->pump(0.1);
+    m_player->setTickTimes(times);
+    m_player->play();
+    m_device->pump(1.2);
+    m_player->seek(500);
+    m_device->pump(1.0);
+    m_player->seek(95); // to just before a tick, by a seek while playing
+    m_device->pump(0.1);
 
     const std::vector<Run> played = runs();
     ASSERT_EQ(played.size(), 3U);
@@ -257,7 +257,8 @@ TEST_F(PlayerTicksTest, ASeekBackwardsNeitherLosesNorDoublesATick) {
     // The onsets heard after the first seek: 520 ms onwards, once each.
     int onsets = 0;
     for (std::size_t k = 0; k < played[1].frames; ++k) {
-        onsets += device->played[2 * (played[1].firstOutputFrame + k) + 1] == clickOf.click()[0];
+        onsets +=
+            m_device->played[2 * (played[1].firstOutputFrame + k) + 1] == m_clickOf.click()[0];
     }
     EXPECT_EQ(onsets, 5);
 }
@@ -266,45 +267,45 @@ TEST_F(PlayerTicksTest, ASeekBackwardsNeitherLosesNorDoublesATick) {
 // playing takes effect from the next block.
 TEST_F(PlayerTicksTest, TogglingAndReschedulingWhilePlaying) {
     const std::vector<std::int32_t> first = {50, 150, 250, 350};
-    player->setTickTimes(first);
-    player->setTicksEnabled(false);
-    EXPECT_FALSE(player->ticksEnabled());
-    player->play();
-    device->pump(0.3);
-    const std::size_t offFrames = device->played.size() / 2;
+    m_player->setTickTimes(first);
+    m_player->setTicksEnabled(false);
+    EXPECT_FALSE(m_player->ticksEnabled());
+    m_player->play();
+    m_device->pump(0.3);
+    const std::size_t offFrames = m_device->played.size() / 2;
     for (std::size_t i = 0; i < offFrames; ++i) {
-        ASSERT_EQ(device->played[2 * i + 1], 0.0F) << "a tick while off at output frame " << i;
+        ASSERT_EQ(m_device->played[2 * i + 1], 0.0F) << "a tick while off at output frame " << i;
     }
-    player->setTicksEnabled(true);
-    device->pump(0.2);
+    m_player->setTicksEnabled(true);
+    m_device->pump(0.2);
     const std::vector<std::int32_t> second = {600, 601, 800};
-    player->setTickTimes(second);
-    const std::size_t secondFrom = device->played.size() / 2;
-    device->pump(0.4);
+    m_player->setTickTimes(second);
+    const std::size_t secondFrom = m_device->played.size() / 2;
+    m_device->pump(0.4);
 
     const std::vector<Run> played = runs();
     ASSERT_EQ(played.size(), 1U);
     Run on{static_cast<std::int64_t>(offFrames), offFrames, secondFrom - offFrames};
     EXPECT_EQ(mismatches(on, first, 0), 0);
     Run later{static_cast<std::int64_t>(secondFrom), secondFrom,
-              device->played.size() / 2 - secondFrom};
+              m_device->played.size() / 2 - secondFrom};
     EXPECT_EQ(mismatches(later, second, 0), 0);
 }
 
 // The cursor: a seek while stopped puts the position on the time asked for, clamped to the track.
 TEST_F(PlayerTicksTest, SeekWhileStoppedSetsThePosition) {
     for (const std::int32_t ms : {0, 1, 333, 1234, 2999, 3000}) {
-        player->seek(ms);
-        EXPECT_EQ(player->position(), ms);
+        m_player->seek(ms);
+        EXPECT_EQ(m_player->position(), ms);
     }
-    player->seek(-10);
-    EXPECT_EQ(player->position(), 0);
-    player->seek(5000);
-    EXPECT_EQ(player->position(), 3000);
-    player->seek(1000);
-    player->play();
-    device->pump(0.001);
-    EXPECT_EQ(device->played.at(0), static_cast<float>(kRate)) << "plays from the seek";
+    m_player->seek(-10);
+    EXPECT_EQ(m_player->position(), 0);
+    m_player->seek(5000);
+    EXPECT_EQ(m_player->position(), 3000);
+    m_player->seek(1000);
+    m_player->play();
+    m_device->pump(0.001);
+    EXPECT_EQ(m_device->played.at(0), static_cast<float>(kRate)) << "plays from the seek";
 }
 
 // Slower, through the real stretchers: each tick is mixed after the stretch at the first output
@@ -320,34 +321,34 @@ TEST_F(PlayerTicksTest, SlowedTicksLandOnTheirNotesAndThePositionIsTheSongFrameH
     for (const Case& c : {Case{"tape 1/2", 1, 2, false}, Case{"tape 1/4", 1, 4, false},
                           Case{"pitch kept 3/4", 3, 4, true}, Case{"pitch kept 1/2", 1, 2, true}}) {
         SCOPED_TRACE(c.name);
-        silent = true;
-        player->open();
-        player->setTickTimes(times);
-        player->setPlaybackSpeed(c.num, c.den, c.keepPitch);
-        player->seek(300);
-        device->played.clear();
-        player->play();
-        const double elapsed = device->pump(1.0);
+        m_silent = true;
+        m_player->open();
+        m_player->setTickTimes(times);
+        m_player->setPlaybackSpeed(c.num, c.den, c.keepPitch);
+        m_player->seek(300);
+        m_device->played.clear();
+        m_player->play();
+        const double elapsed = m_device->pump(1.0);
         const double queuedMs = 1000.0 * fakes::kPeriod / kRate;
-        EXPECT_NEAR(player->position(),
+        EXPECT_NEAR(m_player->position(),
                     300 + (elapsed * 1000 - queuedMs) * static_cast<double>(c.num) /
                               static_cast<double>(c.den),
                     2);
-        player->stop();
+        m_player->stop();
 
         const SongFrameMap map{FrameForMs(300, kRate), c.num, c.den};
         int wrong = 0;
-        for (std::size_t o = 0; o < device->played.size() / 2; ++o) {
+        for (std::size_t o = 0; o < m_device->played.size() / 2; ++o) {
             const float expected =
-                ExpectedTick(static_cast<std::int64_t>(o), times, map, clickOf.click(), kRate);
-            const float heard = device->played[2 * o + 1];
+                ExpectedTick(static_cast<std::int64_t>(o), times, map, m_clickOf.click(), kRate);
+            const float heard = m_device->played[2 * o + 1];
             if (std::abs(heard - expected) > 1e-4F && ++wrong <= 3) {
                 ADD_FAILURE() << "output frame " << o << ": " << heard << ", expected " << expected;
             }
         }
         EXPECT_EQ(wrong, 0);
     }
-    EXPECT_THROW(player->setPlaybackSpeed(2, 3, true), Error);
+    EXPECT_THROW(m_player->setPlaybackSpeed(2, 3, true), Error);
 }
 
 } // namespace

@@ -5,11 +5,11 @@
 #include "media/MonotonicClock.h"
 #include "media/TickMixer.h"
 
-#include "FrameIndexSignal.h"
-#include "MonitorCapture.h"
-#include "TickOffsets.h"
 #include "base/Error.h"
 #include "fakes/TempFiles.h"
+#include "sink/FrameIndexSignal.h"
+#include "sink/MonitorCapture.h"
+#include "sink/TickOffsets.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +41,10 @@ TEST(TickSound, EachTickIsHeardWithinAMillisecondOfItsNote) {
             GTEST_SKIP() << "no sound server reachable (run under scripts/test-env.sh)";
         }
         const std::string track = files.path("index-" + std::to_string(capture.rate()) + ".wav");
-        ASSERT_TRUE(bench::writeFrameIndexWav(track, capture.rate(), capture.rate() * 3));
+        ASSERT_TRUE(bench::WriteFrameIndexWav(track, capture.rate(), capture.rate() * 3));
         const SteadyMonotonicClock clock;
-        AudioPlayer player(createSystemAudioOutput(clock), clock,
-                           [](const std::string& f) { return openDecoder(f); });
+        AudioPlayer player(CreateSystemAudioOutput(clock), clock,
+                           [](const std::string& f) { return OpenDecoder(f); });
         player.setFileName(track);
         player.open();
         player.setTickTimes(times);

@@ -13,12 +13,12 @@
 namespace zuvalo {
 namespace {
 
-using fakes::fixture;
+using fakes::Fixture;
 
 // The outline worked out apart: every frame decoded, mixed down, and put in the bucket its
 // position in whole ms (rounded down) falls in.
 Waveform Reference(const std::string& path, std::int32_t msPerBucket) {
-    const auto decoder = openDecoder(path);
+    const auto decoder = OpenDecoder(path);
     const auto channels = static_cast<std::size_t>(decoder->channels());
     Waveform waveform;
     waveform.msPerBucket = msPerBucket;
@@ -58,8 +58,8 @@ TEST(WaveformTest, BucketsHoldTheLowestAndHighestOfTheirMilliseconds) {
                           Case{"tagged.mp3", 10}, Case{"tone.opus", 4}}) {
         SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.msPerBucket) + " ms");
         const std::atomic<bool> cancel{false};
-        const Waveform waveform = ComputeWaveform(fixture(c.file), c.msPerBucket, cancel);
-        const Waveform expected = Reference(fixture(c.file), c.msPerBucket);
+        const Waveform waveform = ComputeWaveform(Fixture(c.file), c.msPerBucket, cancel);
+        const Waveform expected = Reference(Fixture(c.file), c.msPerBucket);
         EXPECT_EQ(waveform.msPerBucket, c.msPerBucket);
         ASSERT_EQ(waveform.low.size(), expected.low.size());
         ASSERT_EQ(waveform.high.size(), expected.high.size());
@@ -129,7 +129,7 @@ TEST(WaveformTest, ALongTrackOutlinedInPartsJoinsSeamlessly) {
 
 TEST(WaveformTest, ACancelledRunReturnsWhatItHas) {
     const std::atomic<bool> cancel{true};
-    const Waveform waveform = ComputeWaveform(fixture("ten-seconds.wav"), 10, cancel);
+    const Waveform waveform = ComputeWaveform(Fixture("ten-seconds.wav"), 10, cancel);
     EXPECT_TRUE(waveform.low.empty());
     EXPECT_TRUE(waveform.high.empty());
 }
@@ -142,11 +142,11 @@ TEST(WaveformTest, ErrorsAreClear) {
         const char* message;
     };
     const fakes::TempFiles files;
-    const std::string missing = fixture("no-such-song.wav");
+    const std::string missing = Fixture("no-such-song.wav");
     const std::string notMusic = files.write("notes.ogg", {'L', ' ', '1', '5', '2', '0'});
     for (const Case& c :
          {Case{missing, 10, "Cannot find the music file"}, Case{notMusic, 10, "notes.ogg"},
-          Case{fixture("tone.wav"), 0, "at least 1 ms per bucket"}}) {
+          Case{Fixture("tone.wav"), 0, "at least 1 ms per bucket"}}) {
         try {
             (void)ComputeWaveform(c.path, c.msPerBucket, cancel);
             ADD_FAILURE() << c.path << ": no error";
@@ -159,8 +159,8 @@ TEST(WaveformTest, ErrorsAreClear) {
 // A file that gives out early (cut short mid-stream): the outline ends where the music does.
 TEST(WaveformTest, ADamagedFileGivesTheOutlineOfWhatDecodes) {
     const std::atomic<bool> cancel{false};
-    const Waveform waveform = ComputeWaveform(fixture("cut-short.ogg"), 10, cancel);
-    EXPECT_EQ(waveform.low, Reference(fixture("cut-short.ogg"), 10).low);
+    const Waveform waveform = ComputeWaveform(Fixture("cut-short.ogg"), 10, cancel);
+    EXPECT_EQ(waveform.low, Reference(Fixture("cut-short.ogg"), 10).low);
     EXPECT_GT(waveform.low.size(), 100U);
 }
 

@@ -3,6 +3,7 @@
 #include "previewer/Previewer.h"
 
 #include "base/Error.h"
+#include "fakes/CountingTimerDriver.h"
 #include "fakes/ScriptablePlayer.h"
 #include "stepdata/Lanes.h"
 
@@ -17,6 +18,7 @@
 namespace zuvalo::previewer {
 namespace {
 
+using fakes::CountingTimerDriver;
 using fakes::ScriptablePlayer;
 
 struct Note {
@@ -26,7 +28,7 @@ struct Note {
 };
 
 // Records what the rules ask of the window.
-class FakeView final : public PreviewerView {
+class FakePreviewerView final : public PreviewerView {
 public:
     void setPlayEnabled(bool enabled) override { playEnabled.push_back(enabled); }
     void createNote(std::string_view picture, int x, display::StartRow row) override {
@@ -37,15 +39,6 @@ public:
     std::vector<bool> playEnabled;
     std::vector<Note> notes;
     std::vector<bool> frameTimer;
-};
-
-// Counts how often the timer's rhythm is started, as the toolkit timer would be.
-class CountingDriver final : public MessageTimer::Driver {
-public:
-    void start(int) override { ++starts; }
-    void stop() override { ++stops; }
-    int starts = 0;
-    int stops = 0;
 };
 
 // The previewer's picture and column for each step letter, written out here rather than read
@@ -72,20 +65,20 @@ char LetterOf(const Note& note) {
 class PreviewerTest : public ::testing::Test {
 protected:
     PreviewerTest() {
-        timer1.OnTimer = [this] {
-            previewer.Timer1Timer();
+        m_timer1.OnTimer = [this] {
+            m_previewer.Timer1Timer();
         };
-        timer1.setDriver(&driver);
-        player.lengthMs = 600'000;
+        m_timer1.setDriver(&m_driver);
+        m_player.lengthMs = 600'000;
     }
     ~PreviewerTest() override {
-        timer1.setDriver(nullptr);
+        m_timer1.setDriver(nullptr);
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
     }
 
     // A step file of `lines` (CR LF after each), loaded with Load Step File.
-    void load(const StepList& lines) { previewer.LoadStepFile(writeStepFile(lines)); }
+    void load(const StepList& lines) { m_previewer.LoadStepFile(writeStepFile(lines)); }
     std::string writeStepFile(const StepList& lines) {
         std::filesystem::create_directories(m_dir);
         const auto path = m_dir / ("chart" + std::to_string(m_files++) + ".zvl");
@@ -97,36 +90,36 @@ protected:
     }
     // A track opened with Load Track File, then "Play".
     void openAndPlay() {
-        previewer.LoadTrackFile("song.ogg");
-        previewer.Button3Click();
+        m_previewer.LoadTrackFile("song.ogg");
+        m_previewer.Button3Click();
     }
 
     // One tick of the scheduler; an error it raises goes where the error box would show it.
     void tick() {
         try {
-            timer1.tick();
+            m_timer1.tick();
         } catch (const Error& error) {
-            errors.emplace_back(error.what());
+            m_errors.emplace_back(error.what());
         }
     }
     // Ticks `count` times; per tick the letter of the note released then, or '.' for none.
     std::string ticks(int count) {
         std::string trace;
         for (int i = 0; i < count; ++i) {
-            const std::size_t before = view.notes.size();
+            const std::size_t before = m_view.notes.size();
             tick();
-            trace += view.notes.size() == before ? '.' : LetterOf(view.notes.back());
-            EXPECT_LE(view.notes.size(), before + 1) << "more than one note in a tick";
+            trace += m_view.notes.size() == before ? '.' : LetterOf(m_view.notes.back());
+            EXPECT_LE(m_view.notes.size(), before + 1) << "more than one note in a tick";
         }
         return trace;
     }
 
-    FakeView view;
-    ScriptablePlayer player;
-    MessageTimer timer1{1};
-    CountingDriver driver;
-    Previewer previewer{view, player, timer1};
-    std::vector<std::string> errors;
+    FakePreviewerView m_view;
+    ScriptablePlayer m_player;
+    MessageTimer m_timer1{1};
+    CountingTimerDriver m_driver;
+    Previewer m_previewer{m_view, m_player, m_timer1};
+    std::vector<std::string> m_errors;
 
 private:
     std::filesystem::path m_dir =
@@ -150,18 +143,18 @@ class Schedule : public PreviewerTest, public ::testing::WithParamInterface<Sche
 
 TEST_P(Schedule, ReleasesEachLineOnceItIsDueInListOrderOnePerTick) {
     const ScheduleCase& c = GetParam();
-    player.lengthMs = c.lengthMs;
+    m_player.lengthMs = c.lengthMs;
     load(c.lines);
     openAndPlay();
     std::string trace;
     for (const std::int32_t position : c.positions) {
-        player.positionMs = position;
+        m_player.positionMs = position;
         trace += ticks(1);
     }
     EXPECT_EQ(trace, c.released);
-    EXPECT_TRUE(errors.empty());
-    EXPECT_TRUE(timer1.Enabled()); // the scheduler keeps ticking whatever happened
-    for (const Note& note : view.notes) {
+    EXPECT_TRUE(m_errors.empty());
+    EXPECT_TRUE(m_timer1.Enabled()); // the scheduler keeps ticking whatever happened
+    for (const Note& note : m_view.notes) {
         EXPECT_EQ(note.row, display::RowAtBottom);
     }
 }
@@ -214,34 +207,34 @@ TEST_F(PreviewerTest, ALetterOutsideTheSixIsPassedOverWithoutANoteOnceDue) {
     // "Q 5000" holds the chart until it is due, like any other line; the empty line is not an
     // integer time and is reported.
     EXPECT_EQ(ticks(3), "...");
-    EXPECT_EQ(previewer.NextStep, 1);
-    player.positionMs = 1950;
+    EXPECT_EQ(m_previewer.NextStep, 1);
+    m_player.positionMs = 1950;
     EXPECT_EQ(ticks(3), "..B");
-    EXPECT_EQ(view.notes.size(), 1U);
-    EXPECT_EQ(errors, std::vector<std::string>{"'' is not a valid integer value"});
+    EXPECT_EQ(m_view.notes.size(), 1U);
+    EXPECT_EQ(m_errors, std::vector<std::string>{"'' is not a valid integer value"});
 }
 
 TEST_F(PreviewerTest, ATimeThatIsNoIntegerIsReportedOnceAndTheChartPlaysOn) {
     load({"A 1520 ", "B 0", "X 12x", "Y 0"});
     openAndPlay();
     EXPECT_EQ(ticks(6), ".B.Y..");
-    EXPECT_EQ(errors, (std::vector<std::string>{"'1520 ' is not a valid integer value",
-                                                "'12x' is not a valid integer value"}));
-    EXPECT_EQ(previewer.NextStep, 4);
+    EXPECT_EQ(m_errors, (std::vector<std::string>{"'1520 ' is not a valid integer value",
+                                                  "'12x' is not a valid integer value"}));
+    EXPECT_EQ(m_previewer.NextStep, 4);
 }
 
 TEST_F(PreviewerTest, NothingIsReleasedWhileNoTrackIsOpen) {
     load({"A 0", "B 0"});
     openAndPlay();
-    player.openError = "The specified file was not found";
-    EXPECT_THROW(previewer.LoadTrackFile("missing.ogg"), Error);
-    player.positionMs = 50'000; // whatever the position query yields without a track
+    m_player.openError = "The specified file was not found";
+    EXPECT_THROW(m_previewer.LoadTrackFile("missing.ogg"), Error);
+    m_player.positionMs = 50'000; // whatever the position query yields without a track
     EXPECT_EQ(ticks(3), "...");
-    EXPECT_TRUE(timer1.Enabled());
-    EXPECT_EQ(view.playEnabled, std::vector<bool>{true}); // a failed load does not disable Play
+    EXPECT_TRUE(m_timer1.Enabled());
+    EXPECT_EQ(m_view.playEnabled, std::vector<bool>{true}); // a failed load does not disable Play
 
-    player.openError.reset();
-    previewer.LoadTrackFile("song.ogg");
+    m_player.openError.reset();
+    m_previewer.LoadTrackFile("song.ogg");
     EXPECT_EQ(ticks(3), "AB.");
 }
 
@@ -249,44 +242,44 @@ TEST_F(PreviewerTest, NothingIsReleasedWhileNoTrackIsOpen) {
 
 TEST_F(PreviewerTest, PlayRestartsTheListPlaysAndRunsTheSchedulerWithoutRestartingItsTicks) {
     load({"A 0", "B 0"});
-    previewer.LoadTrackFile("song.ogg");
-    EXPECT_EQ(view.playEnabled, std::vector<bool>{true});
-    EXPECT_FALSE(player.playing());
+    m_previewer.LoadTrackFile("song.ogg");
+    EXPECT_EQ(m_view.playEnabled, std::vector<bool>{true});
+    EXPECT_FALSE(m_player.playing());
     EXPECT_EQ(ticks(1), "."); // stopped: no ticks
 
-    previewer.Button3Click();
-    EXPECT_TRUE(player.playing());
-    EXPECT_TRUE(timer1.Enabled());
-    EXPECT_EQ(driver.starts, 1);
+    m_previewer.Button3Click();
+    EXPECT_TRUE(m_player.playing());
+    EXPECT_TRUE(m_timer1.Enabled());
+    EXPECT_EQ(m_driver.starts, 1);
     EXPECT_EQ(ticks(1), "A");
 
-    previewer.Button3Click();
-    EXPECT_EQ(previewer.NextStep, 0);
-    EXPECT_EQ(driver.starts, 1); // already running: the rhythm goes on
-    EXPECT_EQ(player.calls().play, 2);
+    m_previewer.Button3Click();
+    EXPECT_EQ(m_previewer.NextStep, 0);
+    EXPECT_EQ(m_driver.starts, 1); // already running: the rhythm goes on
+    EXPECT_EQ(m_player.calls().play, 2);
 }
 
 TEST_F(PreviewerTest, PlayWhilePlayingReleasesTheDueLinesAgainWhereTheMusicIs) {
     load({"A 0", "B 1000", "X 9000"});
     openAndPlay();
-    player.positionMs = 2000;
+    m_player.positionMs = 2000;
     EXPECT_EQ(ticks(3), "AB.");
-    previewer.Button3Click();
-    EXPECT_EQ(player.positionMs, 2000); // the music goes on from where it is
+    m_previewer.Button3Click();
+    EXPECT_EQ(m_player.positionMs, 2000); // the music goes on from where it is
     EXPECT_EQ(ticks(3), "AB.");
-    EXPECT_EQ(view.notes.size(), 4U); // the notes already out stay
+    EXPECT_EQ(m_view.notes.size(), 4U); // the notes already out stay
 }
 
 TEST_F(PreviewerTest, PlayAfterTheEndStartsTheTrackAndTheChartAgain) {
-    player.lengthMs = 8000;
+    m_player.lengthMs = 8000;
     load({"A 0", "B 4000"});
     openAndPlay();
-    player.positionMs = 8000;
+    m_player.positionMs = 8000;
     EXPECT_EQ(ticks(3), "AB.");
-    previewer.Button3Click();
-    EXPECT_EQ(player.positionMs, 0);
+    m_previewer.Button3Click();
+    EXPECT_EQ(m_player.positionMs, 0);
     EXPECT_EQ(ticks(2), "A.");
-    player.positionMs = 950;
+    m_player.positionMs = 950;
     EXPECT_EQ(ticks(1), "B");
 }
 
@@ -295,22 +288,22 @@ TEST_F(PreviewerTest, PlayWithoutATrackReportsAndLeavesTheSchedulerAsItWas) {
     EXPECT_THROW(
         {
             try {
-                previewer.Button3Click();
+                m_previewer.Button3Click();
             } catch (const Error& e) {
                 EXPECT_STREQ(e.what(), kNoDeviceOpen);
                 throw;
             }
         },
         Error);
-    EXPECT_FALSE(timer1.Enabled());
+    EXPECT_FALSE(m_timer1.Enabled());
 
     openAndPlay();
     EXPECT_EQ(ticks(1), "A");
-    player.openError = "Unknown error code";
-    EXPECT_THROW(previewer.LoadTrackFile("bad.mp3"), Error);
-    EXPECT_THROW(previewer.Button3Click(), Error);
-    EXPECT_EQ(previewer.NextStep, 0);
-    EXPECT_TRUE(timer1.Enabled()); // a running scheduler keeps running
+    m_player.openError = "Unknown error code";
+    EXPECT_THROW(m_previewer.LoadTrackFile("bad.mp3"), Error);
+    EXPECT_THROW(m_previewer.Button3Click(), Error);
+    EXPECT_EQ(m_previewer.NextStep, 0);
+    EXPECT_TRUE(m_timer1.Enabled()); // a running scheduler keeps running
 }
 
 // --- Loading while the chart runs ----------------------------------------------------------
@@ -320,11 +313,11 @@ TEST_F(PreviewerTest, ANewStepFileIsScheduledFromTheCurrentNextStep) {
     openAndPlay();
     EXPECT_EQ(ticks(3), "AB.");
     load({"L 0", "R 0", "Y 0", "A 0"});
-    EXPECT_EQ(previewer.NextStep, 2);
+    EXPECT_EQ(m_previewer.NextStep, 2);
     EXPECT_EQ(ticks(3), "YA.");
     load({"B 0", "X 0"}); // no longer than NextStep: nothing more
     EXPECT_EQ(ticks(2), "..");
-    previewer.Button3Click();
+    m_previewer.Button3Click();
     EXPECT_EQ(ticks(3), "BX.");
 }
 
@@ -332,64 +325,64 @@ TEST_F(PreviewerTest, AStepFileThatCannotBeOpenedKeepsTheList) {
     load({"A 0", "B 0"});
     const std::string missing = writeStepFile({}) + ".gone";
     try {
-        previewer.LoadStepFile(missing);
+        m_previewer.LoadStepFile(missing);
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"", 0), 0U) << e.what();
     }
-    EXPECT_EQ(previewer.steps(), (StepList{"A 0", "B 0"}));
+    EXPECT_EQ(m_previewer.steps(), (StepList{"A 0", "B 0"}));
 }
 
 TEST_F(PreviewerTest, ANewTrackWhilePlayingStopsTheMusicAndIsComparedFromItsStart) {
     load({"A 0", "B 5000"});
     openAndPlay();
-    player.positionMs = 4000;
+    m_player.positionMs = 4000;
     EXPECT_EQ(ticks(1), "A");
-    previewer.LoadTrackFile("other.wav");
-    EXPECT_FALSE(player.playing());
-    EXPECT_EQ(player.log.back(), "open other.wav");
-    EXPECT_EQ(player.positionMs, 0);
+    m_previewer.LoadTrackFile("other.wav");
+    EXPECT_FALSE(m_player.playing());
+    EXPECT_EQ(m_player.log.back(), "open other.wav");
+    EXPECT_EQ(m_player.positionMs, 0);
     EXPECT_EQ(ticks(3), "...");
-    EXPECT_EQ(previewer.NextStep, 1);
+    EXPECT_EQ(m_previewer.NextStep, 1);
 }
 
 // --- Test notes and closing ---------------------------------------------------------------
 
 TEST_F(PreviewerTest, AKeyGivesTheLeftArrowAtX70BelowTheSurface) {
-    previewer.FormKeyDown();
-    previewer.FormKeyDown();
-    ASSERT_EQ(view.notes.size(), 2U);
-    EXPECT_EQ(view.notes[1].picture, "ia");
-    EXPECT_EQ(view.notes[1].x, 70);
-    EXPECT_EQ(view.notes[1].row, display::RowBelowSurface);
+    m_previewer.FormKeyDown();
+    m_previewer.FormKeyDown();
+    ASSERT_EQ(m_view.notes.size(), 2U);
+    EXPECT_EQ(m_view.notes[1].picture, "ia");
+    EXPECT_EQ(m_view.notes[1].x, 70);
+    EXPECT_EQ(m_view.notes[1].row, display::RowBelowSurface);
 }
 
 TEST_F(PreviewerTest, CloseWhilePlayingStopsEverythingAndPlayResumesWithABurst) {
     load({"A 0", "B 4000", "X 5000", "Y 12000"});
     openAndPlay();
-    player.positionMs = 500;
+    m_player.positionMs = 500;
     EXPECT_EQ(ticks(2), "A.");
-    player.positionMs = 6000;
-    previewer.FormClose();
-    EXPECT_FALSE(player.playing());
-    EXPECT_FALSE(timer1.Enabled());
-    EXPECT_EQ(driver.stops, 1);
-    EXPECT_EQ(view.frameTimer, std::vector<bool>{false});
+    m_player.positionMs = 6000;
+    m_previewer.FormClose();
+    EXPECT_FALSE(m_player.playing());
+    EXPECT_FALSE(m_timer1.Enabled());
+    EXPECT_EQ(m_driver.stops, 1);
+    EXPECT_EQ(m_view.frameTimer, std::vector<bool>{false});
     EXPECT_EQ(ticks(3), "..."); // closed: the scheduler is stopped
 
-    previewer.Button3Click();
-    EXPECT_TRUE(player.playing());
-    EXPECT_EQ(player.positionMs, 6000); // resumed where it stopped
+    m_previewer.Button3Click();
+    EXPECT_TRUE(m_player.playing());
+    EXPECT_EQ(m_player.positionMs, 6000); // resumed where it stopped
     EXPECT_EQ(ticks(4), "ABX.");
 }
 
 TEST_F(PreviewerTest, CloseWithoutATrackIsNoErrorAndStillStopsBothTimers) {
-    timer1.SetEnabled(true);
-    EXPECT_NO_THROW(previewer.FormClose());
-    EXPECT_EQ(player.calls().stop, 1);
-    EXPECT_FALSE(timer1.Enabled());
-    EXPECT_EQ(view.frameTimer, std::vector<bool>{false});
-    EXPECT_TRUE(view.notes.empty());
+    m_timer1.SetEnabled(true);
+    EXPECT_NO_THROW(m_previewer.FormClose());
+    EXPECT_EQ(m_player.calls().stop, 1);
+    EXPECT_FALSE(m_timer1.Enabled());
+    EXPECT_EQ(m_view.frameTimer, std::vector<bool>{false});
+    EXPECT_TRUE(m_view.notes.empty());
 }
 
 } // namespace

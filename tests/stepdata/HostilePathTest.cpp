@@ -273,7 +273,7 @@ protected:
 };
 
 // A disk that is full after `limit` bytes.
-WriteFunction fullAfter(std::size_t limit) {
+WriteFunction FullAfter(std::size_t limit) {
     return [limit, written = std::size_t{0}](int fd, const void* data,
                                              std::size_t size) mutable -> ssize_t {
         if (written >= limit) {
@@ -318,7 +318,7 @@ TEST_F(ReadOnlyFolderTest, AFailedRewriteInPlacePutsTheEarlierChartBack) {
     for (std::size_t limit : {0u, 3u, 9u}) {
         SCOPED_TRACE(limit);
         const ChildOutcome outcome =
-            saveBounded(inFolder("chart.zvl"), /*asNobody=*/true, fullAfter(limit));
+            saveBounded(inFolder("chart.zvl"), /*asNobody=*/true, FullAfter(limit));
         if (outcome.kind == ChildOutcome::Kind::Skipped) {
             GTEST_SKIP() << outcome.text;
         }

@@ -16,9 +16,9 @@ struct LaneCase {
 
 TEST(Lanes, KeysMapToLettersPicturesAndColumns) {
     const LaneCase cases[] = {
-        {vk::Z, 'L', "il", 0, "il", 20},        {vk::Left, 'A', "ia", 70, "ia", 90},
-        {vk::Down, 'X', "id", 141, "iu", 161},  {vk::Up, 'Y', "iu", 212, "id", 232},
-        {vk::Right, 'B', "ir", 288, "ir", 308}, {vk::X, 'R', "rb", 352, "rb", 382},
+        {vk::kZ, 'L', "il", 0, "il", 20},        {vk::kLeft, 'A', "ia", 70, "ia", 90},
+        {vk::kDown, 'X', "id", 141, "iu", 161},  {vk::kUp, 'Y', "iu", 212, "id", 232},
+        {vk::kRight, 'B', "ir", 288, "ir", 308}, {vk::kX, 'R', "rb", 352, "rb", 382},
     };
     for (const LaneCase& c : cases) {
         SCOPED_TRACE(c.letter);
@@ -34,7 +34,7 @@ TEST(Lanes, KeysMapToLettersPicturesAndColumns) {
 }
 
 TEST(Lanes, OtherKeysAndEscapeAreNoLane) {
-    for (int key : {vk::Escape, 0, 65, 89, 91, 36, 41, 122, 120}) {
+    for (int key : {vk::kEscape, 0, 65, 89, 91, 36, 41, 122, 120}) {
         EXPECT_EQ(LaneForKey(key), nullptr) << key;
     }
 }

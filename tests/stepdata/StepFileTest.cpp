@@ -83,7 +83,7 @@ TEST_F(StepFileTest, RelativeNamesAreShownAsFullPaths) {
 }
 
 // A disk that fills up after `limit` bytes: later writes fail with ENOSPC.
-WriteFunction diskFullAfter(std::size_t limit) {
+WriteFunction DiskFullAfter(std::size_t limit) {
     auto written = std::make_shared<std::size_t>(0);
     return [=](int fd, const void* data, std::size_t size) -> ssize_t {
         const std::size_t room = limit - *written;
@@ -106,7 +106,7 @@ TEST_F(StepFileTest, AFailedWriteLeavesTheEarlierChartByteForByte) {
     for (std::size_t limit : {0u, 1u, 5u, 16u, 39u}) {
         SCOPED_TRACE(limit);
         writeBytes(path("chart.zvl"), earlier);
-        EXPECT_EQ(messageOf([&] { SaveStepFile(bigger, path("chart.zvl"), diskFullAfter(limit)); }),
+        EXPECT_EQ(messageOf([&] { SaveStepFile(bigger, path("chart.zvl"), DiskFullAfter(limit)); }),
                   "Stream write error");
         EXPECT_EQ(readBytes(path("chart.zvl")), earlier);
         EXPECT_EQ(entriesInFolder(), 1u) << "a temporary file was left behind";
@@ -115,14 +115,14 @@ TEST_F(StepFileTest, AFailedWriteLeavesTheEarlierChartByteForByte) {
 
 TEST_F(StepFileTest, AFailedWriteOfANewFileLeavesNoFile) {
     EXPECT_EQ(messageOf([&] {
-                  SaveStepFile({"A 1", "B 2"}, path("new.zvl"), diskFullAfter(3));
+                  SaveStepFile({"A 1", "B 2"}, path("new.zvl"), DiskFullAfter(3));
               }),
               "Stream write error");
     EXPECT_EQ(entriesInFolder(), 0u);
 }
 
 TEST_F(StepFileTest, AWriteThatJustFitsSucceeds) {
-    SaveStepFile({"A 1", "B 2"}, path("fit.zvl"), diskFullAfter(10));
+    SaveStepFile({"A 1", "B 2"}, path("fit.zvl"), DiskFullAfter(10));
     EXPECT_EQ(readBytes(path("fit.zvl")), "A 1\r\nB 2\r\n");
 }
 

@@ -57,13 +57,13 @@ struct Palette {
     double gloss; // opacity of the gloss over the face
 };
 
-QColor hsv(double hue, double saturation, double value) {
+QColor Hsv(double hue, double saturation, double value) {
     return QColor::fromHsvF(static_cast<float>(hue / 360.0),
                             static_cast<float>(std::clamp(saturation, 0.0, 1.0)),
                             static_cast<float>(std::clamp(value, 0.0, 1.0)));
 }
 
-QColor mix(const QColor& a, const QColor& b, double t) {
+QColor Mix(const QColor& a, const QColor& b, double t) {
     auto channel = [t](int x, int y) {
         return static_cast<int>(std::lround(x + (y - x) * t));
     };
@@ -71,29 +71,29 @@ QColor mix(const QColor& a, const QColor& b, double t) {
                   channel(a.blue(), b.blue()));
 }
 
-Palette paletteFor(const ButtonArt& art, Look look) {
+Palette PaletteFor(const ButtonArt& art, Look look) {
     const double h = art.hue;
     const double s = art.saturation;
-    Palette p{hsv(h, s * 0.35, 1.0), hsv(h, s * 0.75, 1.0), hsv(h, s, 0.86),
-              hsv(h, s, 0.42),       QColor(0, 0, 0),       0.55};
+    Palette p{Hsv(h, s * 0.35, 1.0), Hsv(h, s * 0.75, 1.0), Hsv(h, s, 0.86),
+              Hsv(h, s, 0.42),       QColor(0, 0, 0),       0.55};
     switch (look) {
     case Look::Rest:
         break;
     case Look::Pale: {
         const QColor white(255, 255, 255);
-        p.highlight = mix(p.highlight, white, 0.6);
-        p.light = mix(p.light, white, 0.55);
-        p.base = mix(p.base, white, 0.5);
-        p.shadow = mix(p.shadow, white, 0.45);
+        p.highlight = Mix(p.highlight, white, 0.6);
+        p.light = Mix(p.light, white, 0.55);
+        p.base = Mix(p.base, white, 0.5);
+        p.shadow = Mix(p.shadow, white, 0.45);
         p.outline = white;
         p.gloss = 0.45;
         break;
     }
     case Look::Dark:
-        p.highlight = hsv(h, s * 0.8, 0.55);
-        p.light = hsv(h, s, 0.48);
-        p.base = hsv(h, s, 0.36);
-        p.shadow = hsv(h, s, 0.2);
+        p.highlight = Hsv(h, s * 0.8, 0.55);
+        p.light = Hsv(h, s, 0.48);
+        p.base = Hsv(h, s, 0.36);
+        p.shadow = Hsv(h, s, 0.2);
         p.gloss = 0.2;
         break;
     }
@@ -107,7 +107,7 @@ struct Frame {
     double bevel;   // width of the rim between the edge and the face
 };
 
-Frame frameFor(Look look) {
+Frame FrameFor(Look look) {
     switch (look) {
     case Look::Pale:
         return {2.1, 3.2, 3.2};
@@ -120,7 +120,7 @@ Frame frameFor(Look look) {
 }
 
 // A closed polygon whose corners are rounded with the given radii (pixels), one per corner.
-QPainterPath roundedPolygon(const QPolygonF& points, const std::vector<double>& radii) {
+QPainterPath RoundedPolygon(const QPolygonF& points, const std::vector<double>& radii) {
     QPainterPath path;
     const auto n = static_cast<int>(points.size());
     auto along = [](QPointF from, QPointF to, double distance) {
@@ -148,7 +148,7 @@ QPainterPath roundedPolygon(const QPolygonF& points, const std::vector<double>& 
 }
 
 // Maps the unit square onto `box`, after turning it by `degrees` about its centre.
-QTransform unitToBox(const QRectF& box, double degrees) {
+QTransform UnitToBox(const QRectF& box, double degrees) {
     QTransform t;
     t.translate(box.center().x(), box.center().y());
     t.scale(box.width(), box.height());
@@ -158,28 +158,28 @@ QTransform unitToBox(const QRectF& box, double degrees) {
 }
 
 // An arrow pointing up in the unit square, turned to `degrees` and fitted to `box`.
-QPainterPath arrowPath(const QRectF& box, double degrees) {
+QPainterPath ArrowPath(const QRectF& box, double degrees) {
     const QPolygonF unit{{0.5, 0.0},  {1.0, 0.53},  {0.69, 0.53}, {0.69, 1.0},
                          {0.31, 1.0}, {0.31, 0.53}, {0.0, 0.53}};
-    const QPolygonF points = unitToBox(box, degrees).map(unit);
-    return roundedPolygon(points, {3.0, 3.5, 2.0, 3.0, 3.0, 2.0, 3.5});
+    const QPolygonF points = UnitToBox(box, degrees).map(unit);
+    return RoundedPolygon(points, {3.0, 3.5, 2.0, 3.0, 3.0, 2.0, 3.5});
 }
 
 // A shoulder-button badge: a tab with its outer top corner cut away, fitted to `box`.
-QPainterPath badgePath(const QRectF& box, bool mirrored) {
+QPainterPath BadgePath(const QRectF& box, bool mirrored) {
     QPolygonF unit{{0.30, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}, {0.0, 0.34}};
     if (mirrored) {
         for (QPointF& p : unit) {
             p.setX(1.0 - p.x());
         }
     }
-    const QPolygonF points = unitToBox(box, 0.0).map(unit);
-    return roundedPolygon(points, {7.0, 6.0, 6.0, 6.0, 7.0});
+    const QPolygonF points = UnitToBox(box, 0.0).map(unit);
+    return RoundedPolygon(points, {7.0, 6.0, 6.0, 6.0, 7.0});
 }
 
 // The capital letter L or R in a unit square, as a filled outline (no font is involved, so the
 // result is the same on every machine).
-QPainterPath letterPath(char letter) {
+QPainterPath LetterPath(char letter) {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     if (letter == 'L') {
@@ -209,7 +209,7 @@ QPainterPath letterPath(char letter) {
 }
 
 // The part of `shape` that lies further than `inset` pixels inside its edge.
-QPainterPath insetPath(const QPainterPath& shape, double inset) {
+QPainterPath InsetPath(const QPainterPath& shape, double inset) {
     QPainterPathStroker stroker;
     stroker.setWidth(2.0 * inset);
     stroker.setJoinStyle(Qt::RoundJoin);
@@ -220,10 +220,10 @@ QPainterPath insetPath(const QPainterPath& shape, double inset) {
 // only the shapes' intersection (for outputs that cannot clip, such as SVG).
 enum class GlossFit { Clip, Intersect };
 
-void paintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Look look,
+void PaintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Look look,
                  GlossFit fit = GlossFit::Clip) {
-    const Palette pal = paletteFor(art, look);
-    const Frame frame = frameFor(look);
+    const Palette pal = PaletteFor(art, look);
+    const Frame frame = FrameFor(look);
     const QRectF box = QRectF(QPointF(0, 0), QSizeF(size))
                            .adjusted(frame.margin, frame.margin, -frame.margin, -frame.margin);
 
@@ -231,22 +231,22 @@ void paintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Loo
     QPainterPath shape;
     switch (art.kind) {
     case Kind::BadgeLeft:
-        shape = badgePath(box, false);
+        shape = BadgePath(box, false);
         break;
     case Kind::BadgeRight:
-        shape = badgePath(box, true);
+        shape = BadgePath(box, true);
         break;
     case Kind::ArrowLeft:
-        shape = arrowPath(box, -90.0);
+        shape = ArrowPath(box, -90.0);
         break;
     case Kind::ArrowDown:
-        shape = arrowPath(box, 180.0);
+        shape = ArrowPath(box, 180.0);
         break;
     case Kind::ArrowUp:
-        shape = arrowPath(box, 0.0);
+        shape = ArrowPath(box, 0.0);
         break;
     case Kind::ArrowRight:
-        shape = arrowPath(box, 90.0);
+        shape = ArrowPath(box, 90.0);
         break;
     }
     const QRectF bounds = shape.boundingRect();
@@ -259,7 +259,7 @@ void paintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Loo
     painter.fillPath(shape, rim);
 
     // Raised face, lighter at the top.
-    const QPainterPath face = insetPath(shape, frame.bevel);
+    const QPainterPath face = InsetPath(shape, frame.bevel);
     const QRectF faceBounds = face.boundingRect();
     QLinearGradient faceFill(faceBounds.topLeft(), faceBounds.bottomLeft());
     faceFill.setColorAt(0.0, pal.light);
@@ -300,7 +300,7 @@ void paintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Loo
         place.shear(-0.14, 0.0);
         place.translate(lh * 0.07, 0.0);
         place.scale(lw, lh);
-        const QPainterPath glyph = place.map(letterPath(left ? 'L' : 'R'));
+        const QPainterPath glyph = place.map(LetterPath(left ? 'L' : 'R'));
         // Engraved: a light edge below and right, then the black letter.
         QColor lip = pal.highlight;
         lip.setAlphaF(0.85f);
@@ -313,24 +313,24 @@ void paintButton(QPainter& painter, const QSize& size, const ButtonArt& art, Loo
     painter.strokePath(shape, pen);
 }
 
-QImage drawButton(int indicator, Look look, int scale) {
-    const QSize size = indicatorSize(indicator);
+QImage DrawButton(int indicator, Look look, int scale) {
+    const QSize size = IndicatorSize(indicator);
     QImage canvas(size * scale, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(scale, scale);
-    paintButton(painter, size, kButtons[static_cast<std::size_t>(indicator - 1)], look);
+    PaintButton(painter, size, kButtons[static_cast<std::size_t>(indicator - 1)], look);
     painter.end();
     return canvas;
 }
 
-QImage toRgb888(const QImage& image) {
+QImage ToRgb888(const QImage& image) {
     return image.convertToFormat(QImage::Format_RGB888);
 }
 
 // Draws a keyed picture onto `target` with fuchsia left out.
-void drawKeyed(QPainter& painter, const QPointF& at, const QImage& keyed, int scale) {
+void DrawKeyed(QPainter& painter, const QPointF& at, const QImage& keyed, int scale) {
     QImage argb = keyed.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < argb.height(); ++y) {
         for (int x = 0; x < argb.width(); ++x) {
@@ -346,21 +346,21 @@ void drawKeyed(QPainter& painter, const QPointF& at, const QImage& keyed, int sc
 
 } // namespace
 
-QSize indicatorSize(int indicator) {
+QSize IndicatorSize(int indicator) {
     if (indicator < 1 || indicator > kIndicatorCount) {
         return {};
     }
     return kSizes[static_cast<std::size_t>(indicator - 1)];
 }
 
-bool isNearKey(QRgb colour) {
+bool IsNearKey(QRgb colour) {
     const int dr = 255 - qRed(colour);
     const int dg = qGreen(colour);
     const int db = 255 - qBlue(colour);
     return std::max({dr, dg, db}) < kNearKeyDistance;
 }
 
-QImage flattenToKey(const QImage& drawing) {
+QImage FlattenToKey(const QImage& drawing) {
     const QImage straight = drawing.convertToFormat(QImage::Format_ARGB32);
     QImage out(straight.size(), QImage::Format_RGB888);
     for (int y = 0; y < straight.height(); ++y) {
@@ -369,7 +369,7 @@ QImage flattenToKey(const QImage& drawing) {
             QRgb kept = kKeyColour;
             if (qAlpha(p) >= kKeepAlpha) {
                 kept = qRgb(qRed(p), qGreen(p), qBlue(p));
-                if (isNearKey(kept)) {
+                if (IsNearKey(kept)) {
                     // Lift green until the colour no longer reads as the key.
                     kept = qRgb(qRed(kept), kNearKeyDistance, qBlue(kept));
                 }
@@ -380,27 +380,27 @@ QImage flattenToKey(const QImage& drawing) {
     return out;
 }
 
-void paintLaneButton(QPainter& painter, const QRectF& target, int indicator, Look look) {
-    const QSize size = indicatorSize(indicator);
+void PaintLaneButton(QPainter& painter, const QRectF& target, int indicator, Look look) {
+    const QSize size = IndicatorSize(indicator);
     if (size.isEmpty()) {
         return;
     }
     painter.save();
     painter.translate(target.topLeft());
     painter.scale(target.width() / size.width(), target.height() / size.height());
-    paintButton(painter, size, kButtons[static_cast<std::size_t>(indicator - 1)], look,
+    PaintButton(painter, size, kButtons[static_cast<std::size_t>(indicator - 1)], look,
                 GlossFit::Intersect);
     painter.restore();
 }
 
-QImage buttonPicture(int indicator, Look look, int scale) {
+QImage ButtonPicture(int indicator, Look look, int scale) {
     if (indicator < 1 || indicator > kIndicatorCount) {
         return {};
     }
-    return flattenToKey(drawButton(indicator, look, scale));
+    return FlattenToKey(DrawButton(indicator, look, scale));
 }
 
-QImage indicatorStrip(int indicator, int scale) {
+QImage IndicatorStrip(int indicator, int scale) {
     if (indicator < 1 || indicator > kIndicatorCount) {
         return {};
     }
@@ -408,28 +408,28 @@ QImage indicatorStrip(int indicator, int scale) {
     const std::array<Look, 3> looks = indicator == 1
                                           ? std::array<Look, 3>{Look::Rest, Look::Dark, Look::Pale}
                                           : std::array<Look, 3>{Look::Rest, Look::Pale, Look::Dark};
-    const QSize size = indicatorSize(indicator) * scale;
+    const QSize size = IndicatorSize(indicator) * scale;
     QImage strip(size.width() * 3, size.height(), QImage::Format_RGB888);
     QPainter painter(&strip);
     for (int i = 0; i < 3; ++i) {
         painter.drawImage(QPoint(i * size.width(), 0),
-                          buttonPicture(indicator, looks[static_cast<std::size_t>(i)], scale));
+                          ButtonPicture(indicator, looks[static_cast<std::size_t>(i)], scale));
     }
     painter.end();
     return strip;
 }
 
-QImage recorderBackground(int scale) {
+QImage RecorderBackground(int scale) {
     QImage image(scale, scale, QImage::Format_RGB888);
     image.fill(QColor(0, 0, 0));
     return image;
 }
 
-QImage previewerBackground(int scale) {
-    return toRgb888(paintStage(QSize(464, 452) * scale, QColor(kNavy)));
+QImage PreviewerBackground(int scale) {
+    return ToRgb888(PaintStage(QSize(464, 452) * scale, QColor(kNavy)));
 }
 
-std::vector<Picture> allPictures() {
+std::vector<Picture> AllPictures() {
     std::vector<Picture> pictures;
     // Lane pictures: the indicators' rest drawings, except "ia", the darkened arrow.
     const std::array<std::pair<const char*, int>, 6> lanes{
@@ -439,37 +439,37 @@ std::vector<Picture> allPictures() {
             const Look look = indicator == 2 ? Look::Dark : Look::Rest;
             pictures.push_back(
                 {QStringLiteral("lanes/%1%2.bmp").arg(QLatin1String(name), QLatin1String(suffix)),
-                 buttonPicture(indicator, look, scale)});
+                 ButtonPicture(indicator, look, scale)});
         }
     };
     addLanes(1, "");
     for (int i = 1; i <= kIndicatorCount; ++i) {
         pictures.push_back(
-            {QStringLiteral("indicators/Image%1.bmp").arg(i), buttonPicture(i, Look::Rest)});
+            {QStringLiteral("indicators/Image%1.bmp").arg(i), ButtonPicture(i, Look::Rest)});
     }
     for (int i = 1; i <= kIndicatorCount; ++i) {
-        pictures.push_back({QStringLiteral("strips/ImageList%1.bmp").arg(i), indicatorStrip(i)});
+        pictures.push_back({QStringLiteral("strips/ImageList%1.bmp").arg(i), IndicatorStrip(i)});
     }
     // The recorder's indicators again at twice the size, for screens of double pixel density.
     for (int i = 1; i <= kIndicatorCount; ++i) {
         pictures.push_back(
-            {QStringLiteral("indicators/Image%1@2x.bmp").arg(i), buttonPicture(i, Look::Rest, 2)});
+            {QStringLiteral("indicators/Image%1@2x.bmp").arg(i), ButtonPicture(i, Look::Rest, 2)});
         pictures.push_back(
-            {QStringLiteral("strips/ImageList%1@2x.bmp").arg(i), indicatorStrip(i, 2)});
+            {QStringLiteral("strips/ImageList%1@2x.bmp").arg(i), IndicatorStrip(i, 2)});
     }
-    pictures.push_back({QStringLiteral("backgrounds/recorder.bmp"), recorderBackground()});
-    pictures.push_back({QStringLiteral("backgrounds/previewer.bmp"), previewerBackground()});
+    pictures.push_back({QStringLiteral("backgrounds/recorder.bmp"), RecorderBackground()});
+    pictures.push_back({QStringLiteral("backgrounds/previewer.bmp"), PreviewerBackground()});
     // The note display's pictures again at twice the size: the lane pictures and backgrounds.
     addLanes(2, "@2x");
-    pictures.push_back({QStringLiteral("backgrounds/recorder@2x.bmp"), recorderBackground(2)});
-    pictures.push_back({QStringLiteral("backgrounds/previewer@2x.bmp"), previewerBackground(2)});
+    pictures.push_back({QStringLiteral("backgrounds/recorder@2x.bmp"), RecorderBackground(2)});
+    pictures.push_back({QStringLiteral("backgrounds/previewer@2x.bmp"), PreviewerBackground(2)});
     return pictures;
 }
 
-QImage contactSheet() {
+QImage ContactSheet() {
     constexpr int kScale = 2;
     constexpr int kGap = 16;
-    const QImage stage = previewerBackground();
+    const QImage stage = PreviewerBackground();
     const int stripWidth = 177 * kScale;
     const int leftWidth = kGap + 59 * kScale + kGap + stripWidth + kGap;
     const int rowHeight = 57 * kScale + kGap;
@@ -481,14 +481,14 @@ QImage contactSheet() {
     // Each indicator: its start picture, then its strip.
     for (int i = 1; i <= kIndicatorCount; ++i) {
         const int top = kGap + (i - 1) * rowHeight;
-        drawKeyed(painter, QPointF(kGap, top), buttonPicture(i, Look::Rest), kScale);
-        drawKeyed(painter, QPointF(kGap + 59 * kScale + kGap, top), indicatorStrip(i), kScale);
+        DrawKeyed(painter, QPointF(kGap, top), ButtonPicture(i, Look::Rest), kScale);
+        DrawKeyed(painter, QPointF(kGap + 59 * kScale + kGap, top), IndicatorStrip(i), kScale);
     }
     // The lane pictures in the order of the picture list.
-    const std::vector<Picture> pictures = allPictures();
+    const std::vector<Picture> pictures = AllPictures();
     int x = kGap;
     for (std::size_t n = 0; n < 6; ++n) {
-        drawKeyed(painter, QPointF(x, kGap + 6 * rowHeight), pictures[n].image, kScale);
+        DrawKeyed(painter, QPointF(x, kGap + 6 * rowHeight), pictures[n].image, kScale);
         x += pictures[n].image.width() * kScale + kGap;
     }
 
@@ -498,19 +498,19 @@ QImage contactSheet() {
     const std::array<std::pair<std::size_t, int>, 6> receptors{
         {{0, 20}, {1, 90}, {4, 161}, {3, 232}, {2, 308}, {5, 382}}};
     for (const auto& [n, column] : receptors) {
-        drawKeyed(painter, origin + QPointF(column, 0), pictures[n].image, 1);
+        DrawKeyed(painter, origin + QPointF(column, 0), pictures[n].image, 1);
     }
     const std::array<std::pair<std::size_t, QPoint>, 5> notes{
         {{1, {90, 150}}, {4, {161, 240}}, {0, {20, 300}}, {5, {382, 200}}, {2, {308, 380}}}};
     for (const auto& [n, at] : notes) {
-        drawKeyed(painter, origin + QPointF(at), pictures[n].image, 1);
+        DrawKeyed(painter, origin + QPointF(at), pictures[n].image, 1);
     }
     painter.end();
     return sheet;
 }
 
-QString writeAll(const QString& folder) {
-    for (const Picture& picture : allPictures()) {
+QString WriteAll(const QString& folder) {
+    for (const Picture& picture : AllPictures()) {
         const QString file = QDir(folder).filePath(picture.path);
         if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
             return QStringLiteral("Cannot create folder \"%1\"")

@@ -37,40 +37,40 @@ struct Picture {
 };
 
 // Indicator size (pixels) of indicator 1..6 (L A X Y B R); also each strip picture's size.
-QSize indicatorSize(int indicator);
+QSize IndicatorSize(int indicator);
 
 // One lane button of indicator 1..6 in the given look, keyed on fuchsia, Format_RGB888.
 // `scale` 2 draws the same shapes at twice the size, for screens of double pixel density.
-QImage buttonPicture(int indicator, Look look, int scale = 1);
+QImage ButtonPicture(int indicator, Look look, int scale = 1);
 
 // Draws one lane button of indicator 1..6 from its shapes, scaled to fill `target`, with
 // antialiasing left as the painter has it. It clips nothing, so it suits any paint device.
-void paintLaneButton(QPainter& painter, const QRectF& target, int indicator, Look look);
+void PaintLaneButton(QPainter& painter, const QRectF& target, int indicator, Look look);
 
 // The three-picture strip of indicator 1..6, pictures side by side left to right.
-QImage indicatorStrip(int indicator, int scale = 1);
+QImage IndicatorStrip(int indicator, int scale = 1);
 
 // The recorder's one black pixel and the previewer's 464 x 452 stage; `scale` 2 draws them at
 // twice the size.
-QImage recorderBackground(int scale = 1);
-QImage previewerBackground(int scale = 1);
+QImage RecorderBackground(int scale = 1);
+QImage PreviewerBackground(int scale = 1);
 
 // Turns an antialiased drawing on a transparent ARGB image into a keyed 24-bit picture: pixels
 // at least half covered keep their own (unpremultiplied) colour, the rest become fuchsia, and no
 // kept pixel is left near fuchsia.
-QImage flattenToKey(const QImage& drawing);
+QImage FlattenToKey(const QImage& drawing);
 
 // True when an opaque pixel is within kNearKeyDistance of fuchsia (fuchsia itself included).
-bool isNearKey(QRgb colour);
+bool IsNearKey(QRgb colour);
 
 // Every picture of the set, in a fixed order.
-std::vector<Picture> allPictures();
+std::vector<Picture> AllPictures();
 
 // All pictures on black, enlarged where small, for looking at the set in one view.
-QImage contactSheet();
+QImage ContactSheet();
 
 // Writes every picture as a 24-bit BMP under `folder` (sub-folders are made). Returns an empty
 // string on success, else a message naming the file that failed.
-QString writeAll(const QString& folder);
+QString WriteAll(const QString& folder);
 
 } // namespace zuvalo::artgen

@@ -16,13 +16,13 @@ namespace {
 
 constexpr double kDesignSide = 256.0; // the drawing's own units
 
-QString iconFile(const QString& folder, const QString& name) {
+QString IconFile(const QString& folder, const QString& name) {
     return QDir(folder).filePath(QStringLiteral("icons/") + name);
 }
 
 } // namespace
 
-void paintIcon(QPainter& painter, double side) {
+void PaintIcon(QPainter& painter, double side) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(side / kDesignSide, side / kDesignSide);
@@ -37,22 +37,22 @@ void paintIcon(QPainter& painter, double side) {
     painter.strokePath(tile, QPen(QColor(128, 255, 128), 6.0));
 
     // Three notes rising: the up arrow high in the middle, the left and right arrows below.
-    paintLaneButton(painter, QRectF(32, 140, 74, 80), 2, Look::Rest);
-    paintLaneButton(painter, QRectF(152, 128, 72, 78), 5, Look::Rest);
-    paintLaneButton(painter, QRectF(70, 26, 116, 114), 4, Look::Rest);
+    PaintLaneButton(painter, QRectF(32, 140, 74, 80), 2, Look::Rest);
+    PaintLaneButton(painter, QRectF(152, 128, 72, 78), 5, Look::Rest);
+    PaintLaneButton(painter, QRectF(70, 26, 116, 114), 4, Look::Rest);
     painter.restore();
 }
 
-QImage iconPicture(int side) {
+QImage IconPicture(int side) {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    paintIcon(painter, side);
+    PaintIcon(painter, side);
     painter.end();
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-QByteArray iconSvg() {
+QByteArray IconSvg() {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
@@ -62,24 +62,24 @@ QByteArray iconSvg() {
     svg.setTitle(QStringLiteral("zuvalo-stepgen"));
     svg.setDescription(QStringLiteral("Three lane buttons rising on a dark tile"));
     QPainter painter(&svg);
-    paintIcon(painter, kDesignSide);
+    PaintIcon(painter, kDesignSide);
     painter.end();
     return buffer.data();
 }
 
-QString writeIcons(const QString& folder) {
+QString WriteIcons(const QString& folder) {
     if (!QDir().mkpath(QDir(folder).filePath(QStringLiteral("icons")))) {
-        return QStringLiteral("Cannot create folder \"%1\"").arg(iconFile(folder, QString()));
+        return QStringLiteral("Cannot create folder \"%1\"").arg(IconFile(folder, QString()));
     }
     for (const int side : kIconPictureSizes) {
-        const QString file = iconFile(folder, QStringLiteral("zuvalo-stepgen-%1.png").arg(side));
-        if (!iconPicture(side).save(file, "PNG")) {
+        const QString file = IconFile(folder, QStringLiteral("zuvalo-stepgen-%1.png").arg(side));
+        if (!IconPicture(side).save(file, "PNG")) {
             return QStringLiteral("Cannot write picture \"%1\"").arg(file);
         }
     }
-    const QString file = iconFile(folder, QStringLiteral("zuvalo-stepgen.svg"));
+    const QString file = IconFile(folder, QStringLiteral("zuvalo-stepgen.svg"));
     QFile svg(file);
-    const QByteArray text = iconSvg();
+    const QByteArray text = IconSvg();
     if (!svg.open(QIODevice::WriteOnly) || svg.write(text) != text.size() || !svg.flush()) {
         return QStringLiteral("Cannot write picture \"%1\"").arg(file);
     }

@@ -16,16 +16,16 @@ namespace zuvalo::artgen {
 inline constexpr std::array<int, 3> kIconPictureSizes{48, 128, 256};
 
 // Paints the icon into the square (0, 0)-(side, side) of `painter`.
-void paintIcon(QPainter& painter, double side);
+void PaintIcon(QPainter& painter, double side);
 
 // The icon as a square ARGB picture `side` pixels wide.
-QImage iconPicture(int side);
+QImage IconPicture(int side);
 
 // The icon as an SVG document.
-QByteArray iconSvg();
+QByteArray IconSvg();
 
 // Writes "icons/zuvalo-stepgen-<size>.png" for each picture size and "icons/zuvalo-stepgen.svg"
 // under `folder`. Returns an empty string on success, else a message naming the file that failed.
-QString writeIcons(const QString& folder);
+QString WriteIcons(const QString& folder);
 
 } // namespace zuvalo::artgen

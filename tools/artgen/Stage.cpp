@@ -71,7 +71,7 @@ const Pose kKick{{0.0, -0.915},
                  false};
 
 // A tapered capsule from `a` (radius ra) to `b` (radius rb).
-QPainterPath capsule(QPointF a, double ra, QPointF b, double rb) {
+QPainterPath Capsule(QPointF a, double ra, QPointF b, double rb) {
     QPainterPath ends;
     ends.addEllipse(a, ra, ra);
     QPainterPath other;
@@ -90,26 +90,26 @@ QPainterPath capsule(QPointF a, double ra, QPointF b, double rb) {
 }
 
 // An arm or leg through three joints, narrowing from `root` to `tip` width.
-QPainterPath limb(const std::array<QPointF, 3>& joints, double root, double middle, double tip) {
-    return capsule(joints[0], root / 2.0, joints[1], middle / 2.0)
-        .united(capsule(joints[1], middle / 2.0, joints[2], tip / 2.0));
+QPainterPath Limb(const std::array<QPointF, 3>& joints, double root, double middle, double tip) {
+    return Capsule(joints[0], root / 2.0, joints[1], middle / 2.0)
+        .united(Capsule(joints[1], middle / 2.0, joints[2], tip / 2.0));
 }
 
 // A foot at the end of a leg, pointing away from the hip.
-QPainterPath foot(const std::array<QPointF, 3>& leg) {
+QPainterPath Foot(const std::array<QPointF, 3>& leg) {
     const double outward = leg[2].x() >= leg[0].x() ? 1.0 : -1.0;
     QPainterPath path;
     path.addEllipse(leg[2] + QPointF(0.03 * outward, 0.004), 0.05, 0.022);
     return path;
 }
 
-QPainterPath ellipse(QPointF centre, double rx, double ry) {
+QPainterPath Ellipse(QPointF centre, double rx, double ry) {
     QPainterPath path;
     path.addEllipse(centre, rx, ry);
     return path;
 }
 
-QPainterPath polygon(const QPolygonF& points) {
+QPainterPath Polygon(const QPolygonF& points) {
     QPainterPath path;
     path.addPolygon(points);
     path.closeSubpath();
@@ -117,16 +117,16 @@ QPainterPath polygon(const QPolygonF& points) {
 }
 
 // The silhouette of a pose, in pose units: the union of its parts.
-QPainterPath silhouette(const Pose& pose) {
+QPainterPath Silhouette(const Pose& pose) {
     std::vector<QPainterPath> parts;
-    parts.push_back(ellipse(pose.head, pose.headRadius * 0.9, pose.headRadius));
+    parts.push_back(Ellipse(pose.head, pose.headRadius * 0.9, pose.headRadius));
     if (pose.ponytail) {
-        parts.push_back(ellipse(pose.head + QPointF(0.06, 0.0), 0.03, 0.055));
+        parts.push_back(Ellipse(pose.head + QPointF(0.06, 0.0), 0.03, 0.055));
     }
-    parts.push_back(capsule(pose.head, 0.02, pose.neck + QPointF(0.0, 0.03), 0.022));
+    parts.push_back(Capsule(pose.head, 0.02, pose.neck + QPointF(0.0, 0.03), 0.022));
 
     const QPainterPath torso =
-        polygon({pose.neck + QPointF(-0.08, 0.025), pose.neck + QPointF(0.08, 0.025),
+        Polygon({pose.neck + QPointF(-0.08, 0.025), pose.neck + QPointF(0.08, 0.025),
                  pose.pelvis + QPointF(0.05, -0.12), pose.pelvis + QPointF(0.065, 0.0),
                  pose.pelvis + QPointF(-0.065, 0.0), pose.pelvis + QPointF(-0.05, -0.12)});
     QPainterPathStroker soft;
@@ -135,16 +135,16 @@ QPainterPath silhouette(const Pose& pose) {
     parts.push_back(torso.united(soft.createStroke(torso)));
     if (pose.skirt) {
         parts.push_back(
-            polygon({pose.pelvis + QPointF(-0.065, -0.07), pose.pelvis + QPointF(0.065, -0.07),
+            Polygon({pose.pelvis + QPointF(-0.065, -0.07), pose.pelvis + QPointF(0.065, -0.07),
                      pose.pelvis + QPointF(0.14, 0.08), pose.pelvis + QPointF(-0.14, 0.08)}));
     }
     for (const auto* arm : {&pose.armLeft, &pose.armRight}) {
-        parts.push_back(limb(*arm, 0.064, 0.048, 0.036));
-        parts.push_back(ellipse((*arm)[2], 0.026, 0.026));
+        parts.push_back(Limb(*arm, 0.064, 0.048, 0.036));
+        parts.push_back(Ellipse((*arm)[2], 0.026, 0.026));
     }
     for (const auto* leg : {&pose.legLeft, &pose.legRight}) {
-        parts.push_back(limb(*leg, 0.1, 0.07, 0.05));
-        parts.push_back(foot(*leg));
+        parts.push_back(Limb(*leg, 0.1, 0.07, 0.05));
+        parts.push_back(Foot(*leg));
     }
     QPainterPath body;
     for (const QPainterPath& part : parts) {
@@ -170,11 +170,11 @@ const QColor kBeam(78, 124, 196);
 const QColor kRim(96, 150, 224);
 const QColor kShadowBody(3, 6, 12);
 
-void paintBeam(QPainter& painter, double x, double floorY) {
+void PaintBeam(QPainter& painter, double x, double floorY) {
     // A cone from a lamp above the stage, landing on the floor as a flat ellipse.
     const QPainterPath beam =
-        polygon({{x - 8.0, 40.0}, {x + 8.0, 40.0}, {x + 54.0, floorY}, {x - 54.0, floorY}})
-            .united(ellipse(QPointF(x, floorY), 54.0, 9.0));
+        Polygon({{x - 8.0, 40.0}, {x + 8.0, 40.0}, {x + 54.0, floorY}, {x - 54.0, floorY}})
+            .united(Ellipse(QPointF(x, floorY), 54.0, 9.0));
     QLinearGradient fade(QPointF(x, 40.0), QPointF(x, floorY + 9.0));
     QColor clear = kBeam;
     clear.setAlpha(0);
@@ -186,7 +186,7 @@ void paintBeam(QPainter& painter, double x, double floorY) {
     painter.fillPath(beam, fade);
 }
 
-void paintPool(QPainter& painter, QPointF centre, double rx, double ry) {
+void PaintPool(QPainter& painter, QPointF centre, double rx, double ry) {
     QRadialGradient glow(centre, rx);
     QColor lit = kBeam;
     lit.setAlpha(80);
@@ -204,7 +204,7 @@ void paintPool(QPainter& painter, QPointF centre, double rx, double ry) {
     painter.restore();
 }
 
-void paintSpeaker(QPainter& painter, const QRectF& box) {
+void PaintSpeaker(QPainter& painter, const QRectF& box) {
     painter.setPen(QPen(QColor(26, 42, 64), 1.2));
     painter.setBrush(QColor(12, 21, 33));
     painter.drawRoundedRect(box, 3.0, 3.0);
@@ -221,7 +221,7 @@ void paintSpeaker(QPainter& painter, const QRectF& box) {
                         r * 0.4);
 }
 
-void paintSparkle(QPainter& painter, QPointF at, double size, int alpha) {
+void PaintSparkle(QPainter& painter, QPointF at, double size, int alpha) {
     QColor c(120, 160, 220, alpha);
     QPainterPath star;
     star.moveTo(at + QPointF(0.0, -size));
@@ -235,7 +235,7 @@ void paintSparkle(QPainter& painter, QPointF at, double size, int alpha) {
 
 } // namespace
 
-QImage paintStage(QSize size, QColor base) {
+QImage PaintStage(QSize size, QColor base) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(base);
     QPainter painter(&image);
@@ -253,15 +253,15 @@ QImage paintStage(QSize size, QColor base) {
     painter.strokePath(innerRing, QPen(QColor(16, 28, 44), 1.0));
 
     // Speaker stacks at the wings.
-    paintSpeaker(painter, QRectF(12.0, 322.0, 40.0, 92.0));
-    paintSpeaker(painter, QRectF(412.0, 322.0, 40.0, 92.0));
+    PaintSpeaker(painter, QRectF(12.0, 322.0, 40.0, 92.0));
+    PaintSpeaker(painter, QRectF(412.0, 322.0, 40.0, 92.0));
 
     // Spotlight beams, invisible near the top where the receptors sit.
     for (const Dancer& d : kDancers) {
-        paintBeam(painter, d.feet.x(), d.feet.y());
+        PaintBeam(painter, d.feet.x(), d.feet.y());
     }
     for (const Dancer& d : kDancers) {
-        paintPool(painter, d.feet + QPointF(0.0, 2.0), d.height * 0.5, 9.0);
+        PaintPool(painter, d.feet + QPointF(0.0, 2.0), d.height * 0.5, 9.0);
     }
 
     // A few faint glints in the air.
@@ -275,7 +275,7 @@ QImage paintStage(QSize size, QColor base) {
                                          {440.0, 128.0},
                                          {330.0, 250.0}}};
     for (std::size_t i = 0; i < glints.size(); ++i) {
-        paintSparkle(painter, glints[i], 2.5 + static_cast<double>(i % 3),
+        PaintSparkle(painter, glints[i], 2.5 + static_cast<double>(i % 3),
                      40 + 14 * static_cast<int>(i % 4));
     }
 
@@ -284,7 +284,7 @@ QImage paintStage(QSize size, QColor base) {
         QTransform place;
         place.translate(d.feet.x(), d.feet.y());
         place.scale(d.mirrored ? -d.height : d.height, d.height);
-        const QPainterPath body = place.map(silhouette(*d.pose));
+        const QPainterPath body = place.map(Silhouette(*d.pose));
         painter.fillPath(body.translated(-1.2, -1.2), kRim);
         painter.fillPath(body.translated(1.0, 0.6), QColor(14, 24, 40));
         painter.fillPath(body, kShadowBody);

@@ -13,9 +13,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    QString error = zuvalo::artgen::writeAll(folder);
+    QString error = zuvalo::artgen::WriteAll(folder);
     if (error.isEmpty()) {
-        error = zuvalo::artgen::writeIcons(folder);
+        error = zuvalo::artgen::WriteIcons(folder);
     }
     if (!error.isEmpty()) {
         std::fprintf(stderr, "artgen: %s\n", qPrintable(error));
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     }
     if (argc == 4) {
         const QString sheet = QString::fromLocal8Bit(argv[3]);
-        if (!zuvalo::artgen::contactSheet().save(sheet, "PNG")) {
+        if (!zuvalo::artgen::ContactSheet().save(sheet, "PNG")) {
             std::fprintf(stderr, "artgen: Cannot write picture \"%s\"\n", qPrintable(sheet));
             return 1;
         }

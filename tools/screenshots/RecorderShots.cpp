@@ -41,9 +41,9 @@ void ShootRecording(gui::TForm1& recorder, const QString& music, const Recording
     }
 
     // Once the music plays: a little pattern of presses over the lanes, one every 150 ms.
-    static constexpr std::array<int, 12> kPattern{vk::Left, vk::Right, vk::Z,    vk::Up,
-                                                  vk::X,    vk::Down,  vk::Left, vk::Left,
-                                                  vk::Up,   vk::Right, vk::Z,    vk::X};
+    static constexpr std::array<int, 12> kPattern{vk::kLeft, vk::kRight, vk::kZ,    vk::kUp,
+                                                  vk::kX,    vk::kDown,  vk::kLeft, vk::kLeft,
+                                                  vk::kUp,   vk::kRight, vk::kZ,    vk::kX};
     for (std::size_t i = 0; i < kPattern.size(); ++i) {
         const int at = 5300 + static_cast<int>(i) * 150;
         const int key = kPattern[i];
@@ -52,11 +52,11 @@ void ShootRecording(gui::TForm1& recorder, const QString& music, const Recording
     }
     // The last press is held while the picture is taken, so its indicator is lit.
     const int last = 5300 + static_cast<int>(kPattern.size()) * 150 + 300;
-    QTimer::singleShot(last, &recorder, [&recorder] { recorder.FormKeyDown(vk::Down, 0); });
+    QTimer::singleShot(last, &recorder, [&recorder] { recorder.FormKeyDown(vk::kDown, 0); });
     QTimer::singleShot(last + 100, &recorder, [&recorder, file = files.recording, ok, done] {
         *ok = SaveWindowPicture(recorder, file) && *ok;
         recorder.FormKeyUp(false);
-        recorder.FormKeyDown(vk::Escape, 0);
+        recorder.FormKeyDown(vk::kEscape, 0);
         done(*ok && recorder.stepList().size() == kPattern.size() + 1);
     });
 }

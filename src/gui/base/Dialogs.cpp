@@ -8,7 +8,7 @@
 namespace zuvalo::gui {
 namespace {
 
-std::optional<QString> runFileDialog(QWidget* parent, const QString& filter,
+std::optional<QString> RunFileDialog(QWidget* parent, const QString& filter,
                                      QFileDialog::AcceptMode mode, const QStringList& places) {
     const auto dialog = MakeFileDialog(parent, filter, mode, places);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
@@ -58,11 +58,11 @@ QString ToolkitFilter(const QString& filter) {
 }
 
 std::optional<QString> QtDialogs::openFile(QWidget* parent, const QString& filter) {
-    return runFileDialog(parent, filter, QFileDialog::AcceptOpen, m_places);
+    return RunFileDialog(parent, filter, QFileDialog::AcceptOpen, m_places);
 }
 
 std::optional<QString> QtDialogs::saveFile(QWidget* parent, const QString& filter) {
-    return runFileDialog(parent, filter, QFileDialog::AcceptSave, {});
+    return RunFileDialog(parent, filter, QFileDialog::AcceptSave, {});
 }
 
 void QtDialogs::message(QWidget* parent, const QString& text) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AssetPaths.h"
+#include "display/NoteWindow.h"
 #include "display/Pictures.h"
-#include "display/Sprite.h"
 #include "gui/base/ErrorBox.h"
 
 #include <QString>

@@ -24,7 +24,7 @@ ErrorBox* g_installed = nullptr;
 bool g_showing = false;
 QStringList g_pending;
 
-ErrorBox& currentBox() {
+ErrorBox& CurrentBox() {
     static ModalErrorBox modal;
     return g_installed != nullptr ? *g_installed : modal;
 }
@@ -39,7 +39,7 @@ public:
 };
 
 // The last resort when the box cannot be shown: one line on the standard error stream.
-void writeToStandardError(const char* message) noexcept {
+void WriteToStandardError(const char* message) noexcept {
     std::fprintf(stderr, "zuvalo-stepgen: %s\n", message);
 }
 
@@ -65,9 +65,9 @@ void ReportError(const QString& message) {
         return;
     }
     const ShowingScope showing;
-    currentBox().showError(text);
+    CurrentBox().showError(text);
     while (!g_pending.isEmpty()) {
-        currentBox().showError(g_pending.takeFirst());
+        CurrentBox().showError(g_pending.takeFirst());
     }
 }
 
@@ -97,7 +97,7 @@ void ReportCurrentException() noexcept {
             ReportError(QString::fromLatin1(what));
         }
     } catch (...) {
-        writeToStandardError(what);
+        WriteToStandardError(what);
     }
 }
 

@@ -15,15 +15,15 @@ int VirtualKeyCode(const QKeyEvent& event) {
     }
     switch (key) {
     case Qt::Key_Escape:
-        return vk::Escape;
+        return vk::kEscape;
     case Qt::Key_Left:
-        return vk::Left;
+        return vk::kLeft;
     case Qt::Key_Up:
-        return vk::Up;
+        return vk::kUp;
     case Qt::Key_Right:
-        return vk::Right;
+        return vk::kRight;
     case Qt::Key_Down:
-        return vk::Down;
+        return vk::kDown;
     case Qt::Key_Space:
         return 32;
     case Qt::Key_Return:

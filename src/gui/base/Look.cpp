@@ -5,7 +5,7 @@
 namespace zuvalo::gui {
 
 namespace {
-void ensureSubstitutes() {
+void EnsureSubstitutes() {
     static const bool installed = [] {
         InstallFontSubstitutes();
         return true;
@@ -13,8 +13,8 @@ void ensureSubstitutes() {
     (void)installed;
 }
 
-QFont sansFont(const char* family, int pixelSize, bool bold) {
-    ensureSubstitutes();
+QFont SansFont(const char* family, int pixelSize, bool bold) {
+    EnsureSubstitutes();
     QFont font(QString::fromLatin1(family));
     font.setPixelSize(pixelSize);
     font.setBold(bold);
@@ -25,11 +25,11 @@ QFont sansFont(const char* family, int pixelSize, bool bold) {
 } // namespace
 
 QFont WindowFont(bool bold) {
-    return sansFont(kWindowFontFamily, 11, bold);
+    return SansFont(kWindowFontFamily, 11, bold);
 }
 
 QFont CountdownFont() {
-    return sansFont(kCountdownFontFamily, 35, true);
+    return SansFont(kCountdownFontFamily, 35, true);
 }
 
 void InstallFontSubstitutes() {

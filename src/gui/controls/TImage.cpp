@@ -11,7 +11,7 @@ namespace {
 
 // Fuchsia becomes fully transparent. The key is turned into an alpha channel once, here, so
 // that drawing the picture is a plain blend.
-QPixmap keyed(const QImage& image) {
+QPixmap Keyed(const QImage& image) {
     QImage picture = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QRgb key = colours::Fuchsia.rgb();
     for (int y = 0; y < picture.height(); ++y) {
@@ -27,7 +27,7 @@ QPixmap keyed(const QImage& image) {
 
 // The picture for the application's screens: its "@2x" drawing where that exists and a screen
 // has more than one device pixel per pixel, with the ratio it was drawn for.
-QImage forScreens(const QString& resource, int& ratio) {
+QImage ForScreens(const QString& resource, int& ratio) {
     ratio = 1;
     if (display::ScreensWantDoubleSize()) {
         const QImage image(display::DoubleSizePath(resource));
@@ -43,7 +43,7 @@ QImage forScreens(const QString& resource, int& ratio) {
 
 QPixmap KeyedPixmap(const QString& resource) {
     int ratio = 1;
-    QPixmap picture = keyed(forScreens(resource, ratio));
+    QPixmap picture = Keyed(ForScreens(resource, ratio));
     picture.setDevicePixelRatio(ratio);
     return picture;
 }
@@ -69,9 +69,9 @@ void TImage::paintEvent(QPaintEvent*) {
 
 TImageList::TImageList(const QString& resource, int width, int height) {
     int ratio = 1;
-    const QImage strip = forScreens(resource, ratio);
+    const QImage strip = ForScreens(resource, ratio);
     for (int x = 0; x + width * ratio <= strip.width(); x += width * ratio) {
-        m_pictures.push_back(keyed(strip.copy(x, 0, width * ratio, height * ratio)));
+        m_pictures.push_back(Keyed(strip.copy(x, 0, width * ratio, height * ratio)));
         m_pictures.back().setDevicePixelRatio(ratio);
     }
 }

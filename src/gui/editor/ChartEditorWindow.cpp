@@ -127,7 +127,7 @@ bool ChartEditorWindow::loadChart(const QString& fileName, bool withTakeMusic) {
     try {
         StepList lines;
         LoadStepFile(LocalName(fileName), lines);
-        m_editor.load(editor::Chart::FromLines(lines), LocalName(fileName));
+        m_editor.load(editor::Chart::fromLines(lines), LocalName(fileName));
     } catch (const std::exception& error) {
         ReportError(error);
         return false;
@@ -147,7 +147,7 @@ bool ChartEditorWindow::openSteps(const StepList& steps, const QString& music) {
     if (!settleUnsaved()) {
         return false;
     }
-    m_editor.load(editor::Chart::FromLines(steps), std::string());
+    m_editor.load(editor::Chart::fromLines(steps), std::string());
     refreshUnreadable();
     changed();
     if (!music.isEmpty()) {

@@ -58,7 +58,7 @@ TimelineView::TimelineView(editor::ChartEditor& editor, editor::Timeline& timeli
     setAccessibleName(QStringLiteral("Chart timeline"));
     for (std::size_t i = 0; i < kLanes.size(); ++i) {
         const std::string_view name = kLanes[i].previewerPicture;
-        const QPixmap picture = KeyedPixmap(assets::lanePicturePath(
+        const QPixmap picture = KeyedPixmap(assets::LanePicturePath(
             QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))));
         m_pictures[i] = picture;
         m_notePictures[i] = picture.isNull()

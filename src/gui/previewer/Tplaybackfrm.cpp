@@ -161,7 +161,7 @@ void Tplaybackfrm::keyPressEvent(QKeyEvent* event) {
 
 namespace {
 
-void acceptStepFile(QDropEvent& event) {
+void AcceptStepFile(QDropEvent& event) {
     if (DroppedFile(event.mimeData(), StepFileSuffixes())) {
         event.acceptProposedAction();
     }
@@ -170,11 +170,11 @@ void acceptStepFile(QDropEvent& event) {
 } // namespace
 
 void Tplaybackfrm::dragEnterEvent(QDragEnterEvent* event) {
-    acceptStepFile(*event);
+    AcceptStepFile(*event);
 }
 
 void Tplaybackfrm::dragMoveEvent(QDragMoveEvent* event) {
-    acceptStepFile(*event);
+    AcceptStepFile(*event);
 }
 
 void Tplaybackfrm::dropEvent(QDropEvent* event) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "display/DXDraw.h"
-#include "display/Sprite.h"
+#include "display/NoteWindow.h"
 #include "media/MediaPlayer.h"
 #include "previewer/Previewer.h"
 #include "timers/MessageTimer.h"

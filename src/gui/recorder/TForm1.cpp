@@ -41,7 +41,7 @@ constexpr std::array<IndicatorPlace, 6> kIndicators{{
     {{417, 228}, {59, 55}, {430, 284}},
 }};
 
-QLabel* makeLabel(QWidget* parent, const QString& text, QPoint at, const QColor& colour) {
+QLabel* MakeLabel(QWidget* parent, const QString& text, QPoint at, const QColor& colour) {
     auto* label = new QLabel(text, parent);
     label->setFont(WindowFont());
     QPalette look = label->palette();
@@ -52,7 +52,7 @@ QLabel* makeLabel(QWidget* parent, const QString& text, QPoint at, const QColor&
     return label;
 }
 
-TFlatSpeedButton* makeButton(QWidget* parent, const char* caption, QRect at) {
+TFlatSpeedButton* MakeButton(QWidget* parent, const char* caption, QRect at) {
     auto* button = new TFlatSpeedButton(QString::fromLatin1(caption), parent);
     button->setGeometry(at);
     return button;
@@ -164,16 +164,16 @@ void TForm1::buildLayout() {
     ListBox1->setGeometry(388, 464, 121, 45);
     ListBox1->hide();
 
-    Label2 = makeLabel(this, QStringLiteral("Music File:"), {8, 12}, colours::Lime);
+    Label2 = MakeLabel(this, QStringLiteral("Music File:"), {8, 12}, colours::Lime);
     Edit1 = new TFlatEdit(this);
     Edit1->setGeometry(64, 8, 437, 19);
-    FlatSpeedButton1 = makeButton(this, "...", {504, 8, 25, 19});
+    FlatSpeedButton1 = MakeButton(this, "...", {504, 8, 25, 19});
     FlatSpeedButton1->setAccessibleName(QStringLiteral("Choose music file"));
 
-    Label3 = makeLabel(this, QStringLiteral("Output File:"), {4, 36}, colours::Lime);
+    Label3 = MakeLabel(this, QStringLiteral("Output File:"), {4, 36}, colours::Lime);
     Edit2 = new TFlatEdit(this);
     Edit2->setGeometry(64, 32, 437, 19);
-    FlatSpeedButton2 = makeButton(this, "...", {504, 32, 25, 19});
+    FlatSpeedButton2 = MakeButton(this, "...", {504, 32, 25, 19});
     FlatSpeedButton2->setAccessibleName(QStringLiteral("Choose output file"));
     // The flat edit boxes are named after their labels, as a screen reader would read them.
     Edit1->setAccessibleName(QStringLiteral("Music File"));
@@ -181,11 +181,11 @@ void TForm1::buildLayout() {
     Label2->setBuddy(Edit1);
     Label3->setBuddy(Edit2);
 
-    Button1 = makeButton(this, "Start Recording", {47, 56, 109, 19});
+    Button1 = MakeButton(this, "Start Recording", {47, 56, 109, 19});
     Button1->setEnabled(false);
-    Button2 = makeButton(this, "Save Steps", {159, 56, 109, 19});
-    FlatSpeedButton3 = makeButton(this, "Step Previewer", {271, 56, 109, 19});
-    FlatSpeedButton4 = makeButton(this, "Pack Manager", {383, 56, 109, 19});
+    Button2 = MakeButton(this, "Save Steps", {159, 56, 109, 19});
+    FlatSpeedButton3 = MakeButton(this, "Step Previewer", {271, 56, 109, 19});
+    FlatSpeedButton4 = MakeButton(this, "Pack Manager", {383, 56, 109, 19});
     FlatSpeedButton4->setEnabled(false);
 
     DXDraw1 = new display::TDXDraw(this);
@@ -208,17 +208,17 @@ void TForm1::buildLayout() {
         const Lane& lane = kLanes[i];
         const IndicatorPlace& place = kIndicators[i];
         const QString n = QString::number(lane.indicator);
-        ImageLists[i] = std::make_unique<TImageList>(assets::indicatorStripPath(lane.indicator),
+        ImageLists[i] = std::make_unique<TImageList>(assets::IndicatorStripPath(lane.indicator),
                                                      place.size.width(), place.size.height());
         Images[i] = new TImage(this);
         Images[i]->setObjectName(QStringLiteral("Image") + n);
         Images[i]->move(place.image);
-        Images[i]->setPicture(KeyedPixmap(assets::indicatorPicturePath(lane.indicator)));
+        Images[i]->setPicture(KeyedPixmap(assets::IndicatorPicturePath(lane.indicator)));
         const QString keyLabel =
             QString::fromLatin1(lane.keyLabel.data(), static_cast<qsizetype>(lane.keyLabel.size()));
         Images[i]->setAccessibleName(
             QStringLiteral("%1 button %2").arg(QLatin1Char(lane.letter)).arg(keyLabel));
-        keyLabels[i] = makeLabel(this, keyLabel, place.label, colours::Lime);
+        keyLabels[i] = MakeLabel(this, keyLabel, place.label, colours::Lime);
     }
 
     // The key sink: a borderless black edit box that is practically invisible on the window.
@@ -233,11 +233,11 @@ void TForm1::buildLayout() {
     Edit3->setAccessibleName(QStringLiteral("Lane keys"));
 
     Label11 =
-        makeLabel(this,
+        MakeLabel(this,
                   QStringLiteral("Press ESCAPE to stop recording at any time whilst recording. "
                                  "Your steps can be saved at the end."),
                   {38, 304}, colours::Lime);
-    Label1 = makeLabel(this, QString::fromLatin1(kFeedbackText), {63, 328}, colours::Yellow);
+    Label1 = MakeLabel(this, QString::fromLatin1(kFeedbackText), {63, 328}, colours::Yellow);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setGeometry(0, 358, 538, 19);

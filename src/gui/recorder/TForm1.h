@@ -1,7 +1,7 @@
 #pragma once
 
 #include "display/DXDraw.h"
-#include "display/Sprite.h"
+#include "display/NoteWindow.h"
 #include "gui/controls/TImage.h"
 #include "media/MediaPlayer.h"
 #include "recorder/Recorder.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 // A recording of what the sound server's default sink plays, read as the frame-index signal
-// (FrameIndexSignal.h). Shared by the timing benchmarks and the real-sound tests.
-#include "FrameIndexSignal.h"
+// (sink/FrameIndexSignal.h). Shared by the timing benchmarks and the real-sound tests.
+#include "sink/FrameIndexSignal.h"
 
 #include <pulse/pulseaudio.h>
 

@@ -1,4 +1,4 @@
-#include "display/Sprite.h"
+#include "display/NoteWindow.h"
 
 namespace zuvalo::display {
 namespace {
@@ -45,7 +45,7 @@ TMySprite& CreateReceptorSprite(const NoteWindow& window, std::string_view pictu
 
 void FrameTick(const NoteWindow& window) {
     window.DXImageList1.Item(0).Draw(window.DXDraw1.surface(), 0, 0, 0);
-    window.DXSpriteEngine1.MoveAndDraw(1); // the move, then the draw
+    window.DXSpriteEngine1.moveAndDraw(1); // the move, then the draw
     window.DXDraw1.flip();
 }
 

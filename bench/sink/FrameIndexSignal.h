@@ -23,12 +23,12 @@ struct StereoSample {
 };
 
 // Frame indices below 2^30 fit the signal.
-inline StereoSample encodeFrameIndex(std::int64_t frame) {
+inline StereoSample EncodeFrameIndex(std::int64_t frame) {
     return {static_cast<std::int16_t>(frame & 0x7FFF), static_cast<std::int16_t>(frame >> 15)};
 }
 
 // The index a frame names, or -1 for a frame no index encodes to (a negative sample).
-inline std::int64_t decodeFrameIndex(std::int16_t left, std::int16_t right) {
+inline std::int64_t DecodeFrameIndex(std::int16_t left, std::int16_t right) {
     if (left < 0 || right < 0) {
         return -1;
     }
@@ -36,7 +36,7 @@ inline std::int64_t decodeFrameIndex(std::int16_t left, std::int16_t right) {
 }
 
 // Writes `frames` frames of the signal at `rate` Hz as a 16-bit stereo WAV file.
-inline bool writeFrameIndexWav(const std::string& path, int rate, std::int64_t frames) {
+inline bool WriteFrameIndexWav(const std::string& path, int rate, std::int64_t frames) {
     std::ofstream out(path, std::ios::binary);
     const auto put = [&out](std::uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i) {
@@ -58,7 +58,7 @@ inline bool writeFrameIndexWav(const std::string& path, int rate, std::int64_t f
     out << "data";
     put(dataBytes, 4);
     for (std::int64_t frame = 0; frame < frames; ++frame) {
-        const StereoSample sample = encodeFrameIndex(frame);
+        const StereoSample sample = EncodeFrameIndex(frame);
         put(static_cast<std::uint16_t>(sample.left), 2);
         put(static_cast<std::uint16_t>(sample.right), 2);
     }
@@ -84,7 +84,7 @@ public:
         for (std::size_t i = 0; i < frames; ++i) {
             const std::int16_t left = interleaved[2 * i];
             const std::int16_t right = interleaved[2 * i + 1];
-            const std::int64_t index = decodeFrameIndex(left, right);
+            const std::int64_t index = DecodeFrameIndex(left, right);
             if (m_run.length > 0 && index >= 0 && index == m_run.trackFrame + m_run.length) {
                 ++m_run.length;
             } else {
@@ -175,7 +175,7 @@ struct ClockPoint {
 // of its clock (ascending in t) that scatter and drift: the nominal pace plus the median, over
 // the readings within `window` seconds either side, of how far the clock stood from it. NaN
 // where no reading is that near.
-inline std::vector<double> sinkFramesAt(const std::vector<ClockPoint>& clock,
+inline std::vector<double> SinkFramesAt(const std::vector<ClockPoint>& clock,
                                         const std::vector<double>& times, double rate,
                                         double window) {
     std::vector<double> frames;

@@ -4,23 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-namespace zuvalo::journal {
+#include <stdlib.h>
+
+namespace zuvalo::fakes {
 
 // A fresh folder per test (removed afterwards) holding the takes folder, and a wall clock the
 // test sets: 2026-12-15 16:05:03.123 UTC to begin with.
-class TakeFolderTest : public ::testing::Test {
+class TakeFolderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "takes-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
-        folder = (m_root / "state" / "zuvalo-stepgen" / "takes").string();
+        m_folder = (m_root / "state" / "zuvalo-stepgen" / "takes").string();
     }
     void TearDown() override {
         std::error_code ignored;
@@ -29,14 +32,14 @@ protected:
         std::filesystem::remove_all(m_root, ignored);
     }
 
-    TakeWriter::Options options() {
-        TakeWriter::Options o;
-        o.folder = folder;
+    journal::TakeWriter::Options options() {
+        journal::TakeWriter::Options o;
+        o.folder = m_folder;
         o.wallClock = [this] {
-            return wallNow;
+            return m_wallNow;
         };
         o.report = [this](const std::string& message) {
-            reports.push_back(message);
+            m_reports.push_back(message);
         };
         return o;
     }
@@ -48,7 +51,7 @@ protected:
     // The names in the takes folder ending in `extension`, sorted.
     std::vector<std::string> names(const std::string& extension) const {
         std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
             const std::string name = entry.path().filename().string();
             if (name.size() > extension.size() &&
                 name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
@@ -60,9 +63,9 @@ protected:
     }
 
     std::filesystem::path m_root;
-    std::string folder;
-    std::chrono::system_clock::time_point wallNow{std::chrono::milliseconds(1'797'350'703'123)};
-    std::vector<std::string> reports;
+    std::string m_folder;
+    std::chrono::system_clock::time_point m_wallNow{std::chrono::milliseconds(1'797'350'703'123)};
+    std::vector<std::string> m_reports;
 };
 
-} // namespace zuvalo::journal
+} // namespace zuvalo::fakes

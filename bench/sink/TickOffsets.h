@@ -1,7 +1,7 @@
 #pragma once
 
 // Where assist ticks were heard, read from a capture of the frame-index track played with ticks.
-#include "FrameIndexSignal.h"
+#include "sink/FrameIndexSignal.h"
 
 #include <cstdint>
 #include <cstdlib>
