@@ -194,6 +194,7 @@ bool ClickOffsets(std::int64_t num, std::int64_t den, bool keepPitch, const std:
     }
 
     std::vector<double> offsets;
+    std::vector<double> clickTimes;
     const double nearEnough = rate * 0.02; // readings at most 20 ms apart around a click
     for (const std::int64_t onset : ClickOnsets(capture.leftChannel(), rate)) {
         const auto after = std::lower_bound(
@@ -210,7 +211,8 @@ bool ClickOffsets(std::int64_t num, std::int64_t den, bool keepPitch, const std:
         if (n < 0) {
             continue;
         }
-        offsets.push_back(position - (kFirstClickMs + n * kClickGapMs));
+        clickTimes.push_back(kFirstClickMs + n * kClickGapMs);
+        offsets.push_back(position - clickTimes.back());
     }
     std::cout << "  " << key << ": " << offsets.size() << " clicks heard against the position ("
               << ClickOnsets(capture.leftChannel(), rate).size() << " in the capture of "
@@ -230,9 +232,9 @@ bool ClickOffsets(std::int64_t num, std::int64_t den, bool keepPitch, const std:
     figures.set("rate.offset_max_ms." + key, *std::max_element(spread.begin(), spread.end()));
     const char* dir = std::getenv("ZUVALO_BENCH_DIR");
     std::ofstream csv(std::string(dir != nullptr ? dir : ".") + "/rate-offsets." + key + ".csv");
-    csv << "click,offset_ms\n";
+    csv << "song_ms,offset_ms\n";
     for (std::size_t i = 0; i < offsets.size(); ++i) {
-        csv << i << "," << offsets[i] << "\n";
+        csv << clickTimes[i] << "," << offsets[i] << "\n";
     }
     return true;
 }
