@@ -39,19 +39,16 @@ def main():
         ax.plot(seconds, offsets, color=colour, marker=marker, markersize=3, linewidth=0.6,
                 label=label)
     ax.axhline(0, color="grey", linewidth=0.6, linestyle="--")
-    ax.set_xlabel("song time of the click (s)")
-    ax.set_ylabel("position minus the click's song time (song ms)")
-    ax.set_title("Slowed playback: the position when each click of the track is heard")
+    ax.set(xlabel="song time of the click (s)",
+           ylabel="position minus the click's song time (song ms)",
+           title="Slowed playback: the position when each click of the track is heard")
     ax.grid(True, alpha=0.3)
+    ax.legend(loc="upper right")
     if missing:
-        ax.text(0.99, 0.02, "not measured: " + ", ".join(missing), transform=ax.transAxes,
-                ha="right", va="bottom", color="firebrick")
-    if ax.get_legend_handles_labels()[0]:
-        ax.legend(loc="upper right")
+        print("plot-rate-timing: not measured: " + ", ".join(missing), file=sys.stderr)
     fig.tight_layout()
     out.parent.mkdir(parents=True, exist_ok=True)
     fig.savefig(out)
-
 
 if __name__ == "__main__":
     main()
