@@ -31,6 +31,8 @@ python=/usr/bin/python3
 [[ -x $python ]] || python=python3
 "$python" "$root/scripts/plot-timing.py" "$figures" "$root/docs/timing.png" ||
   echo "!! docs/timing.png not drawn"
+"$python" "$root/scripts/plot-rate-timing.py" "$figures" "$root/docs/timing-rate.png" ||
+  echo "!! docs/timing-rate.png not drawn"
 
 python3 "$root/scripts/bench-report.py" "$figures" "$root/bench/goals.tsv" "$build/results.json"
 exit $status

@@ -94,6 +94,11 @@ public:
 
     const FrameRunReader& reader() const { return m_reader; }
 
+    // Keeps the left channel of the capture as it came (a hole in the stream as zeros), for
+    // signals other than the frame index. Call before start().
+    void keepLeftChannel() { m_keepLeft = true; }
+    const std::vector<std::int16_t>& leftChannel() const { return m_left; }
+
     // When the sink played which capture frame: (steady time, capture frame) pairs.
     struct ClockSample {
         std::chrono::steady_clock::time_point t;
@@ -194,6 +199,12 @@ private:
             } else {
                 self->m_reader.feed(static_cast<const std::int16_t*>(bytes), length / 4);
             }
+            if (self->m_keepLeft) {
+                const auto* samples = static_cast<const std::int16_t*>(bytes);
+                for (std::size_t i = 0; i < length / 4; ++i) {
+                    self->m_left.push_back(samples == nullptr ? std::int16_t{0} : samples[2 * i]);
+                }
+            }
             pa_stream_drop(stream);
         }
         const auto arrived = std::chrono::steady_clock::now();
@@ -220,6 +231,8 @@ private:
     FrameRunReader m_reader;
     std::vector<ClockSample> m_clock;
     std::vector<ClockSample> m_rawClock;
+    bool m_keepLeft = false;
+    std::vector<std::int16_t> m_left;
     std::chrono::steady_clock::time_point m_timingAsked{};
 };
 

@@ -245,6 +245,13 @@ void ChartEditor::apply(const Command& command, bool forward) {
             kept[reanchor.keptIndex].afterId = forward ? reanchor.to : reanchor.from;
         }
         break;
+    case Command::Kind::Replace:
+        removeNotes(forward ? command.notes : command.added);
+        insertNotes(forward ? command.added : command.notes);
+        for (const Reanchor& reanchor : command.reanchors) {
+            kept[reanchor.keptIndex].afterId = forward ? reanchor.to : reanchor.from;
+        }
+        break;
     case Command::Kind::Add:
         if (forward) {
             insertNotes(command.notes);
@@ -267,30 +274,75 @@ void ChartEditor::changed() {
     ++m_revision;
 }
 
-bool ChartEditor::deleteSelected() {
-    Command command;
-    command.kind = Command::Kind::Delete;
+template <typename Removed>
+std::vector<ChartEditor::Reanchor> ChartEditor::reanchorsFor(Removed removed) const {
     // Lines kept after a removed note move to the nearest note before it that stays.
     std::unordered_map<std::uint32_t, std::uint32_t> newAnchor;
     std::uint32_t lastKept = 0;
     for (const Note& note : notes()) {
-        if (note.selected) {
-            command.notes.push_back(note);
+        if (removed(note)) {
             newAnchor.emplace(note.id, lastKept);
         } else {
             lastKept = note.id;
         }
     }
-    if (command.notes.empty()) {
-        return false;
-    }
+    std::vector<Reanchor> reanchors;
     const auto& kept = m_chart.keptLines();
     for (std::size_t i = 0; i < kept.size() && !newAnchor.empty(); ++i) {
         const auto found = newAnchor.find(kept[i].afterId);
         if (found != newAnchor.end()) {
-            command.reanchors.push_back(Reanchor{i, kept[i].afterId, found->second});
+            reanchors.push_back(Reanchor{i, kept[i].afterId, found->second});
         }
     }
+    return reanchors;
+}
+
+bool ChartEditor::deleteSelected() {
+    Command command;
+    command.kind = Command::Kind::Delete;
+    for (const Note& note : notes()) {
+        if (note.selected) {
+            command.notes.push_back(note);
+        }
+    }
+    if (command.notes.empty()) {
+        return false;
+    }
+    command.reanchors = reanchorsFor([](const Note& note) { return note.selected; });
+    apply(command, true);
+    push(std::move(command));
+    return true;
+}
+
+bool ChartEditor::replaceRange(std::int32_t fromMs, std::int32_t toMs,
+                               const std::vector<Press>& presses) {
+    m_openNudge = false;
+    const auto inside = [fromMs, toMs](std::int32_t timeMs) {
+        return timeMs >= fromMs && timeMs < toMs;
+    };
+    Command command;
+    command.kind = Command::Kind::Replace;
+    for (std::size_t i = m_chart.lowerBound(fromMs);
+         i < notes().size() && inside(notes()[i].timeMs); ++i) {
+        command.notes.push_back(notes()[i]);
+    }
+    for (const Press& press : presses) {
+        if (inside(press.timeMs)) {
+            command.added.push_back(
+                Note{press.timeMs, 0,
+                     static_cast<std::uint8_t>(std::clamp(press.lane, 0, kLaneCount - 1)), false});
+        }
+    }
+    if (command.notes.empty() && command.added.empty()) {
+        return false;
+    }
+    // Presses at the same time keep the order they were made in.
+    std::stable_sort(command.added.begin(), command.added.end(),
+                     [](const Note& a, const Note& b) { return a.timeMs < b.timeMs; });
+    for (Note& note : command.added) {
+        note.id = m_chart.takeNextId();
+    }
+    command.reanchors = reanchorsFor([&inside](const Note& note) { return inside(note.timeMs); });
     apply(command, true);
     push(std::move(command));
     return true;

@@ -74,6 +74,16 @@ public:
     // A key pressed while playing: a lane key adds a note at `instantMs`, the player's position
     // at the key's own instant. Returns whether the key was a lane key.
     bool laneKeyDown(int keyCode, std::int32_t instantMs);
+    // A lane and a song time, as a press of a lane key makes a note.
+    struct Press {
+        int lane = 0; // index into kLanes
+        std::int32_t timeMs = 0;
+    };
+    // Replaces the notes with fromMs <= time < toMs by notes at `presses` (in any order; those
+    // outside that range are left out), as one undo step. Notes outside the range never change;
+    // lines kept after a removed note move to the nearest note before it that stays. Returns
+    // whether anything changed (an empty range with no presses changes nothing).
+    bool replaceRange(std::int32_t fromMs, std::int32_t toMs, const std::vector<Press>& presses);
 
     bool canUndo() const { return !m_undo.empty(); }
     bool canRedo() const { return !m_redo.empty(); }
@@ -101,11 +111,12 @@ private:
         std::uint32_t to;
     };
     struct Command {
-        enum class Kind { Move, Delete, Add };
+        enum class Kind { Move, Delete, Add, Replace };
         Kind kind = Kind::Move;
         std::vector<Placement> before; // Move
         std::vector<Placement> after;  // Move
-        std::vector<Note> notes;       // Delete: the notes removed; Add: the note added
+        std::vector<Note> notes;       // Delete, Replace: the notes removed; Add: the note added
+        std::vector<Note> added;       // Replace: the notes put in their place
         std::vector<Reanchor> reanchors;
         std::uint64_t serial = 0;
     };
@@ -119,6 +130,8 @@ private:
     void removeNotes(const std::vector<Note>& notes);
     void apply(const Command& command, bool forward);
     void push(Command command);
+    // For each kept line after a note `removed` says goes: the nearest note before it that stays.
+    template <typename Removed> std::vector<Reanchor> reanchorsFor(Removed removed) const;
     void changed();
     void selectOnly(std::size_t index);
 

@@ -6,6 +6,7 @@
 #include "media/Decoder.h"
 #include "media/MediaPlayer.h"
 #include "media/MonotonicClock.h"
+#include "media/RatePlayer.h"
 #include "media/SeekablePlayer.h"
 #include "media/SilenceLog.h"
 #include "media/TickMixer.h"
@@ -25,6 +26,7 @@ namespace zuvalo {
 class AudioPlayer final : public MediaPlayer,
                           public TickTrack,
                           public SeekablePlayer,
+                          public RatePlayer,
                           private AudioOutput::Source {
 public:
     using DecoderOpener = std::function<std::unique_ptr<Decoder>(const std::string&)>;
@@ -58,7 +60,7 @@ public:
     // Band) or following the speed (tape), from the next play() or seek(). The position stays
     // the song frame being heard, and the ticks are mixed after the stretch. Throws Error for
     // another speed.
-    void setPlaybackSpeed(std::int64_t num, std::int64_t den, bool keepPitch);
+    void setPlaybackSpeed(std::int64_t num, std::int64_t den, bool keepPitch) override;
 
     // Measurement aids for tests and benchmarks. ------------------------------------------
     // The unrounded position in frames of the track, and the rate the output runs at.

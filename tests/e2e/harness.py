@@ -91,6 +91,47 @@ def require_sound():
         _unavailable("no sound server answers")
 
 
+def write_chart_and_tone(workdir, chart_bytes, seconds):
+    """take.zvl holding `chart_bytes` and a tone of `seconds` (track.wav) in `workdir`; returns
+    their paths."""
+    chart = os.path.join(workdir, "take.zvl")
+    with open(chart, "wb") as f:
+        f.write(chart_bytes)
+    music = os.path.join(workdir, "track.wav")
+    make_tone(music, seconds)
+    return chart, music
+
+
+def focus(x, window):
+    """Puts the pointer over the window, which gives it the keyboard focus, and waits for that."""
+    left, top, width, height = x.client_geometry(window)
+    x.move_to(left + width // 2, top + height // 2)
+    deadline = time.monotonic() + 10
+    while not x.has_focus(window) and time.monotonic() < deadline:
+        time.sleep(0.05)
+
+
+def chord(x, keys, *modifiers):
+    """Holds the modifiers, taps each key, releases the modifiers."""
+    for modifier in modifiers:
+        x.key_down(modifier)
+    for key in keys:
+        x.tap(key)
+    for modifier in reversed(modifiers):
+        x.key_up(modifier)
+    time.sleep(0.05)
+
+
+def wait_title(x, window, title, timeout=10.0):
+    """Returns once the window's caption is `title`; a Failure after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if x.title(window) == title:
+            return
+        time.sleep(0.02)
+    check(False, f"the title is {x.title(window)!r}, not {title!r}")
+
+
 def make_tone(path, seconds):
     """A quiet stereo tone of the given length, as a wav file."""
     subprocess.run(

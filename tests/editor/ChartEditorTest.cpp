@@ -1,5 +1,6 @@
 #include "editor/ChartEditor.h"
 
+#include "ChartText.h"
 #include "base/Error.h"
 #include "stepdata/Lanes.h"
 #include "stepdata/StepLine.h"
@@ -17,38 +18,6 @@
 
 namespace zuvalo::editor {
 namespace {
-
-// "L 100;A 200" <-> the lines of a chart.
-StepList Lines(const std::string& text) {
-    StepList lines;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line, ';');) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string Text(const StepList& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += (text.empty() ? "" : ";") + line;
-    }
-    return text;
-}
-
-std::string Text(const ChartEditor& editor) {
-    return Text(editor.chart().toLines());
-}
-
-// An editor on `chart` with the notes at these positions (in time order) selected.
-ChartEditor Editing(const std::string& chart, const std::set<std::size_t>& selected = {}) {
-    ChartEditor editor;
-    editor.load(Chart::fromLines(Lines(chart)), "");
-    for (const std::size_t i : selected) {
-        editor.click(editor.notes().at(i).id, ClickMode::Toggle);
-    }
-    return editor;
-}
 
 struct EditCase {
     const char* name;

@@ -9,6 +9,7 @@
 #include "editor/Timeline.h"
 #include "gui/editor/ChartEditorWindow.h"
 #include "gui/editor/TimelineView.h"
+#include "media/RatePlayer.h"
 #include "media/SeekablePlayer.h"
 #include "media/TickTrack.h"
 
@@ -28,9 +29,20 @@ using editor::Timeline;
 
 namespace {
 
-// A player that ticks and seeks, over the scriptable one.
-class TickingPlayer final : public MediaPlayer, public TickTrack, public SeekablePlayer {
+// A player that ticks, seeks and plays slower, over the scriptable one.
+class TickingPlayer final : public MediaPlayer,
+                            public TickTrack,
+                            public SeekablePlayer,
+                            public RatePlayer {
 public:
+    struct Speed {
+        std::int64_t num;
+        std::int64_t den;
+        bool keepPitch;
+        bool operator==(const Speed&) const = default;
+    };
+    std::vector<Speed> speeds;
+
     ScriptablePlayer inner;
     std::vector<std::int32_t> ticks;
     bool ticking = true;
@@ -51,6 +63,9 @@ public:
     void seek(std::int32_t ms) override {
         seeks.push_back(ms);
         inner.positionMs = ms;
+    }
+    void setPlaybackSpeed(std::int64_t num, std::int64_t den, bool keepPitch) override {
+        speeds.push_back(Speed{num, den, keepPitch});
     }
 };
 
@@ -226,6 +241,101 @@ private slots:
         QVERIFY(window().statusText().contains(QStringLiteral("Ticks off")));
         key(Qt::Key_T);
         QVERIFY(m_player->ticking);
+    }
+
+    // "[" and "]" walk the rate ladder (staying at its ends), P switches pitch kept and tape;
+    // the player gets each rate, while playing from where the music is.
+    void rateKeysSetThePlayersSpeed() {
+        using Speed = TickingPlayer::Speed;
+        QVERIFY(window().statusText().contains(QStringLiteral("Rate 1x, pitch kept")));
+        key(Qt::Key_BracketLeft);
+        key(Qt::Key_BracketLeft);
+        QCOMPARE(m_player->speeds.back(), (Speed{1, 2, true}));
+        QVERIFY(window().statusText().contains(QStringLiteral("Rate 0.5x, pitch kept")));
+        key(Qt::Key_P);
+        QCOMPARE(m_player->speeds.back(), (Speed{1, 2, false}));
+        QVERIFY(window().statusText().contains(QStringLiteral("Rate 0.5x, tape")));
+        key(Qt::Key_BracketLeft);
+        key(Qt::Key_BracketLeft);
+        QCOMPARE(m_player->speeds.size(), std::size_t{4});
+        QCOMPARE(m_player->speeds.back(), (Speed{1, 4, false}));
+        QVERIFY(window().openMusic(m_dir.filePath(QStringLiteral("song.ogg"))));
+        key(Qt::Key_Space);
+        m_player->inner.positionMs = 777;
+        m_player->seeks.clear();
+        for (int i = 0; i < 5; ++i) {
+            key(Qt::Key_BracketRight);
+        }
+        QCOMPARE(m_player->speeds.back(), (Speed{1, 1, false}));
+        QCOMPARE(m_player->speeds.size(), std::size_t{7});
+        QCOMPARE(m_player->seeks, (std::vector<std::int32_t>{777, 777, 777}));
+        QVERIFY(window().statusText().contains(QStringLiteral("Rate 1x, tape")));
+    }
+
+    // I and O set the range at the cursor (drawn on the timeline); R plays from two seconds
+    // before it; once the position passes O the range holds the presses, one undo step.
+    void punchInReplacesTheRange() {
+        QVERIFY(window().openChart(file("c.zvl", "L 500\r\nA 2200\r\nX 3500\r\n")));
+        QVERIFY(window().openMusic(m_dir.filePath(QStringLiteral("song.ogg"))));
+        key(Qt::Key_BracketLeft);
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        key(Qt::Key_I);
+        key(Qt::Key_Tab);
+        key(Qt::Key_O);
+        QCOMPARE(window().view().punchIn(), std::optional<std::int32_t>(2200));
+        QCOMPARE(window().view().punchOut(), std::optional<std::int32_t>(3500));
+        QVERIFY(window().statusText().contains(QStringLiteral("In 2200 ms (I), out 3500 ms (O)")));
+        m_player->seeks.clear();
+        key(Qt::Key_R);
+        QVERIFY(window().playing());
+        QCOMPARE(m_player->seeks.back(), 200);
+        QCOMPARE(m_player->speeds.back(), (TickingPlayer::Speed{3, 4, true}));
+        m_player->inner.positionMs = 2100; // in the pre-roll: left out
+        key(Qt::Key_Z);
+        m_player->inner.positionMs = 2300;
+        key(Qt::Key_X);
+        key(Qt::Key_Delete); // waits until the punch-in has ended
+        m_player->inner.positionMs = 3000;
+        key(Qt::Key_Up);
+        QCOMPARE(chart(), QStringLiteral("L 500;A 2200;X 3500"));
+        m_player->inner.positionMs = 3500;
+        QTRY_VERIFY(!window().playing());
+        QCOMPARE(chart(), QStringLiteral("L 500;R 2300;Y 3000;X 3500"));
+        QVERIFY(!window().punchIn().active());
+        QVERIFY(m_box->shown.isEmpty());
+        key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(chart(), QStringLiteral("L 500;A 2200;X 3500"));
+        QVERIFY(!window().chartEditor().canUndo());
+    }
+
+    void punchInStoppedByEscapeChangesNothing() {
+        QVERIFY(window().openChart(file("c.zvl", "L 500\r\nA 2200\r\n")));
+        QVERIFY(window().openMusic(m_dir.filePath(QStringLiteral("song.ogg"))));
+        key(Qt::Key_Tab);
+        key(Qt::Key_I);
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        key(Qt::Key_O);
+        key(Qt::Key_R);
+        QVERIFY(window().playing());
+        m_player->inner.positionMs = 1000;
+        key(Qt::Key_Left);
+        key(Qt::Key_Escape);
+        QVERIFY(!window().playing());
+        QVERIFY(!window().punchIn().active());
+        m_player->inner.positionMs = 5000;
+        QTest::qWait(50);
+        QCOMPARE(chart(), QStringLiteral("L 500;A 2200"));
+        QVERIFY(!window().chartEditor().canUndo());
+    }
+
+    void punchInWithoutARangeSaysSo() {
+        QVERIFY(window().openMusic(m_dir.filePath(QStringLiteral("song.ogg"))));
+        key(Qt::Key_R);
+        QVERIFY(!window().playing());
+        QCOMPARE(m_box->shown.size(), 1);
+        QVERIFY(m_box->shown[0].startsWith(QStringLiteral("No punch-in range")));
     }
 
     void playWithoutMusicSaysSo() {

@@ -334,6 +334,12 @@ TEST_F(PlayerTicksTest, SlowedTicksLandOnTheirNotesAndThePositionIsTheSongFrameH
                     300 + (elapsed * 1000 - queuedMs) * static_cast<double>(c.num) /
                               static_cast<double>(c.den),
                     2);
+        // A key's own instant 200 ms back reads the song position heard then: 200 ms times
+        // the rate earlier, not 200 ms.
+        EXPECT_NEAR(m_player->positionAt(m_clock.now() - std::chrono::milliseconds(200)),
+                    m_player->position() -
+                        200.0 * static_cast<double>(c.num) / static_cast<double>(c.den),
+                    2);
         m_player->stop();
 
         const SongFrameMap map{FrameForMs(300, kRate), c.num, c.den};

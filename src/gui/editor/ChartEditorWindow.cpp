@@ -10,6 +10,7 @@
 #include "gui/base/KeyCodes.h"
 #include "gui/editor/TimelineView.h"
 #include "gui/recorder/TForm1.h"
+#include "media/RatePlayer.h"
 #include "media/SeekablePlayer.h"
 #include "media/TickTrack.h"
 #include "stepdata/StepFile.h"
@@ -60,6 +61,7 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     , m_player(std::move(player))
     , m_ticks(dynamic_cast<TickTrack*>(m_player.get()))
     , m_seek(dynamic_cast<SeekablePlayer*>(m_player.get()))
+    , m_ratePlayer(dynamic_cast<RatePlayer*>(m_player.get()))
     , m_dialogs(dialogs)
     , m_askUnsaved(AskWithBox) {
     setObjectName(QStringLiteral("ChartEditor"));
@@ -201,6 +203,20 @@ bool ChartEditorWindow::editorKey(const QKeyEvent& event) {
     const int key = event.key();
     const double middle = m_timeline.viewHeight() / 2.0;
 
+    // During a punch-in the lane keys are its presses, Escape (or Space) stops it, and every
+    // other key waits until it has ended.
+    if (m_punch.active()) {
+        if (event.isAutoRepeat()) {
+            return true;
+        }
+        if (key == Qt::Key_Escape || key == Qt::Key_Space) {
+            stopPlaying();
+        } else if (modifiers == Qt::NoModifier) {
+            m_punch.laneKeyDown(VirtualKeyCode(event), keyInstantPosition(event));
+        }
+        return true;
+    }
+
     if (alt && !ctrl) {
         switch (key) {
         case Qt::Key_Up:
@@ -276,8 +292,37 @@ bool ChartEditorWindow::editorKey(const QKeyEvent& event) {
             togglePlay();
         }
         return true;
+    case Qt::Key_Escape:
+        stopPlaying();
+        return true;
     case Qt::Key_Home:
         moveCursor(0);
+        return true;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BracketRight:
+        if (m_ratePlayer != nullptr &&
+            (key == Qt::Key_BracketLeft ? m_rate.slower() : m_rate.faster())) {
+            applyRate();
+        }
+        refreshStatus();
+        return true;
+    case Qt::Key_P:
+        if (m_ratePlayer != nullptr) {
+            m_rate.togglePitch();
+            applyRate();
+        }
+        refreshStatus();
+        return true;
+    case Qt::Key_I:
+        m_punch.setIn(cursorMs());
+        refreshStatus();
+        return true;
+    case Qt::Key_O:
+        m_punch.setOut(cursorMs());
+        refreshStatus();
+        return true;
+    case Qt::Key_R:
+        startPunchIn();
         return true;
     case Qt::Key_End: {
         std::int32_t end = m_editor.notes().empty() ? 0 : m_editor.notes().back().timeMs;
@@ -435,8 +480,39 @@ void ChartEditorWindow::togglePlay() {
     refreshStatus();
 }
 
+// The rate chosen goes to the player; while playing, from where the music is at once.
+void ChartEditorWindow::applyRate() {
+    if (m_ratePlayer == nullptr) {
+        return;
+    }
+    m_ratePlayer->setPlaybackSpeed(m_rate.num(), m_rate.den(), m_rate.keepPitch());
+    if (m_playing && m_seek != nullptr) {
+        m_seek->seek(m_player->position());
+    }
+}
+
+// R: playback from before the in point at the current rate, the lane keys collected.
+void ChartEditorWindow::startPunchIn() {
+    if (!m_player->isOpen()) {
+        throw Error("No music file is open: Ctrl+M opens one");
+    }
+    stopPlaying();
+    const std::int32_t from = m_punch.start();
+    try {
+        moveCursor(from);
+        togglePlay();
+    } catch (...) {
+        m_punch.cancel();
+        refreshStatus();
+        throw;
+    }
+}
+
+// Stopped before its out point, a punch-in changes nothing.
 void ChartEditorWindow::stopPlaying() {
+    m_punch.cancel();
     if (!m_playing) {
+        refreshStatus();
         return;
     }
     m_playing = false;
@@ -474,6 +550,13 @@ void ChartEditorWindow::frame() {
     m_view->setCursorMs(m_cursorMs);
     m_timeline.follow(m_cursorMs);
     m_view->update();
+    if (m_punch.passed(m_cursorMs)) {
+        // The range has been played through: its notes become the presses, and playback stops.
+        m_punch.finish(m_editor);
+        stopPlaying();
+        changed();
+        return;
+    }
     if (m_cursorMs >= m_player->length()) {
         stopPlaying();
     }
@@ -500,19 +583,26 @@ QString ChartEditorWindow::statusText() const {
     const QString music =
         m_player->isOpen() ? QFileInfo(QFile::decodeName(m_player->fileName().c_str())).fileName()
                            : QStringLiteral("none (Ctrl+M)");
+    QString rate = QString::fromStdString(m_rate.label()) + QStringLiteral(" ([ ] P)");
+    if (m_ratePlayer == nullptr) {
+        rate = QStringLiteral("Rate 1x (not with this player)");
+    }
     return QStringLiteral("%1  Cursor %2 ms  |  %3 ms/px  |  Ticks %4 (T)  |  %5 of %6 selected  "
-                          "|  Music: %7")
+                          "|  Music: %7\n%8  |  Punch-in: %9 (R)")
         .arg(m_playing ? QStringLiteral("Playing") : QStringLiteral("Stopped"))
         .arg(m_cursorMs)
         .arg(m_timeline.msPerPixel())
         .arg(ticks)
         .arg(m_editor.selectedCount())
         .arg(m_editor.notes().size())
-        .arg(music);
+        .arg(music)
+        .arg(rate)
+        .arg(QString::fromStdString(m_punch.label()));
 }
 
 void ChartEditorWindow::refreshStatus() {
     m_status->setText(statusText());
+    m_view->setPunchRange(m_punch.in(), m_punch.out());
 }
 
 void ChartEditorWindow::refreshUnreadable() {

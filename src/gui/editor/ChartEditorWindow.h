@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/ChartEditor.h"
+#include "editor/PlaybackRate.h"
+#include "editor/PunchIn.h"
 #include "editor/Timeline.h"
 #include "media/MediaPlayer.h"
 #include "media/Waveform.h"
@@ -22,6 +24,7 @@ class QKeyEvent;
 namespace zuvalo {
 class TickTrack;
 class SeekablePlayer;
+class RatePlayer;
 } // namespace zuvalo
 
 namespace zuvalo::gui {
@@ -70,6 +73,8 @@ public:
     editor::Timeline& timeline() { return m_timeline; }
     TimelineView& view() { return *m_view; }
     MediaPlayer& player() { return *m_player; }
+    const editor::PlaybackRate& playbackRate() const { return m_rate; }
+    const editor::PunchIn& punchIn() const { return m_punch; }
     std::int32_t cursorMs() const;
     bool playing() const { return m_playing; }
     QString statusText() const;
@@ -95,6 +100,8 @@ private:
     void chooseChart();
     void chooseMusic();
     void togglePlay();
+    void applyRate();
+    void startPunchIn();
     void stopPlaying();
     void moveCursor(std::int32_t ms);
     void frame();
@@ -105,8 +112,9 @@ private:
     void stopWaveform();
 
     std::unique_ptr<MediaPlayer> m_player;
-    TickTrack* m_ticks = nullptr;     // the player's ticks, when it can tick
-    SeekablePlayer* m_seek = nullptr; // the player's seek, when it can seek
+    TickTrack* m_ticks = nullptr;       // the player's ticks, when it can tick
+    SeekablePlayer* m_seek = nullptr;   // the player's seek, when it can seek
+    RatePlayer* m_ratePlayer = nullptr; // the player's slower speeds, when it has them
     bool m_ticksOn = true;
     Dialogs& m_dialogs;
     UnsavedQuestion m_askUnsaved;
@@ -114,6 +122,8 @@ private:
 
     editor::ChartEditor m_editor;
     editor::Timeline m_timeline;
+    editor::PlaybackRate m_rate;
+    editor::PunchIn m_punch;
     std::uint64_t m_tickRevision = 0;
     std::int32_t m_cursorMs = 0;
     bool m_playing = false;

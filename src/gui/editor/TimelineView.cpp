@@ -22,6 +22,8 @@ const QColor kRulerText{160, 255, 160};
 const QColor kWaveColour{70, 110, 170};
 const QColor kCursorColour{255, 64, 64};
 const QColor kSelectedColour{255, 255, 0};
+const QColor kPunchColour{64, 224, 255};
+const QColor kPunchRangeColour{64, 224, 255, 36};
 const QColor kBandColour{255, 255, 0, 48};
 // The lanes' colours when notes are drawn as bars (zoomed out or crowded).
 const std::array<QColor, 6> kLaneColours{
@@ -81,6 +83,14 @@ void TimelineView::setCursorMs(std::int32_t ms) {
     }
 }
 
+void TimelineView::setPunchRange(std::optional<std::int32_t> in, std::optional<std::int32_t> out) {
+    if (in != m_punchIn || out != m_punchOut) {
+        m_punchIn = in;
+        m_punchOut = out;
+        update();
+    }
+}
+
 void TimelineView::setWaveform(std::shared_ptr<const Waveform> waveform) {
     m_waveform = std::move(waveform);
     update();
@@ -98,6 +108,7 @@ void TimelineView::paintEvent(QPaintEvent*) {
     paintWaveform(painter);
     paintLanes(painter);
     paintNotes(painter);
+    paintPunchRange(painter);
 
     const int cursorY = static_cast<int>(std::floor(m_timeline.yForMs(m_cursorMs)));
     if (cursorY >= Timeline::kHeaderHeight && cursorY < height()) {
@@ -105,6 +116,31 @@ void TimelineView::paintEvent(QPaintEvent*) {
     }
     if (m_gesture == Gesture::Band) {
         painter.fillRect(QRect(m_pressAt, m_mouseAt).normalized(), kBandColour);
+    }
+}
+
+// The range shaded, its in and out points as lines across the lanes (clipped to the view).
+void TimelineView::paintPunchRange(QPainter& painter) const {
+    const auto rowOf = [this](std::int32_t ms) {
+        return std::clamp(m_timeline.yForMs(ms), static_cast<double>(Timeline::kHeaderHeight),
+                          static_cast<double>(height()));
+    };
+    const int left = Timeline::laneLeft(0);
+    const int width = Timeline::kWidth - left;
+    if (m_punchIn && m_punchOut && *m_punchOut > *m_punchIn) {
+        const double top = rowOf(*m_punchIn);
+        const double bottom = rowOf(*m_punchOut);
+        painter.fillRect(QRectF(left, std::min(top, bottom), width, std::abs(bottom - top)),
+                         kPunchRangeColour);
+    }
+    for (const auto& point : {m_punchIn, m_punchOut}) {
+        if (!point) {
+            continue;
+        }
+        const int y = static_cast<int>(std::floor(m_timeline.yForMs(*point)));
+        if (y >= Timeline::kHeaderHeight && y < height()) {
+            painter.fillRect(left, y, width, 2, kPunchColour);
+        }
     }
 }
 
@@ -149,8 +185,8 @@ void TimelineView::paintWaveform(QPainter& painter) const {
             low = std::min(low, wave.low[static_cast<std::size_t>(b)]);
             high = std::max(high, wave.high[static_cast<std::size_t>(b)]);
         }
-        painter.drawLine(QPointF(middle + double{low} * half, y),
-                         QPointF(middle + double{high} * half, y));
+        painter.drawLine(QPointF(middle + static_cast<double>(low) * half, y),
+                         QPointF(middle + static_cast<double>(high) * half, y));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zuvalo::gui {
 
@@ -25,6 +26,11 @@ public:
 
     void setCursorMs(std::int32_t ms);
     std::int32_t cursorMs() const { return m_cursorMs; }
+    // The punch-in's in and out points (none: not set), drawn across the lanes with the range
+    // between them shaded.
+    void setPunchRange(std::optional<std::int32_t> in, std::optional<std::int32_t> out);
+    std::optional<std::int32_t> punchIn() const { return m_punchIn; }
+    std::optional<std::int32_t> punchOut() const { return m_punchOut; }
     void setWaveform(std::shared_ptr<const Waveform> waveform);
     bool hasWaveform() const { return m_waveform != nullptr; }
 
@@ -52,11 +58,14 @@ private:
     void paintWaveform(QPainter& painter) const;
     void paintLanes(QPainter& painter) const;
     void paintNotes(QPainter& painter) const;
+    void paintPunchRange(QPainter& painter) const;
     void edited();
 
     editor::ChartEditor& m_editor;
     editor::Timeline& m_timeline;
     std::int32_t m_cursorMs = 0;
+    std::optional<std::int32_t> m_punchIn;
+    std::optional<std::int32_t> m_punchOut;
     std::shared_ptr<const Waveform> m_waveform;
     std::array<QPixmap, 6> m_pictures; // lane pictures as drawn in the header
     std::array<QPixmap, 6> m_notePictures;
