@@ -6,7 +6,6 @@
 #include "gui/base/ErrorBox.h"
 #include "gui/base/FileFilters.h"
 #include "gui/base/Forms.h"
-#include "stepdata/Lanes.h"
 
 #include <QFile>
 
@@ -19,6 +18,9 @@ public:
         : m_form(form) {}
 
     void setPlayEnabled(bool enabled) override { m_form.Button3->setEnabled(enabled); }
+    void createReceptor(std::string_view picture, int x) override {
+        display::CreateReceptorSprite(m_form.noteWindow(), picture, x);
+    }
     void createNote(std::string_view picture, int x, display::StartRow row) override {
         display::CreateNoteSprite(m_form.noteWindow(), picture, x, row);
     }
@@ -91,13 +93,8 @@ void Tplaybackfrm::showAndRaise() {
     activateWindow();
 }
 
-// The receptors, in the order they are made, at the previewer columns of the lanes.
 void Tplaybackfrm::DXDraw1Initialize() {
-    for (const char letter : kReceptorOrder) {
-        const Lane& lane = *LaneForLetter(std::string_view(&letter, 1));
-        display::CreateReceptorSprite(noteWindow(), lane.previewerPicture, lane.previewerX);
-    }
-    DXTimer1.SetEnabled(true);
+    m_previewer->DXDraw1Initialize();
 }
 
 } // namespace zuvalo::gui
