@@ -74,6 +74,7 @@ struct Core {
     class NoView final : public previewer::PreviewerView {
     public:
         void setPlayEnabled(bool) override {}
+        void createReceptor(std::string_view, int) override {}
         void createNote(std::string_view, int, display::StartRow) override { ++notes; }
         void setFrameTimerEnabled(bool) override {}
         int notes = 0;

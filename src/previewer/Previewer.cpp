@@ -21,6 +21,14 @@ void Previewer::LoadTrackFile(const std::string& fileName) {
     m_view.setPlayEnabled(true);
 }
 
+void Previewer::DXDraw1Initialize() {
+    for (const char letter : kReceptorOrder) {
+        const Lane& lane = *LaneForLetter(std::string_view(&letter, 1));
+        m_view.createReceptor(lane.previewerPicture, lane.previewerX);
+    }
+    m_view.setFrameTimerEnabled(true);
+}
+
 void Previewer::Button3Click() {
     NextStep = 0;
     m_player.play();

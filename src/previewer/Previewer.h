@@ -38,6 +38,9 @@ public:
     void Timer1Timer();
     // Any key-down: a test note, the left arrow at X 70 just below the surface.
     void FormKeyDown();
+    // The surface is ready: the receptors are made, in their order, at the previewer columns of
+    // their lanes, and the frames start.
+    void DXDraw1Initialize();
     // The window closes: the music stops (no track open is no error here) and both the
     // scheduler and the frames stop.
     void FormClose();

@@ -13,6 +13,9 @@ public:
     // Button3, "Play".
     virtual void setPlayEnabled(bool enabled) = 0;
 
+    // A receptor, standing at the top of the surface (CreateReceptorSprite).
+    virtual void createReceptor(std::string_view picture, int x) = 0;
+
     // A rising note on the surface (CreateNoteSprite on the previewer's surface).
     virtual void createNote(std::string_view picture, int x, display::StartRow row) = 0;
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace zuvalo::previewer {
@@ -31,12 +32,16 @@ struct Note {
 class FakePreviewerView final : public PreviewerView {
 public:
     void setPlayEnabled(bool enabled) override { playEnabled.push_back(enabled); }
+    void createReceptor(std::string_view picture, int x) override {
+        receptors.emplace_back(std::string(picture), x);
+    }
     void createNote(std::string_view picture, int x, display::StartRow row) override {
         notes.push_back({std::string(picture), x, row});
     }
     void setFrameTimerEnabled(bool enabled) override { frameTimer.push_back(enabled); }
 
     std::vector<bool> playEnabled;
+    std::vector<std::pair<std::string, int>> receptors; // picture, column
     std::vector<Note> notes;
     std::vector<bool> frameTimer;
 };
@@ -355,6 +360,16 @@ TEST_F(PreviewerTest, AKeyGivesTheLeftArrowAtX70BelowTheSurface) {
     EXPECT_EQ(m_view.notes[1].picture, "ia");
     EXPECT_EQ(m_view.notes[1].x, 70);
     EXPECT_EQ(m_view.notes[1].row, display::RowBelowSurface);
+}
+
+// A B Y X L R, each with its lane's previewer picture and column, written out here.
+TEST_F(PreviewerTest, TheReadySurfaceGetsTheReceptorsInTheirOrderAndThenTheFrames) {
+    m_previewer.DXDraw1Initialize();
+    const std::vector<std::pair<std::string, int>> expected{{"ia", 90},  {"ir", 308}, {"id", 232},
+                                                            {"iu", 161}, {"il", 20},  {"rb", 382}};
+    EXPECT_EQ(m_view.receptors, expected);
+    EXPECT_EQ(m_view.frameTimer, std::vector<bool>{true});
+    EXPECT_TRUE(m_view.notes.empty());
 }
 
 TEST_F(PreviewerTest, CloseWhilePlayingStopsEverythingAndPlayResumesWithABurst) {

@@ -10,6 +10,9 @@ class TFlatSpeedButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit TFlatSpeedButton(const QString& caption, QWidget* parent = nullptr);
+    // Without a caption yet, as a form makes it.
+    explicit TFlatSpeedButton(QWidget* parent = nullptr)
+        : TFlatSpeedButton(QString(), parent) {}
 
     // True while the mouse is over the button.
     bool isHovered() const { return m_hovered; }
