@@ -137,7 +137,7 @@ TForm1::TForm1(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs, QWidget* p
     setFixedSize(kClientWidth, kClientHeight);
     setFont(WindowFont());
     QPalette look = palette();
-    look.setColor(QPalette::Window, colours::Black);
+    look.setColor(QPalette::Window, colours::kBlack);
     setPalette(look);
     setAutoFillBackground(true);
 
@@ -164,13 +164,13 @@ void TForm1::buildLayout() {
     ListBox1->setGeometry(388, 464, 121, 45);
     ListBox1->hide();
 
-    Label2 = MakeLabel(this, QStringLiteral("Music File:"), {8, 12}, colours::Lime);
+    Label2 = MakeLabel(this, QStringLiteral("Music File:"), {8, 12}, colours::kLime);
     Edit1 = new TFlatEdit(this);
     Edit1->setGeometry(64, 8, 437, 19);
     FlatSpeedButton1 = MakeButton(this, "...", {504, 8, 25, 19});
     FlatSpeedButton1->setAccessibleName(QStringLiteral("Choose music file"));
 
-    Label3 = MakeLabel(this, QStringLiteral("Output File:"), {4, 36}, colours::Lime);
+    Label3 = MakeLabel(this, QStringLiteral("Output File:"), {4, 36}, colours::kLime);
     Edit2 = new TFlatEdit(this);
     Edit2->setGeometry(64, 32, 437, 19);
     FlatSpeedButton2 = MakeButton(this, "...", {504, 32, 25, 19});
@@ -200,7 +200,7 @@ void TForm1::buildLayout() {
     Label10->setFont(CountdownFont());
     Label10->setAlignment(Qt::AlignCenter);
     QPalette countdownLook = Label10->palette();
-    countdownLook.setColor(QPalette::WindowText, colours::Blue);
+    countdownLook.setColor(QPalette::WindowText, colours::kBlue);
     Label10->setPalette(countdownLook);
     Label10->hide();
 
@@ -218,7 +218,7 @@ void TForm1::buildLayout() {
             QString::fromLatin1(lane.keyLabel.data(), static_cast<qsizetype>(lane.keyLabel.size()));
         Images[i]->setAccessibleName(
             QStringLiteral("%1 button %2").arg(QLatin1Char(lane.letter)).arg(keyLabel));
-        keyLabels[i] = MakeLabel(this, keyLabel, place.label, colours::Lime);
+        keyLabels[i] = MakeLabel(this, keyLabel, place.label, colours::kLime);
     }
 
     // The key sink: a borderless black edit box that is practically invisible on the window.
@@ -227,8 +227,8 @@ void TForm1::buildLayout() {
     Edit3->setFrame(false);
     Edit3->setCursor(Qt::ArrowCursor);
     QPalette sinkLook = Edit3->palette();
-    sinkLook.setColor(QPalette::Base, colours::Black);
-    sinkLook.setColor(QPalette::Text, colours::Black);
+    sinkLook.setColor(QPalette::Base, colours::kBlack);
+    sinkLook.setColor(QPalette::Text, colours::kBlack);
     Edit3->setPalette(sinkLook);
     Edit3->setAccessibleName(QStringLiteral("Lane keys"));
 
@@ -236,8 +236,8 @@ void TForm1::buildLayout() {
         MakeLabel(this,
                   QStringLiteral("Press ESCAPE to stop recording at any time whilst recording. "
                                  "Your steps can be saved at the end."),
-                  {38, 304}, colours::Lime);
-    Label1 = MakeLabel(this, QString::fromLatin1(kFeedbackText), {63, 328}, colours::Yellow);
+                  {38, 304}, colours::kLime);
+    Label1 = MakeLabel(this, QString::fromLatin1(kFeedbackText), {63, 328}, colours::kYellow);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setGeometry(0, 358, 538, 19);
