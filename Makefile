@@ -39,7 +39,7 @@ format:
 names-check: build-dev
 	@scripts/check-names.sh build/dev
 
-test: build-dev format-check
+test: build-dev format-check names-check
 	@scripts/test-env.sh ctest --preset dev
 
 asan: deps

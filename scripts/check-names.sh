@@ -38,7 +38,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
 printf '%s\n' "${files[@]}" |
-  xargs -P "$jobs" -n 2 "$tidy" -p "$build" --quiet \
+  xargs -P "$jobs" -n 2 "$tidy" -p "$build" --quiet --extra-arg=-Wno-everything \
     --header-filter="^$root/($folders)/" >"$log" 2>&1 || status=$?
 # clang-tidy repeats a header's finding for every file that includes it: each finding once.
 grep -E '(error|warning):' "$log" | sort -u || true

@@ -16,18 +16,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void throwCannotCreate(const std::string& fileName, const std::string& reason) {
+[[noreturn]] void ThrowCannotCreate(const std::string& fileName, const std::string& reason) {
     throw Error("Cannot create file \"" + FullPath(fileName) + "\". " + reason);
 }
-[[noreturn]] void throwCannotCreate(const std::string& fileName, int errorCode) {
-    throwCannotCreate(fileName, SystemErrorText(errorCode));
+[[noreturn]] void ThrowCannotCreate(const std::string& fileName, int errorCode) {
+    ThrowCannotCreate(fileName, SystemErrorText(errorCode));
 }
 
-[[noreturn]] void throwCannotOpen(const std::string& fileName, const std::string& reason) {
+[[noreturn]] void ThrowCannotOpen(const std::string& fileName, const std::string& reason) {
     throw Error("Cannot open file \"" + FullPath(fileName) + "\". " + reason);
 }
-[[noreturn]] void throwCannotOpen(const std::string& fileName, int errorCode) {
-    throwCannotOpen(fileName, SystemErrorText(errorCode));
+[[noreturn]] void ThrowCannotOpen(const std::string& fileName, int errorCode) {
+    ThrowCannotOpen(fileName, SystemErrorText(errorCode));
 }
 
 // Why a file of this type is not a step file, in the words of the system's own messages.
@@ -113,7 +113,7 @@ SaveTarget FindSaveTarget(const std::string& fileName) {
     for (int hops = 0;; ++hops) {
         if (::lstat(target.path.c_str(), &target.info) != 0) {
             if (errno != ENOENT) {
-                throwCannotCreate(fileName, errno);
+                ThrowCannotCreate(fileName, errno);
             }
             return target;
         }
@@ -122,12 +122,12 @@ SaveTarget FindSaveTarget(const std::string& fileName) {
             return target;
         }
         if (hops == kMaxLinkHops) {
-            throwCannotCreate(fileName, ELOOP);
+            ThrowCannotCreate(fileName, ELOOP);
         }
         std::error_code ec;
         const fs::path next = fs::read_symlink(target.path, ec);
         if (ec) {
-            throwCannotCreate(fileName, ec.value());
+            ThrowCannotCreate(fileName, ec.value());
         }
         target.path = next.is_absolute() ? next : target.path.parent_path() / next;
     }
@@ -191,19 +191,19 @@ void WriteInPlace(const std::string& text, const std::string& fileName, const fs
                   int createError, const WriteFunction& write) {
     const FileDescriptor fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
-        throwCannotCreate(fileName, errno);
+        ThrowCannotCreate(fileName, errno);
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
-        throwCannotCreate(fileName, errno);
+        ThrowCannotCreate(fileName, errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        throwCannotCreate(fileName, NotRegularReason(info.st_mode));
+        ThrowCannotCreate(fileName, NotRegularReason(info.st_mode));
     }
     std::string earlier;
     if (static_cast<std::uintmax_t>(info.st_size) > kMaxStepListBytes ||
         !ReadWhole(fd.get(), static_cast<std::size_t>(info.st_size), earlier)) {
-        throwCannotCreate(fileName, createError);
+        ThrowCannotCreate(fileName, createError);
     }
     // Claim the room first where the file system can, so a full disk fails before any change.
     if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text.size())) != 0 &&
@@ -253,14 +253,14 @@ void SaveStepFile(const StepList& list, const std::string& fileName) {
 
 void SaveStepFile(const StepList& list, const std::string& fileName, const WriteFunction& write) {
     if (fileName.empty()) {
-        throwCannotCreate(fileName, ENOENT);
+        ThrowCannotCreate(fileName, ENOENT);
     }
     const SaveTarget target = FindSaveTarget(fileName);
     if (target.exists && !S_ISREG(target.info.st_mode)) {
-        throwCannotCreate(fileName, NotRegularReason(target.info.st_mode));
+        ThrowCannotCreate(fileName, NotRegularReason(target.info.st_mode));
     }
     if (target.exists && ::access(target.path.c_str(), W_OK) != 0) {
-        throwCannotCreate(fileName, errno);
+        ThrowCannotCreate(fileName, errno);
     }
 
     fs::path folder = target.path.parent_path();
@@ -278,7 +278,7 @@ void SaveStepFile(const StepList& list, const std::string& fileName, const Write
             WriteInPlace(BuildText(list), fileName, target.path, error, write);
             return;
         }
-        throwCannotCreate(fileName, error);
+        ThrowCannotCreate(fileName, error);
     }
     TempFile temp(fd, pattern);
 
@@ -298,7 +298,7 @@ void SaveStepFile(const StepList& list, const std::string& fileName, const Write
         throw Error("Stream write error");
     }
     if (::rename(temp.path().c_str(), target.path.c_str()) != 0) {
-        throwCannotCreate(fileName, errno);
+        ThrowCannotCreate(fileName, errno);
     }
     temp.keep();
 
@@ -315,20 +315,20 @@ void LoadStepFile(const std::string& fileName, StepList& list, std::size_t maxBy
     // not wait for a writer should it now be a named pipe.
     struct stat info {};
     if (::stat(fileName.c_str(), &info) != 0) {
-        throwCannotOpen(fileName, errno);
+        ThrowCannotOpen(fileName, errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        throwCannotOpen(fileName, NotRegularReason(info.st_mode));
+        ThrowCannotOpen(fileName, NotRegularReason(info.st_mode));
     }
     const FileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
-        throwCannotOpen(fileName, errno);
+        ThrowCannotOpen(fileName, errno);
     }
     if (::fstat(fd.get(), &info) != 0) {
-        throwCannotOpen(fileName, errno);
+        ThrowCannotOpen(fileName, errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        throwCannotOpen(fileName, NotRegularReason(info.st_mode));
+        ThrowCannotOpen(fileName, NotRegularReason(info.st_mode));
     }
 
     StepTextSplitter splitter(maxBytes);
@@ -339,14 +339,14 @@ void LoadStepFile(const std::string& fileName, StepList& list, std::size_t maxBy
             continue;
         }
         if (got < 0) {
-            throwCannotOpen(fileName, errno);
+            ThrowCannotOpen(fileName, errno);
         }
         if (got == 0) {
             break;
         }
         const auto status = splitter.feed({buffer.data(), static_cast<std::size_t>(got)});
         if (status == StepTextSplitter::Status::TooLarge) {
-            throwCannotOpen(fileName,
+            ThrowCannotOpen(fileName,
                             "File too large for a step chart (its lines would take over " +
                                 std::to_string(maxBytes / (1024 * 1024)) + " MiB of memory)");
         }

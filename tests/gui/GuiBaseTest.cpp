@@ -191,15 +191,15 @@ private slots:
         QCOMPARE(button->focusPolicy(), Qt::NoFocus);
 
         QImage rest = grab(*button);
-        QCOMPARE(rest.pixelColor(0, 0), colours::LightGreen);
-        QCOMPARE(rest.pixelColor(108, 18), colours::LightGreen);
-        QCOMPARE(rest.pixelColor(2, 2), colours::Black);
+        QCOMPARE(rest.pixelColor(0, 0), colours::kLightGreen);
+        QCOMPARE(rest.pixelColor(108, 18), colours::kLightGreen);
+        QCOMPARE(rest.pixelColor(2, 2), colours::kBlack);
         QVERIFY2(
-            rest.pixelColor(54, 9) == colours::Lime ||
+            rest.pixelColor(54, 9) == colours::kLime ||
                 [&] {
                     for (int x = 1; x < 108; ++x)
                         for (int y = 1; y < 18; ++y)
-                            if (rest.pixelColor(x, y) == colours::Lime)
+                            if (rest.pixelColor(x, y) == colours::kLime)
                                 return true;
                     return false;
                 }(),
@@ -207,18 +207,18 @@ private slots:
 
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(button, &enter);
-        QCOMPARE(button->faceColour(), colours::DarkNavy);
-        QCOMPARE(grab(*button).pixelColor(2, 2), colours::DarkNavy);
+        QCOMPARE(button->faceColour(), colours::kDarkNavy);
+        QCOMPARE(grab(*button).pixelColor(2, 2), colours::kDarkNavy);
         button->setDown(true);
-        QCOMPARE(button->faceColour(), colours::Black);
+        QCOMPARE(button->faceColour(), colours::kBlack);
         button->setDown(false);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(button, &leave);
-        QCOMPARE(button->faceColour(), colours::Black);
+        QCOMPARE(button->faceColour(), colours::kBlack);
 
         button->setEnabled(false);
         QApplication::sendEvent(button, &enter);
-        QCOMPARE(button->faceColour(), colours::Black);
+        QCOMPARE(button->faceColour(), colours::kBlack);
         const QImage disabled = grab(*button);
         bool lime = false;
         bool highlight = false;
@@ -226,7 +226,7 @@ private slots:
         for (int x = 1; x < 108; ++x) {
             for (int y = 1; y < 18; ++y) {
                 const QColor c = disabled.pixelColor(x, y);
-                lime |= c == colours::Lime;
+                lime |= c == colours::kLime;
                 highlight |= c == button->palette().color(QPalette::Light);
                 shadow |= c == button->palette().color(QPalette::Dark);
             }
@@ -250,22 +250,22 @@ private slots:
         QCOMPARE(TFlatEdit().height(), QFontMetrics(WindowFont(true)).lineSpacing() + 6);
 
         plain->setFocus();
-        QCOMPARE(first->backgroundColour(), colours::Black);
+        QCOMPARE(first->backgroundColour(), colours::kBlack);
         QImage look = grab(*first);
-        QCOMPARE(look.pixelColor(0, 0), colours::LightGreen);
-        QCOMPARE(look.pixelColor(1, 1), colours::Black);
-        QCOMPARE(look.pixelColor(2, 2), colours::Black);
+        QCOMPARE(look.pixelColor(0, 0), colours::kLightGreen);
+        QCOMPARE(look.pixelColor(1, 1), colours::kBlack);
+        QCOMPARE(look.pixelColor(2, 2), colours::kBlack);
 
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(second, &enter);
-        QCOMPARE(second->backgroundColour(), colours::DarkNavy); // hover, no flat edit focused
+        QCOMPARE(second->backgroundColour(), colours::kDarkNavy); // hover, no flat edit focused
 
         first->setFocus();
-        QCOMPARE(first->backgroundColour(), colours::DarkNavy);
-        QCOMPARE(second->backgroundColour(), colours::Black); // hover loses to a focused flat edit
+        QCOMPARE(first->backgroundColour(), colours::kDarkNavy);
+        QCOMPARE(second->backgroundColour(), colours::kBlack); // hover loses to a focused flat edit
         look = grab(*first);
-        QCOMPARE(look.pixelColor(0, 0), colours::LightGreen);
-        QCOMPARE(look.pixelColor(1, 1), colours::DarkNavy);
+        QCOMPARE(look.pixelColor(0, 0), colours::kLightGreen);
+        QCOMPARE(look.pixelColor(1, 1), colours::kDarkNavy);
     }
 
     void previewerWindow() {

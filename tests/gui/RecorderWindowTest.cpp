@@ -125,7 +125,7 @@ private slots:
         QVERIFY(!(form().windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(form().windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form().windowFlags() & Qt::WindowCloseButtonHint);
-        QCOMPARE(form().palette().color(QPalette::Window), colours::Black);
+        QCOMPARE(form().palette().color(QPalette::Window), colours::kBlack);
     }
 
     void controls_data() {

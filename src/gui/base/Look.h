@@ -7,13 +7,13 @@ namespace zuvalo::gui {
 
 // The colours of the windows and their flat controls.
 namespace colours {
-inline const QColor Black{0, 0, 0};
-inline const QColor Lime{0, 255, 0};
-inline const QColor Yellow{255, 255, 0};
-inline const QColor Blue{0, 0, 255};
-inline const QColor Fuchsia{255, 0, 255};
-inline const QColor DarkNavy{0, 0, 119};       // hover face of the flat controls
-inline const QColor LightGreen{128, 255, 128}; // frame of the flat controls
+inline const QColor kBlack{0, 0, 0};
+inline const QColor kLime{0, 255, 0};
+inline const QColor kYellow{255, 255, 0};
+inline const QColor kBlue{0, 0, 255};
+inline const QColor kFuchsia{255, 0, 255};
+inline const QColor kDarkNavy{0, 0, 119};       // hover face of the flat controls
+inline const QColor kLightGreen{128, 255, 128}; // frame of the flat controls
 } // namespace colours
 
 // The faces the layouts name. Desktops without them get the nearest installed sans-serif face

@@ -28,9 +28,9 @@ QSize TFlatEdit::sizeHint() const {
 QColor TFlatEdit::backgroundColour() const {
     const bool flatEditFocused = qobject_cast<TFlatEdit*>(QApplication::focusWidget()) != nullptr;
     if (hasFocus() || (m_hovered && !flatEditFocused)) {
-        return colours::DarkNavy;
+        return colours::kDarkNavy;
     }
-    return colours::Black;
+    return colours::kBlack;
 }
 
 void TFlatEdit::refreshLook() {
@@ -39,7 +39,7 @@ void TFlatEdit::refreshLook() {
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         look.setColor(group, QPalette::Base, background);
         look.setColor(group, QPalette::Window, background);
-        look.setColor(group, QPalette::Text, colours::Lime);
+        look.setColor(group, QPalette::Text, colours::kLime);
     }
     setPalette(look);
     update();
@@ -52,7 +52,7 @@ void TFlatEdit::paintEvent(QPaintEvent* event) {
     }
     QLineEdit::paintEvent(event);
     QPainter painter(this);
-    painter.setPen(colours::LightGreen);
+    painter.setPen(colours::kLightGreen);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

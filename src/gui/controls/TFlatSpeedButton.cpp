@@ -17,21 +17,21 @@ TFlatSpeedButton::TFlatSpeedButton(const QString& caption, QWidget* parent)
 
 QColor TFlatSpeedButton::faceColour() const {
     if (isEnabled() && m_hovered && !isDown()) {
-        return colours::DarkNavy;
+        return colours::kDarkNavy;
     }
-    return colours::Black;
+    return colours::kBlack;
 }
 
 void TFlatSpeedButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect box = rect();
     painter.fillRect(box, faceColour());
-    painter.setPen(colours::LightGreen);
+    painter.setPen(colours::kLightGreen);
     painter.drawRect(box.adjusted(0, 0, -1, -1));
 
     painter.setFont(font());
     if (isEnabled()) {
-        painter.setPen(colours::Lime);
+        painter.setPen(colours::kLime);
         painter.drawText(box, Qt::AlignCenter, text());
     } else {
         // Embossed: the highlight one pixel down and right, the shadow over it.

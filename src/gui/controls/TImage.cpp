@@ -13,7 +13,7 @@ namespace {
 // that drawing the picture is a plain blend.
 QPixmap Keyed(const QImage& image) {
     QImage picture = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QRgb key = colours::Fuchsia.rgb();
+    const QRgb key = colours::kFuchsia.rgb();
     for (int y = 0; y < picture.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int x = 0; x < picture.width(); ++x) {
