@@ -4,7 +4,6 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -19,13 +18,10 @@ constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
 pa_usec_t Microseconds(std::chrono::milliseconds ms) {
     return static_cast<pa_usec_t>(ms.count()) * PA_USEC_PER_MSEC;
 }
-// How often the stream asks for the server's raw timing while it plays: every 20 ms from
-// PulseAudio; from PipeWire's server at each of its requests (once a graph cycle), so that
-// consecutive reports show a single cycle's step.
+// How often the stream asks PipeWire's server for fresh timing while it plays.
+constexpr std::chrono::milliseconds kTimingEvery{50};
+// How often the stream asks for the server's raw timing while it plays.
 constexpr std::chrono::milliseconds kRawTimingEvery{20};
-constexpr std::chrono::milliseconds kPipeWireTimingEvery{2};
-// How many of the latest steps of the read index the cycle is learnt from.
-constexpr std::size_t kCycleSteps = 16;
 
 // A sound server that takes the connection and then says nothing: no other output would fare
 // better through it, so none is tried.
@@ -37,17 +33,11 @@ public:
 
 // Talks to the sound server on its own thread (PulseAudio's threaded main loop). The server
 // asks for audio whenever its buffer has room; each time, the server's latest raw timing report
-// (what the sink had played of the stream, by its own latency, at the server's own instant),
-// carried on to now at the nominal rate, says how much of this play has been heard. Until the
-// first report arrives, and when the server's clock is not the machine's, the library's
-// interpolated stream time stands in; it is smoothed and runs a millisecond or more off for the
-// first seconds of a stream.
-//
-// PipeWire's PulseAudio server counts the sink's latency and what its own buffers hold, but not
-// the graph cycle's worth of the stream it has taken and handed on: what it reports as played
-// is one cycle (a quantum, e.g. 256 frames, 5.3 ms) ahead of what its sink plays. The read
-// index moves a whole cycle at a time, so the smallest of its recent steps is that cycle, and
-// it is taken off.
+// (asked for every 20 ms: what the sink had played of the stream, by its own latency, at the
+// server's own instant), carried on to now at the nominal rate, says how much of this play has
+// been heard. Until the first report arrives, when the server's clock is not the machine's, and
+// on PipeWire's server, the library's interpolated stream time stands in; it is smoothed and
+// runs a millisecond or more off for the first seconds of a stream.
 class PulseAudioOutput final : public AudioOutput {
 public:
     PulseAudioOutput(const MonotonicClock& clock, SoundServerTimeouts timeouts)
@@ -91,14 +81,13 @@ public:
             close();
             throw Error("no audio output can be opened (" + reason + ")");
         }
-        m_onPipeWire = runsOnPipeWire();
+        m_askForTiming = runsOnPipeWire();
         m_lost = false;
         m_rate = sampleRate;
         m_source = &source;
-        // PulseAudio's raw reports scatter by tens of microseconds; PipeWire's server answers
-        // from its main loop with what it took at its latest step, a millisecond or more stale
-        // when that loop is busy.
-        return Format{sampleRate, sampleRate / 100, m_onPipeWire ? 0.001 : 0.0001};
+        // The server's playback clock scatters by tens of microseconds (PulseAudio, and
+        // PipeWire's PulseAudio server with the timing kept fresh).
+        return Format{sampleRate, sampleRate / 100, 0.0001};
     }
 
     void resume() noexcept override {
@@ -226,8 +215,6 @@ private:
             m_stream = nullptr;
         }
         m_haveRaw = false;
-        m_haveReadFrames = false;
-        m_nextCycleStep = 0;
     }
 
     // On the main loop's thread: a raw timing report of the server, at the server's own instant
@@ -245,26 +232,9 @@ private:
         timeval wallNow{};
         pa_gettimeofday(&wallNow);
         const auto behind = std::chrono::microseconds(pa_timeval_diff(&wallNow, &info->timestamp));
-        const double readFrames = static_cast<double>(info->read_index) / kFrameBytes;
-        double untaken = 0;
-        if (self->m_onPipeWire) {
-            const double step = readFrames - self->m_lastReadFrames;
-            if (self->m_haveReadFrames && step > 0) {
-                self->m_cycleSteps[self->m_nextCycleStep++ % kCycleSteps] = step;
-            }
-            self->m_lastReadFrames = readFrames;
-            self->m_haveReadFrames = true;
-            if (self->m_nextCycleStep < 2) {
-                return; // the cycle is not known yet
-            }
-            const auto known = std::min(self->m_nextCycleStep, kCycleSteps);
-            untaken = 0.5 * *std::min_element(self->m_cycleSteps.begin(),
-                                              self->m_cycleSteps.begin() +
-                                                  static_cast<std::ptrdiff_t>(known));
-        }
         self->m_rawAt = self->m_clock.now() - behind;
-        self->m_rawFrames =
-            readFrames - static_cast<double>(info->sink_usec) * self->m_rate / 1e6 - untaken;
+        self->m_rawFrames = static_cast<double>(info->read_index) / kFrameBytes -
+                            static_cast<double>(info->sink_usec) * self->m_rate / 1e6;
         self->m_rawPlaying = info->playing != 0;
         self->m_haveRaw = true;
     }
@@ -301,8 +271,20 @@ private:
             played = 0;
         }
         const std::chrono::nanoseconds now = self->m_clock.now();
-        if (now - self->m_lastRawAsk >=
-            (self->m_onPipeWire ? kPipeWireTimingEvery : kRawTimingEvery)) {
+        if (self->m_askForTiming && now - self->m_lastTimingRequest >= kTimingEvery) {
+            // Left alone, the library asks for the server's timing less and less often (up
+            // to every 1.5 s) and interpolates between. Against PipeWire's server, whose pace
+            // differs from the interpolation's by a few tenths of a percent, that gives a
+            // saw-tooth of a millisecond or more; fresh timing keeps it close to the device.
+            // PulseAudio's own interpolation is smoother left alone.
+            self->m_lastTimingRequest = now;
+            if (pa_operation* asking = pa_stream_update_timing_info(stream, nullptr, nullptr)) {
+                pa_operation_unref(asking);
+            }
+        }
+        // PipeWire's server keeps the interpolated time fresh instead (above): its raw reports
+        // are not yet measured to be better there.
+        if (!self->m_askForTiming && now - self->m_lastRawAsk >= kRawTimingEvery) {
             self->m_lastRawAsk = now;
             if (pa_operation* asking =
                     pa_stream_update_timing_info(stream, &PulseAudioOutput::rawTiming, self)) {
@@ -328,18 +310,14 @@ private:
     Source* m_source = nullptr;
     int m_rate = 0;
     std::atomic<bool> m_lost{false};
-    bool m_onPipeWire = false;
+    bool m_askForTiming = false;
+    std::chrono::nanoseconds m_lastTimingRequest{0}; // the main loop's thread's
     // The latest raw timing report (the main loop's thread's).
     bool m_haveRaw = false;
     bool m_rawPlaying = false;
     std::chrono::nanoseconds m_rawAt{0};
     double m_rawFrames = 0;
     std::chrono::nanoseconds m_lastRawAsk{0};
-    // PipeWire's graph cycle, in frames of the stream: the latest steps of the read index.
-    std::array<double, kCycleSteps> m_cycleSteps{};
-    std::size_t m_nextCycleStep = 0;
-    bool m_haveReadFrames = false;
-    double m_lastReadFrames = 0;
 };
 
 // PulseAudio when its server answers (and SDL is not told to use another driver), SDL2 else.
