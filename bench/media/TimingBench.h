@@ -6,11 +6,15 @@
 // player's position minus the device's as a time series ($ZUVALO_BENCH_DIR/timing.<key>.csv)
 // and three figures: the median offset, the p99 of its distance from that median, and how
 // many captured frames named no track frame (0 when the chain passed the track bit for bit).
-// When the device played what is learnt twice: from the server's raw timing reports at the
-// server's own instants (the sink's own definition: what it rendered less its latency), which
-// the figures use, and from the monitor stream's interpolated time (`.interpolated`: the client
-// library smooths it, and its smoother is off by a millisecond or more for the first seconds
-// of a stream); timing.heard_agreement_ms is how far the two disagree (p99).
+// When the device played what is learnt three ways. The figures use the server's raw timing
+// reports at the server's own instants: what the sink rendered less its latency, the sink's own
+// definition of what is heard. The second view is independent of those reports: the monitor
+// hands over each block as the sink renders it, so the blocks that arrived without delay, less
+// the sink's configured latency (how far ahead of its clock it renders: 5 ms on PulseAudio's
+// null sink, 0 on PipeWire's, which plays a quantum as it takes it), say the same;
+// timing.heard_agreement_ms is how far the two views disagree (p99). The third, the monitor
+// stream's interpolated time (`.interpolated`), is the client library's smoothing of the
+// reports and runs a millisecond or more off for the first seconds of a stream.
 #include "BenchSupport.h"
 #include "sink/FrameIndexSignal.h"
 #include "sink/MonitorCapture.h"
@@ -60,6 +64,8 @@ inline int RunTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
     capture.stop();
 
     const FrameRunReader& reader = capture.reader();
+    std::cout << "  the sink's configured latency: " << capture.configuredLatencyUs() / 1000
+              << " ms\n";
     std::cout << "  capture of " << capture.sinkName() << ".monitor: " << reader.capturedFrames()
               << " frames, " << reader.segments().size() << " unbroken stretches of the track, "
               << reader.strayFrames() << " frames that name no track frame\n";
@@ -98,13 +104,25 @@ inline int RunTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
             {std::chrono::duration<double>(sample.t - start).count(), sample.captureFrame});
     }
     const std::vector<double> rawSinkFrames = SinkFramesAt(rawClock, times, capture.rate(), 0.25);
+    // The second view, from the capture's own arrival times (see ArrivalFramesAt).
+    std::vector<ClockPoint> arrivals;
+    for (const auto& sample : capture.arrivals()) {
+        arrivals.push_back(
+            {std::chrono::duration<double>(sample.t - start).count(), sample.captureFrame});
+    }
+    const double renderAhead = std::isnan(capture.configuredLatencyUs())
+                                   ? 0.0
+                                   : capture.configuredLatencyUs() * capture.rate() / 1e6;
+    const std::vector<double> arrivalSinkFrames =
+        ArrivalFramesAt(arrivals, times, capture.rate(), 0.1, renderAhead);
 
     const char* dir = std::getenv("ZUVALO_BENCH_DIR");
     std::ofstream csv(std::string(dir != nullptr ? dir : ".") + "/timing." + player.key + ".csv");
-    csv << "seconds,reported_ms,device_ms,offset_ms,interpolated_offset_ms\n";
+    csv << "seconds,reported_ms,device_ms,offset_ms,interpolated_offset_ms,arrival_offset_ms\n";
     std::vector<double> offsets;
     std::vector<double> rawOffsets;
     std::vector<double> disagreement;
+    std::vector<double> arrivalOffsets;
     for (std::size_t i = 0; i < reported.size(); ++i) {
         const Reading& r = reported[i];
         const double captureFrame = sinkFrames[i];
@@ -120,8 +138,12 @@ inline int RunTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
         const double rawOffset = r.value - rawDeviceMs;
         // The server's raw reports are the truth where there are any (see the header comment).
         const bool raw = !std::isnan(rawOffset);
+        const double arrivalOffset =
+            std::isnan(arrivalSinkFrames[i])
+                ? std::numeric_limits<double>::quiet_NaN()
+                : r.value - device.trackFrameAt(arrivalSinkFrames[i]) / capture.rate() * 1000;
         csv << r.t << "," << r.value << "," << (raw ? rawDeviceMs : deviceMs) << ","
-            << (raw ? rawOffset : offset) << "," << offset << "\n";
+            << (raw ? rawOffset : offset) << "," << offset << "," << arrivalOffset << "\n";
         // Judged from the first 100 ms of play on: before that the device has not yet said
         // where it is.
         if (captureFrame >= device.firstFrame() && captureFrame <= device.endFrame() &&
@@ -129,7 +151,12 @@ inline int RunTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
             offsets.push_back(offset);
             if (!std::isnan(rawOffset)) {
                 rawOffsets.push_back(rawOffset);
-                disagreement.push_back(std::abs(rawDeviceMs - deviceMs));
+                if (!std::isnan(arrivalSinkFrames[i])) {
+                    // Where the two views put the sink, in its own frames.
+                    disagreement.push_back(std::abs(rawSinkFrames[i] - arrivalSinkFrames[i]) /
+                                           capture.rate() * 1000);
+                    arrivalOffsets.push_back(arrivalOffset);
+                }
             }
         }
     }
@@ -149,10 +176,13 @@ inline int RunTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
     } else {
         report(rawOffsets, "");
         report(offsets, ".interpolated");
+        report(arrivalOffsets, ".arrival");
         // How far the two views of the device disagree: this player's is the goal's figure.
         figures.worst(player.key == "player" ? std::string("timing.heard_agreement_ms")
                                              : "timing.heard_agreement_ms." + player.key,
                       Percentile(disagreement, 0.99));
+        std::printf("  the two views of the sink: median %.3f ms apart, p99 %.3f ms\n",
+                    Percentile(disagreement, 0.5), Percentile(disagreement, 0.99));
     }
     return 0;
 }

@@ -206,4 +206,30 @@ inline std::vector<double> SinkFramesAt(const std::vector<ClockPoint>& clock,
     return frames;
 }
 
+// The capture frame the sink was playing at each of `times` (seconds, ascending), from when the
+// capture's blocks arrived (`arrivals`: t, the capture frames received by then; ascending in t),
+// independent of the server's timing reports. A block cannot arrive before the sink rendered it,
+// and the sink renders `renderAhead` frames before it plays them (its configured latency), so
+// the latest arrivals within `window` seconds either side, the ones that came without delay,
+// less that, say where it played. NaN where no arrival is that near.
+inline std::vector<double> ArrivalFramesAt(const std::vector<ClockPoint>& arrivals,
+                                           const std::vector<double>& times, double rate,
+                                           double window, double renderAhead) {
+    std::vector<double> frames;
+    frames.reserve(times.size());
+    std::size_t first = 0;
+    for (const double t : times) {
+        while (first < arrivals.size() && arrivals[first].t < t - window) {
+            ++first;
+        }
+        double ahead = -std::numeric_limits<double>::infinity();
+        for (std::size_t i = first; i < arrivals.size() && arrivals[i].t <= t + window; ++i) {
+            ahead = std::max(ahead, arrivals[i].frame - rate * arrivals[i].t);
+        }
+        frames.push_back(std::isinf(ahead) ? std::numeric_limits<double>::quiet_NaN()
+                                           : rate * t + ahead - renderAhead);
+    }
+    return frames;
+}
+
 } // namespace zuvalo::bench

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,13 @@ public:
     // latency. Asked for every 20 ms.
     const std::vector<ClockSample>& rawClockSamples() const { return m_rawClock; }
 
+    // When the capture's blocks arrived here: (steady time on arrival, capture frames received
+    // by then, that block included).
+    const std::vector<ClockSample>& arrivals() const { return m_arrivals; }
+
+    // The sink's configured latency while the player played (µs; NaN when it did not say).
+    double configuredLatencyUs() const { return m_configuredLatencyUs; }
+
 private:
     bool fail(const std::string& why) {
         std::cerr << "  capture: " << why << "\n";
@@ -156,6 +164,12 @@ private:
         }
         pa_threaded_mainloop_signal(self->m_loop, 0);
     }
+    static void sinkLatency(pa_context*, const pa_sink_info* info, int, void* data) {
+        auto* self = static_cast<MonitorCapture*>(data);
+        if (info != nullptr) {
+            self->m_configuredLatencyUs = static_cast<double>(info->configured_latency);
+        }
+    }
     static void sinkInfo(pa_context*, const pa_sink_info* info, int, void* data) {
         auto* self = static_cast<MonitorCapture*>(data);
         if (info != nullptr) {
@@ -190,6 +204,7 @@ private:
 
     static void readable(pa_stream* stream, std::size_t, void* data) {
         auto* self = static_cast<MonitorCapture*>(data);
+        const auto entered = std::chrono::steady_clock::now();
         const void* bytes = nullptr;
         std::size_t length = 0;
         while (pa_stream_readable_size(stream) > 0 &&
@@ -206,6 +221,16 @@ private:
                 }
             }
             pa_stream_drop(stream);
+        }
+        self->m_arrivals.push_back({entered, static_cast<double>(self->m_reader.capturedFrames())});
+        if (!self->m_latencyAsked && self->m_reader.capturedFrames() > 2 * self->m_rate) {
+            // Once the player plays: how far ahead of its clock the sink renders.
+            self->m_latencyAsked = true;
+            if (pa_operation* asking =
+                    pa_context_get_sink_info_by_name(self->m_context, self->m_sinkName.c_str(),
+                                                     &MonitorCapture::sinkLatency, self)) {
+                pa_operation_unref(asking);
+            }
         }
         const auto arrived = std::chrono::steady_clock::now();
         if (arrived - self->m_timingAsked >= std::chrono::milliseconds(20)) {
@@ -233,6 +258,9 @@ private:
     std::vector<ClockSample> m_rawClock;
     bool m_keepLeft = false;
     std::vector<std::int16_t> m_left;
+    std::vector<ClockSample> m_arrivals;
+    bool m_latencyAsked = false;
+    double m_configuredLatencyUs = std::numeric_limits<double>::quiet_NaN();
     std::chrono::steady_clock::time_point m_timingAsked{};
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -179,4 +180,27 @@ TEST(SinkFrames, FollowTheClockThroughScatterAndDrift) {
     }
     EXPECT_NEAR(frames[4], rate * 10.2 + 1009.975, 0.1); // from the last readings only
     EXPECT_TRUE(std::isnan(frames[5]));
+}
+
+TEST(ArrivalFrames, TheBlocksThatCameWithoutDelayLessTheRenderAhead) {
+    // 240-frame blocks rendered every 5 ms, 2000 frames ahead of the clock; each arrives 0.2 ms
+    // after it was rendered, every third one 3 ms late. The sink renders 240 frames ahead.
+    const double rate = 48000;
+    const auto arrival = [](int block) {
+        const double late = block % 3 == 0 ? 0.003 : 0.0002;
+        return ClockPoint{block * 0.005 + late, 2000.0 + 240.0 * block};
+    };
+    std::vector<ClockPoint> arrivals(400);
+    std::generate(arrivals.begin(), arrivals.end(),
+                  [&, block = 0]() mutable { return arrival(++block); });
+    std::sort(arrivals.begin(), arrivals.end(),
+              [](const ClockPoint& a, const ClockPoint& b) { return a.t < b.t; });
+    const std::vector<double> times = {0.5, 1.0, 1.9, 2.5};
+    const auto frames = ArrivalFramesAt(arrivals, times, rate, 0.1, 240);
+    ASSERT_EQ(frames.size(), times.size());
+    // The prompt blocks set it, 0.2 ms (9.6 frames) behind; the late ones do not pull it back.
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(frames[i], rate * times[i] + 2000 - 240 - 9.6, 0.5) << "at " << times[i];
+    }
+    EXPECT_TRUE(std::isnan(frames[3])); // no arrival within 0.1 s
 }
