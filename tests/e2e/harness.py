@@ -132,6 +132,34 @@ def wait_title(x, window, title, timeout=10.0):
     check(False, f"the title is {x.title(window)!r}, not {title!r}")
 
 
+def read_steps(path):
+    """The (letter, ms) pairs of a step file, checked to be CR LF lines of "letter time"."""
+    check(os.path.isfile(path), f"no step file at {path}")
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data.endswith(b"\r\n"), f"the step file does not end with CR LF: {data!r}")
+    lines = data[:-2].split(b"\r\n")
+    check(all(b"\r" not in l and b"\n" not in l for l in lines),
+          f"line ends other than CR LF in the step file: {data!r}")
+    steps = []
+    for line in lines:
+        letter, _, time_text = line.decode("ascii").partition(" ")
+        check(time_text.lstrip("-").isdigit(), f"not a step line: {line!r}")
+        steps.append((letter, int(time_text)))
+    return steps
+
+
+def gap_range(earlier, later, got, scale=1.0):
+    """A gap between two sent presses, each sent between its (before, after) times, against the
+    gap `got` in the chart, which should be the sent gap times `scale`: the lowest and highest
+    the gap can have been (scaled), the nominal one (after to after, scaled), and how far `got`
+    lies outside that range (0 inside it)."""
+    low = (later[0] - earlier[1]) * scale
+    high = (later[1] - earlier[0]) * scale
+    nominal = (later[1] - earlier[1]) * scale
+    return low, high, nominal, max(0.0, low - got, got - high)
+
+
 def make_tone(path, seconds):
     """A quiet stereo tone of the given length, as a wav file."""
     subprocess.run(

@@ -29,11 +29,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 from harness import (  # noqa: E402
-    APPLICATION_TITLE, RECORDER_CAPTION, Program, check, check_timing, log,
+    APPLICATION_TITLE, RECORDER_CAPTION, Program, check, check_timing, log, read_steps,
 )
 from recording_test import (  # noqa: E402
-    MUSIC_FILE_BOX, OUTPUT_FILE_BOX, SAVE_STEPS, START_RECORDING, press, read_steps,
-    wait_countdown,
+    MUSIC_FILE_BOX, OUTPUT_FILE_BOX, SAVE_STEPS, START_RECORDING, press, wait_countdown,
 )
 from soundwatch import SoundWatch  # noqa: E402
 from xdriver import now_ms  # noqa: E402

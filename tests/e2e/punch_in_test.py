@@ -23,7 +23,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
-from harness import Program, check, check_timing, chord, log, wait_title  # noqa: E402
+from harness import (  # noqa: E402
+    Program, check, check_timing, chord, gap_range, log, read_steps, wait_title,
+)
 from soundwatch import SoundWatch, describe  # noqa: E402
 from xdriver import now_ms  # noqa: E402
 
@@ -60,28 +62,13 @@ def play_presses(x, start):
     return sent
 
 
-def read_steps(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    check(data.endswith(b"\r\n"), f"the chart does not end with CR LF: {data!r}")
-    steps = []
-    for line in data[:-2].split(b"\r\n"):
-        letter, _, time_text = line.decode("ascii").partition(" ")
-        check(time_text.isdigit(), f"not a note line: {line!r}")
-        steps.append((letter, int(time_text)))
-    return steps
-
-
 def gap_errors(sent, inside):
     """For each gap, how far the chart's gap lies outside the sent gap's range times RATE."""
     log("press  sent gap  x0.5 range      chart gap  error  outside (ms)")
     outside = []
     for i in range(1, len(sent)):
-        low = (sent[i][0] - sent[i - 1][1]) * RATE
-        high = (sent[i][1] - sent[i - 1][0]) * RATE
-        nominal = (sent[i][1] - sent[i - 1][1]) * RATE
         got = inside[i][1] - inside[i - 1][1]
-        off = max(0.0, low - got, got - high)
+        low, high, nominal, off = gap_range(sent[i - 1], sent[i], got, RATE)
         outside.append((off, i))
         log(f"{i:5d}  {nominal / RATE:8.2f}  {low:7.2f}..{high:7.2f}  {got:9d}  "
             f"{got - nominal:+6.2f}  {off:7.2f}")

@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import (  # noqa: E402
     APPLICATION_TITLE, RECORDER_CAPTION, Program,
-    check, check_timing, log,
+    check, check_timing, gap_range, log, read_steps,
 )
 from soundwatch import SoundWatch, describe  # noqa: E402
 from xdriver import now_ms  # noqa: E402
@@ -127,31 +127,12 @@ def gap_errors(sent, steps):
         if i == 0:
             log(f"{i:5d}  {'':8}  {'':5}  {'':12}  {'':6}  {'':7}  {shown}")
             continue
-        low = before - sent[i - 1][1]
-        high = after - sent[i - 1][0]
-        nominal = after - sent[i - 1][1]
         recorded = steps[i][1] - steps[i - 1][1]
-        off = max(0.0, low - recorded, recorded - high)
+        low, high, nominal, off = gap_range(sent[i - 1], (before, after), recorded)
         outside.append((off, i))
         log(f"{i:5d}  {nominal:8.2f}  {high - low:5.2f}  {recorded:12d}  "
             f"{recorded - nominal:+6.2f}  {off:7.2f}  {shown}")
     return outside
-
-
-def read_steps(path):
-    check(os.path.isfile(path), f"no step file at {path}")
-    with open(path, "rb") as f:
-        data = f.read()
-    check(data.endswith(b"\r\n"), f"the step file does not end with CR LF: {data!r}")
-    lines = data[:-2].split(b"\r\n")
-    check(all(b"\r" not in l and b"\n" not in l for l in lines),
-          f"line ends other than CR LF in the step file: {data!r}")
-    steps = []
-    for line in lines:
-        letter, _, time_text = line.decode("ascii").partition(" ")
-        check(time_text.lstrip("-").isdigit(), f"not a step line: {line!r}")
-        steps.append((letter, int(time_text)))
-    return steps
 
 
 def test(binary, workdir):
