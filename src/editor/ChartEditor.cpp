@@ -200,6 +200,9 @@ void ChartEditor::place(const std::vector<Placement>& placements) {
 }
 
 void ChartEditor::insertNotes(const std::vector<Note>& added) {
+    if (added.empty()) {
+        return;
+    }
     mergeInto(std::move(m_chart.mutableNotes()), added);
 }
 
@@ -215,6 +218,9 @@ void ChartEditor::mergeInto(std::vector<Note> sorted, std::vector<Note> others) 
 }
 
 void ChartEditor::removeNotes(const std::vector<Note>& removed) {
+    if (removed.empty()) {
+        return;
+    }
     std::vector<std::uint32_t> ids;
     ids.reserve(removed.size());
     for (const Note& note : removed) {
@@ -234,16 +240,6 @@ void ChartEditor::apply(const Command& command, bool forward) {
     switch (command.kind) {
     case Command::Kind::Move:
         place(forward ? command.after : command.before);
-        break;
-    case Command::Kind::Delete:
-        if (forward) {
-            removeNotes(command.notes);
-        } else {
-            insertNotes(command.notes);
-        }
-        for (const Reanchor& reanchor : command.reanchors) {
-            kept[reanchor.keptIndex].afterId = forward ? reanchor.to : reanchor.from;
-        }
         break;
     case Command::Kind::Replace:
         removeNotes(forward ? command.notes : command.added);
@@ -298,8 +294,8 @@ std::vector<ChartEditor::Reanchor> ChartEditor::reanchorsFor(Removed removed) co
 }
 
 bool ChartEditor::deleteSelected() {
-    Command command;
-    command.kind = Command::Kind::Delete;
+    Command command; // a replacement by nothing
+    command.kind = Command::Kind::Replace;
     for (const Note& note : notes()) {
         if (note.selected) {
             command.notes.push_back(note);

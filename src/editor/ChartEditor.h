@@ -111,11 +111,11 @@ private:
         std::uint32_t to;
     };
     struct Command {
-        enum class Kind { Move, Delete, Add, Replace };
+        enum class Kind { Move, Add, Replace }; // a delete is a replacement by nothing
         Kind kind = Kind::Move;
         std::vector<Placement> before; // Move
         std::vector<Placement> after;  // Move
-        std::vector<Note> notes;       // Delete, Replace: the notes removed; Add: the note added
+        std::vector<Note> notes;       // Replace: the notes removed; Add: the note added
         std::vector<Note> added;       // Replace: the notes put in their place
         std::vector<Reanchor> reanchors;
         std::uint64_t serial = 0;

@@ -19,7 +19,7 @@ std::int32_t PunchIn::start() {
     }
     m_presses.clear();
     m_active = true;
-    return std::max<std::int32_t>(*m_in - std::min(*m_in, kPreRollMs), 0);
+    return std::max(*m_in - kPreRollMs, 0);
 }
 
 bool PunchIn::laneKeyDown(int keyCode, std::int32_t instantMs) {
