@@ -56,6 +56,9 @@ public:
     void close() noexcept override { inner.close(); }
     bool isOpen() const noexcept override { return inner.isOpen(); }
     std::int32_t position() const noexcept override { return inner.position(); }
+    std::int32_t positionAt(std::chrono::nanoseconds instant) const noexcept override {
+        return inner.positionAt(instant);
+    }
     std::int32_t length() const override { return inner.length(); }
     void setTickTimes(std::vector<std::int32_t> times) override { ticks = std::move(times); }
     void setTicksEnabled(bool enabled) override { ticking = enabled; }
@@ -235,6 +238,8 @@ private slots:
         // While playing, the arrows are lane keys; with Alt they still nudge.
         key(Qt::Key_Space);
         QVERIFY(!window().playing());
+        // Only the two presses asked the player for their instants, not Space.
+        QCOMPARE(m_player->inner.instantsAsked.size(), std::size_t{2});
         QCOMPARE(window().cursorMs(), 1500);
         key(Qt::Key_T);
         QVERIFY(!m_player->ticking);

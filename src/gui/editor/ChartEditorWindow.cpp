@@ -13,6 +13,7 @@
 #include "media/RatePlayer.h"
 #include "media/SeekablePlayer.h"
 #include "media/TickTrack.h"
+#include "stepdata/Lanes.h"
 #include "stepdata/StepFile.h"
 
 #include <QCloseEvent>
@@ -202,6 +203,10 @@ bool ChartEditorWindow::editorKey(const QKeyEvent& event) {
     const bool alt = modifiers.testFlag(Qt::AltModifier);
     const int key = event.key();
     const double middle = m_timeline.viewHeight() / 2.0;
+    // Only a lane key asks the player for its instant: no other key has a song time, and the
+    // key stamp counters then count presses alone.
+    const bool laneKey =
+        modifiers == Qt::NoModifier && LaneForKey(VirtualKeyCode(event)) != nullptr;
 
     // During a punch-in the lane keys are its presses, Escape (or Space) stops it, and every
     // other key waits until it has ended.
@@ -211,7 +216,7 @@ bool ChartEditorWindow::editorKey(const QKeyEvent& event) {
         }
         if (key == Qt::Key_Escape || key == Qt::Key_Space) {
             stopPlaying();
-        } else if (modifiers == Qt::NoModifier) {
+        } else if (laneKey) {
             m_punch.laneKeyDown(VirtualKeyCode(event), keyInstantPosition(event));
         }
         return true;
@@ -281,7 +286,7 @@ bool ChartEditorWindow::editorKey(const QKeyEvent& event) {
         }
     }
     // While playing, the lane keys add notes; the arrows are lane keys then.
-    if (m_playing && modifiers == Qt::NoModifier && !event.isAutoRepeat() &&
+    if (m_playing && laneKey && !event.isAutoRepeat() &&
         m_editor.laneKeyDown(VirtualKeyCode(event), keyInstantPosition(event))) {
         changed();
         return true;
