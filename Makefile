@@ -76,6 +76,7 @@ soak:
 	@scripts/test-env.sh scripts/run-soak.sh build/bench
 
 screenshots: build-dev
+	@$(CMAKE) --build --preset dev --target screenshots display_screenshots
 	@scripts/test-env.sh scripts/screenshots.sh build/dev
 
 # Redraws the pictures in assets/ and the contact sheet docs/assets-sheet.png.
