@@ -139,7 +139,8 @@ std::vector<std::int64_t> ClickOnsets(const std::vector<std::int16_t>& left, int
 
 // Plays the click track at `num`/`den` of its speed to the sink and compares, for each click
 // heard, the player's position when the sink played its start with the click's song time: the
-// median of the differences, and the p99 of their distance from the median (in song ms).
+// p99 of the differences' size (the figure), their median, and the p99 of their distance from
+// the median (in song ms).
 // Returns false when nothing could be measured.
 bool ClickOffsets(std::int64_t num, std::int64_t den, bool keepPitch, const std::string& key,
                   Figures& figures) {
@@ -223,13 +224,16 @@ bool ClickOffsets(std::int64_t num, std::int64_t den, bool keepPitch, const std:
         return false;
     }
     const double median = Percentile(offsets, 0.5);
+    std::vector<double> sizes;
     std::vector<double> spread;
     for (const double offset : offsets) {
+        sizes.push_back(std::abs(offset));
         spread.push_back(std::abs(offset - median));
     }
+    figures.set("rate.offset_p99_ms." + key, Percentile(sizes, 0.99));
+    figures.set("rate.offset_max_ms." + key, *std::max_element(sizes.begin(), sizes.end()));
     figures.set("rate.offset_median_ms." + key, median);
-    figures.set("rate.offset_p99_ms." + key, Percentile(spread, 0.99));
-    figures.set("rate.offset_max_ms." + key, *std::max_element(spread.begin(), spread.end()));
+    figures.set("rate.offset_spread_p99_ms." + key, Percentile(spread, 0.99));
     const char* dir = std::getenv("ZUVALO_BENCH_DIR");
     std::ofstream csv(std::string(dir != nullptr ? dir : ".") + "/rate-offsets." + key + ".csv");
     csv << "song_ms,offset_ms\n";

@@ -19,7 +19,7 @@ public:
     // feed() right after start().
     virtual std::size_t startPad() const = 0;
     // Output frames that come out, once the pad is fed, before the one carrying the play's first
-    // song frame: they are dropped.
+    // song frame (as it is heard: a beat's onset): they are dropped.
     virtual std::size_t startDelay() const = 0;
     // Song frames to feed next (the same block size on every call after the pad).
     virtual std::size_t framesWanted() const = 0;

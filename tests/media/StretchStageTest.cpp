@@ -148,7 +148,8 @@ private:
 
 // The real stretchers behind the stage: each click of the song is heard where the map puts it,
 // in song time within what each promises (tape speed is exact by construction; keeping the
-// pitch smears a transient by a few milliseconds).
+// pitch moves a transient by up to a millisecond, depending on where it falls between the
+// engine's hops), and on average on it: keeping the pitch puts no beat early or late.
 TEST(StretchStageTest, RealStretchersKeepTheClicksOnTheMap) {
     constexpr int kRate = 44100;
     std::vector<std::int64_t> clicks;
@@ -162,9 +163,10 @@ TEST(StretchStageTest, RealStretchersKeepTheClicksOnTheMap) {
         std::int64_t den;
         double toleranceMs; // in song time
     };
-    for (const Case& c : {Case{"tape 1/2", false, 1, 2, 0.5}, Case{"tape 3/4", false, 3, 4, 0.5},
-                          Case{"tape 1/4", false, 1, 4, 0.5}, Case{"keep pitch 1/2", true, 1, 2, 5},
-                          Case{"keep pitch 3/4", true, 3, 4, 5}}) {
+    for (const Case& c :
+         {Case{"tape 1/2", false, 1, 2, 0.5}, Case{"tape 3/4", false, 3, 4, 0.5},
+          Case{"tape 1/4", false, 1, 4, 0.5}, Case{"keep pitch 1/2", true, 1, 2, 1.5},
+          Case{"keep pitch 3/4", true, 3, 4, 1.5}, Case{"keep pitch 1/4", true, 1, 4, 1.5}}) {
         SCOPED_TRACE(c.name);
         ClickDecoder decoder(kRate, 3 * kRate, clicks);
         const std::unique_ptr<Stretcher> stretcher =
@@ -175,6 +177,7 @@ TEST(StretchStageTest, RealStretchersKeepTheClicksOnTheMap) {
         std::vector<float> out(static_cast<std::size_t>(2 * stage.map().firstOutputFor(3 * kRate)));
         ASSERT_EQ(stage.produce(out.data(), out.size() / 2), out.size() / 2);
         double worstMs = 0;
+        double sumMs = 0;
         for (const std::int64_t click : clicks) {
             const std::int64_t expected = stage.map().firstOutputFor(click);
             const std::int64_t window = kRate / 50; // 20 ms either side
@@ -195,7 +198,9 @@ TEST(StretchStageTest, RealStretchersKeepTheClicksOnTheMap) {
                                    1000;
             EXPECT_LE(std::abs(errorMs), c.toleranceMs) << "click at " << click;
             worstMs = std::max(worstMs, std::abs(errorMs));
+            sumMs += errorMs;
         }
+        EXPECT_LE(std::abs(sumMs / static_cast<double>(clicks.size())), 0.5);
         RecordProperty(std::string("worst_ms ") + c.name, std::to_string(worstMs));
     }
 }
