@@ -141,8 +141,17 @@ def test(binary, workdir):
             check(time.monotonic() < deadline, '"Play" stayed disabled after the track loaded')
             time.sleep(0.02)
 
-        # The bare background: no note has been released yet.
+        # The bare background: no note has been released yet. Taken once the band has stopped
+        # changing, so that a stage still drawing its receptors (a slow, sanitised build) is not
+        # later taken for notes.
         reference, stride = x.grab_raw(previewer, 0, BAND_TOP, 464, BAND_HEIGHT)
+        deadline = time.monotonic() + 10
+        while True:
+            time.sleep(0.2)
+            again, stride = x.grab_raw(previewer, 0, BAND_TOP, 464, BAND_HEIGHT)
+            if again == reference or time.monotonic() > deadline:
+                break
+            reference = again
         played = x.click_hovered(previewer, *centre(PLAY), PLAY)
         last_release = CHART[-1][1] - LEAD_MS
         entries = watch_notes(x, previewer, reference, stride, played, last_release + 2000)
