@@ -12,9 +12,7 @@ namespace zuvalo {
 // wraps every 49.7 days); a Wayland compositor stamps on the same clock. Instants here are
 // nanoseconds since the steady clock's epoch, which on Linux is CLOCK_MONOTONIC too, so a stamp
 // becomes an instant by finding the latest millisecond at or before `now` whose low 32 bits are
-// the stamp. The event happened somewhere within that millisecond and not after `now`: the
-// centre of what is left of the millisecond is taken (its centre, unless the event is handled
-// within the millisecond it was stamped in).
+// the stamp. The event happened somewhere within that millisecond: its centre is taken.
 //
 // A stamp that cannot be right is not used: 0 (no stamp), one ahead of `now` (another clock),
 // or one older than kMaxEventLag (another clock, or a wrap). Then the moment of handling, `now`,
@@ -43,9 +41,9 @@ constexpr EventInstant EventStampToInstant(std::uint64_t stampMs,
     if (lag < 0 || lag > kMaxEventLag.count()) {
         return {now, true};
     }
-    const std::int64_t startNs = (nowMs - lag) * kNsPerMs;
-    const std::int64_t endNs = startNs + kNsPerMs < nowNs ? startNs + kNsPerMs : nowNs;
-    return {nanoseconds(startNs + (endNs - startNs) / 2), false};
+    const std::int64_t centreNs = (nowMs - lag) * kNsPerMs + kNsPerMs / 2;
+    // Within the current millisecond its centre may not have come yet.
+    return {nanoseconds(centreNs < nowNs ? centreNs : nowNs), false};
 }
 
 // How many stamped events were converted and how many of them fell back to their handling

@@ -38,10 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A normal lag: the centre of the stamped millisecond.
         Case{"lag_12ms", 4'999'988, kNow, 4'999'988 * kMs + kMs / 2, false},
-        // Handled within the stamped millisecond: the event came between its start and now.
-        Case{"same_ms", 5'000'000, kNow, 5'000'000 * kMs + 150'000, false},
-        Case{"same_ms_past_centre", 5'000'000, kNow + 400'000, 5'000'000 * kMs + 350'000, false},
-        Case{"same_ms_at_its_start", 5'000'000, 5'000'000 * kMs, 5'000'000 * kMs, false},
+        // The current millisecond: its centre is not reached yet, so now.
+        Case{"same_ms", 5'000'000, kNow, kNow, false},
+        Case{"same_ms_past_centre", 5'000'000, kNow + 400'000, 5'000'000 * kMs + kMs / 2, false},
         // Exactly the longest lag accepted, and one millisecond more.
         Case{"lag_1000ms", 4'999'000, kNow, 4'999'000 * kMs + kMs / 2, false},
         Case{"lag_1001ms", 4'998'999, kNow, kNow, true},
