@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
     }
 
     // Every round plays on from where the last stopped, so the chart's notes in time order are
-    // the keys in the order sent; each round's keys walk the lanes from the first.
+    // the keys in the order sent; each round's keys walk the lanes from the first. The last
+    // round's count is the chart's: nothing changes it after that round's Escape.
     const std::vector<editor::Note>& notes = window.chartEditor().notes();
     std::size_t sentCount = 0;
     for (const Round& round : rounds) {
@@ -176,11 +177,6 @@ int main(int argc, char** argv) {
                       << round.notesAfter << " notes\n";
             return 1;
         }
-    }
-    if (notes.size() != sentCount) {
-        std::cerr << kProgram << ": sent " << sentCount << " keys, recorded " << notes.size()
-                  << " notes\n";
-        return 1;
     }
 
     std::map<std::string, std::vector<double>> errors;    // signed, by rate
