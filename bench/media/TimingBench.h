@@ -9,9 +9,10 @@
 // When the device played what is learnt three ways. The figures use the server's raw timing
 // reports at the server's own instants: what the sink rendered less its latency, the sink's own
 // definition of what is heard. The second view is independent of those reports: the monitor
-// hands over each block as the sink renders it, so the blocks that arrived without delay, less
-// the sink's configured latency (how far ahead of its clock it renders: 5 ms on PulseAudio's
-// null sink, 0 on PipeWire's, which plays a quantum as it takes it), say the same;
+// hands over each block as the sink renders it (less what it holds back for a while, which the
+// server reports and both views add back: see WithHeldBack), so the blocks that arrived without
+// delay, less the sink's configured latency (how far ahead of its clock it renders: 5 ms on
+// PulseAudio's null sink, 0 on PipeWire's, which plays a quantum as it takes it), say the same;
 // timing.heard_agreement_ms is how far the two views disagree (p99). The third, the monitor
 // stream's interpolated time (`.interpolated`), is the client library's smoothing of the
 // reports and runs a millisecond or more off for the first seconds of a stream.
@@ -64,6 +65,16 @@ inline int RunTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
     capture.stop();
 
     const FrameRunReader& reader = capture.reader();
+    {
+        // The monitor's hold-back (see WithHeldBack), already added to every view of the sink.
+        std::vector<double> early;
+        std::vector<double> later;
+        for (const auto& held : capture.heldBack()) {
+            (held.t - start < std::chrono::seconds(5) ? early : later).push_back(held.captureFrame);
+        }
+        std::printf("  held back by the monitor: median %.0f frames over the first 5 s, %.0f after\n",
+                    Percentile(early, 0.5), Percentile(later, 0.5));
+    }
     std::cout << "  the sink's configured latency: " << capture.configuredLatencyUs() / 1000
               << " ms\n";
     std::cout << "  capture of " << capture.sinkName() << ".monitor: " << reader.capturedFrames()

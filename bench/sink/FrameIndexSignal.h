@@ -232,4 +232,37 @@ inline std::vector<double> ArrivalFramesAt(const std::vector<ClockPoint>& arriva
     return frames;
 }
 
+// A sink's monitor passes on a rendered block only once the sink can no longer take it back:
+// it holds back up to the sink's latency at the moment of each block (PulseAudio's delay queue
+// of the capture, reported as its buffer latency), and the capture's own timing reports leave
+// that out. The hold-back often stands still for seconds (for the first seconds of a song, a
+// whole chunk of 20-100 frames) and then drops to nothing, so a capture frame reached the
+// capture that much later than the sink rendered it. Adds to each of `readings` (capture frames
+// at t, ascending) the hold-back that stood then, from the reports of it (`heldBack`: t,
+// frames; ascending in t) either side. A reading between two reports more than `tolerance`
+// frames apart is left out, as nobody knows which of the two held then. The readings stay as
+// they are when there is no report.
+inline std::vector<ClockPoint> WithHeldBack(const std::vector<ClockPoint>& readings,
+                                            const std::vector<ClockPoint>& heldBack,
+                                            double tolerance) {
+    if (heldBack.empty()) {
+        return readings;
+    }
+    std::vector<ClockPoint> out;
+    out.reserve(readings.size());
+    std::size_t after = 0; // the first report later than the reading
+    for (const ClockPoint& reading : readings) {
+        while (after < heldBack.size() && heldBack[after].t <= reading.t) {
+            ++after;
+        }
+        const ClockPoint& before = heldBack[after > 0 ? after - 1 : 0];
+        if (after > 0 && after < heldBack.size() &&
+            std::abs(heldBack[after].frame - before.frame) > tolerance) {
+            continue;
+        }
+        out.push_back({reading.t, reading.frame + before.frame});
+    }
+    return out;
+}
+
 } // namespace zuvalo::bench

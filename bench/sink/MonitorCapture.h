@@ -91,6 +91,11 @@ public:
         }
         close();
         m_reader.finish();
+        // Every reading below counts the frames the capture had been handed, which trail what
+        // the sink rendered by the monitor's hold-back (see WithHeldBack).
+        for (auto* series : {&m_clock, &m_rawClock, &m_arrivals}) {
+            *series = withHeldBack(*series);
+        }
     }
 
     const FrameRunReader& reader() const { return m_reader; }
@@ -119,6 +124,10 @@ public:
 
     // The sink's configured latency while the player played (µs; NaN when it did not say).
     double configuredLatencyUs() const { return m_configuredLatencyUs; }
+
+    // What the monitor held back from the capture, as the server reported it every 20 ms:
+    // (steady time, frames). Already added to the three readings above once stopped.
+    const std::vector<ClockSample>& heldBack() const { return m_heldBack; }
 
 private:
     bool fail(const std::string& why) {
@@ -202,6 +211,42 @@ private:
         self->m_rawClock.push_back({at, frames});
     }
 
+    static void heldBackArrived(pa_context*, const pa_source_output_info* info, int, void* data) {
+        auto* self = static_cast<MonitorCapture*>(data);
+        if (info != nullptr) {
+            self->m_heldBack.push_back({std::chrono::steady_clock::now(),
+                                        static_cast<double>(info->buffer_usec) * self->m_rate /
+                                            1e6});
+        }
+    }
+
+    std::vector<ClockSample> withHeldBack(const std::vector<ClockSample>& series) const {
+        if (series.empty() || m_heldBack.empty()) {
+            return series;
+        }
+        const auto epoch = std::min(series.front().t, m_heldBack.front().t);
+        const auto seconds = [epoch](std::chrono::steady_clock::time_point t) {
+            return std::chrono::duration<double>(t - epoch).count();
+        };
+        const auto points = [&](const std::vector<ClockSample>& samples) {
+            std::vector<ClockPoint> out;
+            out.reserve(samples.size());
+            for (const ClockSample& sample : samples) {
+                out.push_back({seconds(sample.t), sample.captureFrame});
+            }
+            return out;
+        };
+        // A change of up to 10 frames (0.2 ms) either way is the hold-back's own flutter.
+        std::vector<ClockSample> out;
+        for (const ClockPoint& point :
+             WithHeldBack(points(series), points(m_heldBack), 0.0002 * m_rate)) {
+            out.push_back({epoch + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(point.t)),
+                           point.frame});
+        }
+        return out;
+    }
+
     static void readable(pa_stream* stream, std::size_t, void* data) {
         auto* self = static_cast<MonitorCapture*>(data);
         const auto entered = std::chrono::steady_clock::now();
@@ -239,6 +284,11 @@ private:
                     pa_stream_update_timing_info(stream, &MonitorCapture::timingArrived, self)) {
                 pa_operation_unref(asking);
             }
+            if (pa_operation* asking = pa_context_get_source_output_info(
+                    self->m_context, pa_stream_get_index(stream), &MonitorCapture::heldBackArrived,
+                    self)) {
+                pa_operation_unref(asking);
+            }
         }
         pa_usec_t usec = 0;
         if (pa_stream_get_time(stream, &usec) == 0 && usec > 0) {
@@ -259,6 +309,7 @@ private:
     bool m_keepLeft = false;
     std::vector<std::int16_t> m_left;
     std::vector<ClockSample> m_arrivals;
+    std::vector<ClockSample> m_heldBack;
     bool m_latencyAsked = false;
     double m_configuredLatencyUs = std::numeric_limits<double>::quiet_NaN();
     std::chrono::steady_clock::time_point m_timingAsked{};

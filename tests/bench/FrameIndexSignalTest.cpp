@@ -204,3 +204,30 @@ TEST(ArrivalFrames, TheBlocksThatCameWithoutDelayLessTheRenderAhead) {
     }
     EXPECT_TRUE(std::isnan(frames[3])); // no arrival within 0.1 s
 }
+
+TEST(HeldBackFrames, AddedWhereTheyStoodAndLeftOutWhereTheyChanged) {
+    // Reports every 20 ms: 60 frames held back until 1 s, then nothing but a flutter of 4.
+    std::vector<ClockPoint> held;
+    for (int i = 0; i <= 100; ++i) {
+        const double t = i * 0.02;
+        held.push_back({t, t < 1.0 ? 60.0 : (i % 2 == 0 ? 0.0 : 4.0)});
+    }
+    const std::vector<ClockPoint> readings = {
+        {-0.5, 100}, // before any report: the first one's
+        {0.5, 200},
+        {0.99, 300}, // between the last 60 and the first 0: unknown
+        {1.5, 400},  // within the flutter
+        {3.0, 500},  // after the last report
+    };
+    const auto corrected = WithHeldBack(readings, held, 10);
+    ASSERT_EQ(corrected.size(), 4U);
+    EXPECT_DOUBLE_EQ(corrected[0].frame, 160);
+    EXPECT_DOUBLE_EQ(corrected[1].frame, 260);
+    EXPECT_DOUBLE_EQ(corrected[2].t, 1.5);
+    EXPECT_NEAR(corrected[2].frame, 400, 4);
+    EXPECT_DOUBLE_EQ(corrected[3].frame, 500);
+
+    const auto unreported = WithHeldBack(readings, {}, 10);
+    ASSERT_EQ(unreported.size(), readings.size());
+    EXPECT_DOUBLE_EQ(unreported[2].frame, 300);
+}
