@@ -1,17 +1,21 @@
 // Lane keys in the chart editor while the music plays slower: lane key presses are sent into the
 // real editor window through the X server's test extension from another thread while a 600 s
 // song plays at 0.5x (pitch kept) and, as the baseline in the same run, at 1x. Each note the
-// editor adds is compared with the song's positions read right before its key was sent and once
-// the X server had taken it (both in song ms, as the player reports them at every rate): the
-// server stamps the key in between, and the note is placed at the position for that stamp.
-// The rates take turns over four rounds of 150 presses, 300 at each rate.
-// - rate.key_to_step_error_p99_ms.0_5x (and .1x): the 99th percentile of how far a note lies
-//   outside its key's positions, in song ms; with the largest and the median (signed).
+// editor adds is compared with the song's positions, unrounded, read right before its key was
+// sent and once the X server had taken it (in song ms, as the player has them at every rate):
+// the server stamps the key in between, and the note is placed at the position for that stamp.
+// A note is whole ms, the position floored, so a note of n ms stands for every position from n
+// to just short of n + 1; it is on time when that millisecond meets the two positions. The
+// rates take turns over four rounds of 150 presses, 300 at each rate.
+// - rate.key_to_step_error_p99_ms.0_5x (and .1x): the 99th percentile of how far a note's
+//   millisecond lies outside its key's positions, in song ms; with the largest and the median
+//   (signed).
 // - rate.key_send_window_p99_ms.0_5x (and .1x): how wide those positions were (sending a key
 //   and the two readings), in song ms.
 // - rate.key_outside_pct.0_5x (and .1x): the share of notes outside their key's positions at
-//   all. Notes and positions are whole ms, so an error is 0 or at least 1 ms: the p99 stays
-//   within 0.5 ms only while fewer than 1 in 100 notes lie outside.
+//   all; rate.key_outside_whole_ms_pct.* the share outside the positions rounded to whole ms as
+//   the player reports them (a position a hair before the first reading can only be 1 ms
+//   early there).
 // - rate.key_stamp_fallbacks: lane keys placed by their handling, their stamp unusable.
 #include "media/BenchSupport.h"
 #include "recorder/XKeySender.h"
@@ -21,6 +25,7 @@
 #include "editor/Chart.h"
 #include "gui/base/Dialogs.h"
 #include "gui/editor/ChartEditorWindow.h"
+#include "media/AudioPlayer.h"
 #include "media/CreateMediaPlayer.h"
 
 #include <QApplication>
@@ -119,6 +124,16 @@ int main(int argc, char** argv) {
     QTimer::singleShot(500, [&] {
         sender = std::thread([&] {
             const MediaPlayer& player = window.player();
+            const auto* audio = dynamic_cast<const AudioPlayer*>(&player);
+            if (audio == nullptr) {
+                std::cerr << kProgram << ": the editor's player gives no unrounded position\n";
+                failed = true;
+                QMetaObject::invokeMethod(&app, [] { QApplication::exit(0); });
+                return;
+            }
+            const std::function<double()> exactPosition = [audio] {
+                return audio->positionFrames() / audio->sampleRate() * 1000;
+            };
             for (const Rate& rate : kRounds) {
                 if (stop) {
                     break;
@@ -136,7 +151,8 @@ int main(int argc, char** argv) {
                 Round round;
                 round.rate = rate;
                 round.sent = SendLaneKeys(
-                    windowId, kPresses, [&] { return player.position(); }, stop);
+                    windowId, kPresses, [&] { return player.position(); }, stop,
+                    std::chrono::milliseconds(0), exactPosition);
                 std::this_thread::sleep_for(kDrain);
                 round.fallbacks = CountedEventStamps().fallbacks - fallbacksBefore;
                 onUiThread([&] {
@@ -182,6 +198,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::vector<double>> errors;    // signed, by rate
     std::map<std::string, std::vector<double>> absErrors; // by rate
     std::map<std::string, std::vector<double>> brackets;  // by rate
+    std::map<std::string, std::size_t> wholeMsOutside;    // by rate
     std::uint64_t fallbacks = 0;
     std::size_t next = 0;
     for (std::size_t r = 0; r < rounds.size(); ++r) {
@@ -197,10 +214,13 @@ int main(int argc, char** argv) {
                 return 1;
             }
             const SentKey& key = round.sent[i];
-            const double error = KeyToStepError(key, note.timeMs);
+            const double error = KeyToWholeMsNoteError(key, note.timeMs);
+            if (KeyToStepError(key, note.timeMs) != 0) {
+                ++wholeMsOutside[round.rate.suffix];
+            }
             errors[round.rate.suffix].push_back(error);
             absErrors[round.rate.suffix].push_back(std::abs(error));
-            brackets[round.rate.suffix].push_back(key.positionMs - key.beforeMs);
+            brackets[round.rate.suffix].push_back(key.exactPositionMs - key.exactBeforeMs);
             roundErrors.push_back(error);
         }
         const auto early = std::count_if(roundErrors.begin(), roundErrors.end(),
@@ -210,7 +230,7 @@ int main(int argc, char** argv) {
         for (double& error : roundErrors) {
             error = std::abs(error);
         }
-        std::printf("  round %zu at %s: p99 %.0f ms, max %.0f ms, %td early, %td late (song ms "
+        std::printf("  round %zu at %s: p99 %.2f ms, max %.2f ms, %td early, %td late (song ms "
                     "%d-%d)\n",
                     r + 1, round.rate.suffix + 1, Percentile(roundErrors, 0.99),
                     Percentile(roundErrors, 1.0), early, late, round.sent.front().beforeMs,
@@ -227,6 +247,9 @@ int main(int argc, char** argv) {
             std::count_if(all.begin(), all.end(), [](double error) { return error != 0; });
         figures.set("rate.key_outside_pct" + suffix,
                     100.0 * static_cast<double>(outside) / static_cast<double>(all.size()));
+        figures.set("rate.key_outside_whole_ms_pct" + suffix,
+                    100.0 * static_cast<double>(wholeMsOutside[suffix]) /
+                        static_cast<double>(all.size()));
     }
     figures.set("rate.key_stamp_fallbacks", static_cast<double>(fallbacks));
     figures.write();

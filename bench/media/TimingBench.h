@@ -72,8 +72,9 @@ inline int RunTiming(MonitorCapture& capture, const TimedPlayer& player, Figures
         for (const auto& held : capture.heldBack()) {
             (held.t - start < std::chrono::seconds(5) ? early : later).push_back(held.captureFrame);
         }
-        std::printf("  held back by the monitor: median %.0f frames over the first 5 s, %.0f after\n",
-                    Percentile(early, 0.5), Percentile(later, 0.5));
+        std::printf(
+            "  held back by the monitor: median %.0f frames over the first 5 s, %.0f after\n",
+            Percentile(early, 0.5), Percentile(later, 0.5));
     }
     std::cout << "  the sink's configured latency: " << capture.configuredLatencyUs() / 1000
               << " ms\n";

@@ -11,7 +11,8 @@ namespace zuvalo::bench {
 
 std::vector<SentKey> SendLaneKeys(unsigned long window, int presses,
                                   const std::function<std::int32_t()>& position,
-                                  const std::atomic<bool>& stop, std::chrono::milliseconds period) {
+                                  const std::atomic<bool>& stop, std::chrono::milliseconds period,
+                                  const std::function<double()>& exactPosition) {
     std::vector<SentKey> sent;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -30,10 +31,13 @@ std::vector<SentKey> SendLaneKeys(unsigned long window, int presses,
         }
         const KeyCode code = XKeysymToKeycode(display, keys[i % 6]);
         const std::int32_t before = position();
+        const double exactBefore = exactPosition ? exactPosition() : before;
         const Clock::time_point at = Clock::now();
         XTestFakeKeyEvent(display, code, True, CurrentTime);
         XSync(display, False); // the server has taken (and stamped) the key
-        sent.push_back({before, position(), at});
+        const std::int32_t after = position();
+        sent.push_back({before, after, at, exactBefore,
+                        exactPosition ? exactPosition() : static_cast<double>(after)});
         std::this_thread::sleep_for(std::chrono::milliseconds(hold(random)));
         XTestFakeKeyEvent(display, code, False, CurrentTime);
         XFlush(display);

@@ -214,9 +214,9 @@ private:
     static void heldBackArrived(pa_context*, const pa_source_output_info* info, int, void* data) {
         auto* self = static_cast<MonitorCapture*>(data);
         if (info != nullptr) {
-            self->m_heldBack.push_back({std::chrono::steady_clock::now(),
-                                        static_cast<double>(info->buffer_usec) * self->m_rate /
-                                            1e6});
+            self->m_heldBack.push_back(
+                {std::chrono::steady_clock::now(),
+                 static_cast<double>(info->buffer_usec) * self->m_rate / 1e6});
         }
     }
 
@@ -284,9 +284,9 @@ private:
                     pa_stream_update_timing_info(stream, &MonitorCapture::timingArrived, self)) {
                 pa_operation_unref(asking);
             }
-            if (pa_operation* asking = pa_context_get_source_output_info(
-                    self->m_context, pa_stream_get_index(stream), &MonitorCapture::heldBackArrived,
-                    self)) {
+            if (pa_operation* asking =
+                    pa_context_get_source_output_info(self->m_context, pa_stream_get_index(stream),
+                                                      &MonitorCapture::heldBackArrived, self)) {
                 pa_operation_unref(asking);
             }
         }

@@ -26,8 +26,8 @@ public:
     // Appends `frames` frames (no more than writable()).
     void write(const float* in, std::size_t frames) noexcept {
         const std::uint64_t at = m_written.load(std::memory_order_relaxed);
-        forPieces(at, frames, [in](float* slots, std::size_t done, std::size_t piece) {
-            std::copy(in + 2 * done, in + 2 * (done + piece), slots);
+        forPieces(at, frames, [in](float* cells, std::size_t done, std::size_t piece) {
+            std::copy(in + 2 * done, in + 2 * (done + piece), cells);
         });
         m_written.store(at + frames, std::memory_order_release);
     }
@@ -41,8 +41,8 @@ public:
     std::size_t read(float* out, std::size_t frames) noexcept {
         const std::size_t n = std::min(frames, readable());
         const std::uint64_t at = m_read.load(std::memory_order_relaxed);
-        forPieces(at, n, [out](const float* slots, std::size_t done, std::size_t piece) {
-            std::copy(slots, slots + 2 * piece, out + 2 * done);
+        forPieces(at, n, [out](const float* cells, std::size_t done, std::size_t piece) {
+            std::copy(cells, cells + 2 * piece, out + 2 * done);
         });
         m_read.store(at + n, std::memory_order_release);
         return n;
@@ -55,7 +55,7 @@ public:
     }
 
 private:
-    // Calls `each(slots, done, piece)` for the ring's slots from position `at` on, `frames`
+    // Calls `each(cells, done, piece)` for the ring's cells from position `at` on, `frames`
     // frames in all: at most two pieces, the ring's end and then its start.
     template <typename Each> void forPieces(std::uint64_t at, std::size_t frames, Each each) {
         std::size_t done = 0;

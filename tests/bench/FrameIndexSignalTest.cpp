@@ -214,7 +214,7 @@ TEST(HeldBackFrames, AddedWhereTheyStoodAndLeftOutWhereTheyChanged) {
     }
     const std::vector<ClockPoint> readings = {
         {-0.5, 100}, // before any report: the first one's
-        {0.5, 200},
+        {0.5, 200},  // 60 held back
         {0.99, 300}, // between the last 60 and the first 0: unknown
         {1.5, 400},  // within the flutter
         {3.0, 500},  // after the last report
