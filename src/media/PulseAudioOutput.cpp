@@ -1,5 +1,6 @@
 #include "base/Error.h"
 #include "media/AudioOutput.h"
+#include "media/ReadSteps.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -215,6 +216,7 @@ private:
             m_stream = nullptr;
         }
         m_haveRaw = false;
+        m_readSteps = ReadSteps{};
     }
 
     // On the main loop's thread: a raw timing report of the server, at the server's own instant
@@ -292,6 +294,16 @@ private:
             }
         }
         double playedFrames = static_cast<double>(played) * self->m_rate / 1e6;
+        if (self->m_askForTiming) {
+            // PipeWire's server counts a quantum as played when its graph takes it (see
+            // ReadSteps): what is heard is one quantum behind.
+            const pa_timing_info* info = pa_stream_get_timing_info(stream);
+            if (info != nullptr && info->read_index_corrupt == 0) {
+                self->m_readSteps.add(info->read_index / static_cast<std::int64_t>(kFrameBytes));
+            }
+            playedFrames =
+                std::max(0.0, playedFrames - static_cast<double>(self->m_readSteps.step()));
+        }
         if (self->m_haveRaw) {
             const double since = static_cast<double>((now - self->m_rawAt).count()) / 1e9;
             playedFrames = std::max(0.0, self->m_rawFrames +
@@ -318,6 +330,7 @@ private:
     std::chrono::nanoseconds m_rawAt{0};
     double m_rawFrames = 0;
     std::chrono::nanoseconds m_lastRawAsk{0};
+    ReadSteps m_readSteps; // the stream's, on PipeWire's server (the main loop's thread's)
 };
 
 // PulseAudio when its server answers (and SDL is not told to use another driver), SDL2 else.

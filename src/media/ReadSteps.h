@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <numeric>
+
+namespace zuvalo {
+
+// A sound server that takes a stream's audio a whole graph cycle at a time counts it as played
+// when it takes it: PipeWire's PulseAudio server moves the read index in whole quanta (256
+// frames on its null sink, 1024 on a desktop's default) and reports no latency after it, so
+// the read index runs one quantum ahead of what is heard. Learns the quantum as the largest
+// step every move of the read index is a whole number of.
+class ReadSteps {
+public:
+    // Each timing report's read index, in frames.
+    void add(std::int64_t readFrames) noexcept {
+        if (m_reports > 0 && readFrames > m_last) {
+            m_step = std::gcd(m_step, readFrames - m_last);
+            ++m_moves;
+        }
+        m_last = readFrames;
+        ++m_reports;
+    }
+    // The quantum in frames, once the read index has moved often enough to tell (else 0).
+    std::int64_t step() const noexcept { return m_moves >= kMovesToTell ? m_step : 0; }
+
+private:
+    static constexpr int kMovesToTell = 4;
+    std::int64_t m_last = 0;
+    std::int64_t m_step = 0;
+    int m_reports = 0;
+    int m_moves = 0;
+};
+
+} // namespace zuvalo
