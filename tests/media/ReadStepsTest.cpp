@@ -16,7 +16,8 @@ TEST(ReadSteps, TheQuantumIsTheLargestStepEveryMoveIsMadeOf) {
     const std::vector<Case> cases = {
         {"quanta of 256, taken one to ten at a time", {256, 768, 1792, 2560, 5120, 7680}, 256},
         {"the first report sets no step", {7000, 7256, 7512, 8024, 9048}, 256},
-        {"reports that did not move count for nothing", {0, 1024, 1024, 2048, 2048, 3072, 4096},
+        {"reports that did not move count for nothing",
+         {0, 1024, 1024, 2048, 2048, 3072, 4096},
          1024},
         {"too few moves to tell", {0, 256, 512, 768}, 0},
         {"a read index that went back is only a new start", {0, 512, 256, 768, 1280, 1792}, 512},
