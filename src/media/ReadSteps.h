@@ -14,21 +14,21 @@ class ReadSteps {
 public:
     // Each timing report's read index, in frames.
     void add(std::int64_t readFrames) noexcept {
-        if (m_reports > 0 && readFrames > m_last) {
+        if (m_seen && readFrames > m_last) {
             m_step = std::gcd(m_step, readFrames - m_last);
             ++m_moves;
         }
         m_last = readFrames;
-        ++m_reports;
+        m_seen = true;
     }
     // The quantum in frames, once the read index has moved often enough to tell (else 0).
     std::int64_t step() const noexcept { return m_moves >= kMovesToTell ? m_step : 0; }
 
 private:
     static constexpr int kMovesToTell = 4;
+    bool m_seen = false; // a first report has set m_last
     std::int64_t m_last = 0;
     std::int64_t m_step = 0;
-    int m_reports = 0;
     int m_moves = 0;
 };
 
