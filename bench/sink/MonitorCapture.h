@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -59,7 +60,13 @@ public:
         const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(m_rate), 2};
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(5000, &spec));
+        // Blocks of 5 ms. PipeWire's graph runs at the shortest cycle any of its streams asks
+        // for, so there the capture asks for a desktop's default cycle, 1024 frames, and leaves
+        // the cycle to the stream under test: with 5 ms it would pull the graph down to 256
+        // frames, a cycle this machine cannot keep (the sink played silence several times a
+        // run, where the player alone gets 512).
+        attr.fragsize = m_pipeWire ? static_cast<std::uint32_t>(pa_frame_size(&spec) * 1024)
+                                   : static_cast<std::uint32_t>(pa_usec_to_bytes(5000, &spec));
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
             PA_STREAM_DONT_MOVE);
@@ -171,6 +178,8 @@ private:
         if (info != nullptr && info->default_sink_name != nullptr) {
             self->m_sinkName = info->default_sink_name;
         }
+        self->m_pipeWire = info != nullptr && info->server_name != nullptr &&
+                           std::strstr(info->server_name, "PipeWire") != nullptr;
         pa_threaded_mainloop_signal(self->m_loop, 0);
     }
     static void sinkLatency(pa_context*, const pa_sink_info* info, int, void* data) {
@@ -312,6 +321,7 @@ private:
     std::vector<ClockSample> m_heldBack;
     bool m_latencyAsked = false;
     double m_configuredLatencyUs = std::numeric_limits<double>::quiet_NaN();
+    bool m_pipeWire = false; // the server is PipeWire's PulseAudio server
     std::chrono::steady_clock::time_point m_timingAsked{};
 };
 

@@ -1,5 +1,6 @@
 #include "base/Error.h"
 #include "media/AudioOutput.h"
+#include "media/LatePhases.h"
 #include "media/ReadSteps.h"
 
 #include <pulse/pulseaudio.h>
@@ -19,10 +20,10 @@ constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
 pa_usec_t Microseconds(std::chrono::milliseconds ms) {
     return static_cast<pa_usec_t>(ms.count()) * PA_USEC_PER_MSEC;
 }
-// How often the stream asks PipeWire's server for fresh timing while it plays.
-constexpr std::chrono::milliseconds kTimingEvery{50};
 // How often the stream asks for the server's raw timing while it plays.
 constexpr std::chrono::milliseconds kRawTimingEvery{20};
+// How long PipeWire's server's reports may keep lagging the sink (see LatePhases).
+constexpr std::chrono::milliseconds kLateReportSpan{60};
 
 // A sound server that takes the connection and then says nothing: no other output would fare
 // better through it, so none is tried.
@@ -36,9 +37,11 @@ public:
 // asks for audio whenever its buffer has room; each time, the server's latest raw timing report
 // (asked for every 20 ms: what the sink had played of the stream, by its own latency, at the
 // server's own instant), carried on to now at the nominal rate, says how much of this play has
-// been heard. Until the first report arrives, when the server's clock is not the machine's, and
-// on PipeWire's server, the library's interpolated stream time stands in; it is smoothed and
-// runs a millisecond or more off for the first seconds of a stream.
+// been heard. On PipeWire's server that is one graph quantum less (see ReadSteps), and the
+// reports of the last 60 ms are read together (see LatePhases). Until the first report
+// arrives, and when the server's clock is not the machine's, the library's interpolated stream
+// time stands in; it is smoothed, runs a millisecond or more off for the first seconds of a
+// stream, and takes seconds to follow a sink that skipped a beat.
 class PulseAudioOutput final : public AudioOutput {
 public:
     PulseAudioOutput(const MonotonicClock& clock, SoundServerTimeouts timeouts)
@@ -82,12 +85,13 @@ public:
             close();
             throw Error("no audio output can be opened (" + reason + ")");
         }
-        m_askForTiming = runsOnPipeWire();
+        m_onPipeWire = runsOnPipeWire();
         m_lost = false;
         m_rate = sampleRate;
+        m_phases = LatePhases(sampleRate, kLateReportSpan);
         m_source = &source;
-        // The server's playback clock scatters by tens of microseconds (PulseAudio, and
-        // PipeWire's PulseAudio server with the timing kept fresh).
+        // The server's raw timing reports scatter by tens of microseconds (PulseAudio's, and
+        // PipeWire's PulseAudio server's).
         return Format{sampleRate, sampleRate / 100, 0.0001};
     }
 
@@ -217,6 +221,7 @@ private:
         }
         m_haveRaw = false;
         m_readSteps = ReadSteps{};
+        m_phases.clear();
     }
 
     // On the main loop's thread: a raw timing report of the server, at the server's own instant
@@ -239,6 +244,11 @@ private:
                             static_cast<double>(info->sink_usec) * self->m_rate / 1e6;
         self->m_rawPlaying = info->playing != 0;
         self->m_haveRaw = true;
+        if (self->m_onPipeWire && self->m_rawPlaying) {
+            self->m_phases.add(self->m_rawAt, self->m_rawFrames);
+        } else {
+            self->m_phases.clear();
+        }
     }
 
     // On the main loop's thread. A context or stream that fails (the server died or dropped
@@ -273,20 +283,7 @@ private:
             played = 0;
         }
         const std::chrono::nanoseconds now = self->m_clock.now();
-        if (self->m_askForTiming && now - self->m_lastTimingRequest >= kTimingEvery) {
-            // Left alone, the library asks for the server's timing less and less often (up
-            // to every 1.5 s) and interpolates between. Against PipeWire's server, whose pace
-            // differs from the interpolation's by a few tenths of a percent, that gives a
-            // saw-tooth of a millisecond or more; fresh timing keeps it close to the device.
-            // PulseAudio's own interpolation is smoother left alone.
-            self->m_lastTimingRequest = now;
-            if (pa_operation* asking = pa_stream_update_timing_info(stream, nullptr, nullptr)) {
-                pa_operation_unref(asking);
-            }
-        }
-        // PipeWire's server keeps the interpolated time fresh instead (above): its raw reports
-        // are not yet measured to be better there.
-        if (!self->m_askForTiming && now - self->m_lastRawAsk >= kRawTimingEvery) {
+        if (now - self->m_lastRawAsk >= kRawTimingEvery) {
             self->m_lastRawAsk = now;
             if (pa_operation* asking =
                     pa_stream_update_timing_info(stream, &PulseAudioOutput::rawTiming, self)) {
@@ -294,21 +291,22 @@ private:
             }
         }
         double playedFrames = static_cast<double>(played) * self->m_rate / 1e6;
-        if (self->m_askForTiming) {
+        if (!self->m_phases.empty()) {
+            playedFrames = self->m_phases.framesAt(now); // see LatePhases
+        } else if (self->m_haveRaw) {
+            const double since = static_cast<double>((now - self->m_rawAt).count()) / 1e9;
+            playedFrames = self->m_rawFrames + (self->m_rawPlaying ? since * self->m_rate : 0.0);
+        }
+        if (self->m_onPipeWire) {
             // PipeWire's server counts a quantum as played when its graph takes it (see
             // ReadSteps): what is heard is one quantum behind.
             const pa_timing_info* info = pa_stream_get_timing_info(stream);
             if (info != nullptr && info->read_index_corrupt == 0) {
                 self->m_readSteps.add(info->read_index / static_cast<std::int64_t>(kFrameBytes));
             }
-            playedFrames =
-                std::max(0.0, playedFrames - static_cast<double>(self->m_readSteps.step()));
+            playedFrames -= static_cast<double>(self->m_readSteps.step());
         }
-        if (self->m_haveRaw) {
-            const double since = static_cast<double>((now - self->m_rawAt).count()) / 1e9;
-            playedFrames = std::max(0.0, self->m_rawFrames +
-                                             (self->m_rawPlaying ? since * self->m_rate : 0.0));
-        }
+        playedFrames = std::max(0.0, playedFrames);
         const Progress progress{now, playedFrames};
         self->m_source->render(static_cast<float*>(data), frames, progress);
         pa_stream_write(stream, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
@@ -322,15 +320,17 @@ private:
     Source* m_source = nullptr;
     int m_rate = 0;
     std::atomic<bool> m_lost{false};
-    bool m_askForTiming = false;
-    std::chrono::nanoseconds m_lastTimingRequest{0}; // the main loop's thread's
+    bool m_onPipeWire = false;
     // The latest raw timing report (the main loop's thread's).
     bool m_haveRaw = false;
     bool m_rawPlaying = false;
     std::chrono::nanoseconds m_rawAt{0};
     double m_rawFrames = 0;
     std::chrono::nanoseconds m_lastRawAsk{0};
-    ReadSteps m_readSteps; // the stream's, on PipeWire's server (the main loop's thread's)
+    // On PipeWire's server (the main loop's thread's): the stream's quantum, and its raw reports
+    // while it plays.
+    ReadSteps m_readSteps;
+    LatePhases m_phases{48000, kLateReportSpan};
 };
 
 // PulseAudio when its server answers (and SDL is not told to use another driver), SDL2 else.
