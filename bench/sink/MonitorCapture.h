@@ -12,6 +12,7 @@
 #include <iostream>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zuvalo::bench {
@@ -41,14 +42,25 @@ public:
             pa_threaded_mainloop_wait(m_loop);
         }
         const bool ready = pa_context_get_state(m_context) == PA_CONTEXT_READY;
-        if (ready) {
+        // A session manager that has just started may still be settling which sink is the
+        // default: asked again for up to two seconds.
+        for (int attempt = 0; ready && attempt < 40; ++attempt) {
+            if (attempt > 0) {
+                pa_threaded_mainloop_unlock(m_loop);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                pa_threaded_mainloop_lock(m_loop);
+            }
             await(pa_context_get_server_info(m_context, &MonitorCapture::serverInfo, this));
             await(pa_context_get_sink_info_by_name(m_context, m_sinkName.c_str(),
                                                    &MonitorCapture::sinkInfo, this));
+            if (!m_monitorName.empty() && m_rate > 0) {
+                break;
+            }
         }
         pa_threaded_mainloop_unlock(m_loop);
         if (!ready || m_monitorName.empty() || m_rate <= 0) {
-            return fail("no sound server or no default sink");
+            return fail("no sound server or no default sink (the default is \"" + m_sinkName +
+                        "\")");
         }
         return true;
     }

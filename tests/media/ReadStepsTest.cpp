@@ -19,7 +19,9 @@ TEST(ReadSteps, TheQuantumIsTheLargestStepEveryMoveIsMadeOf) {
         {"reports that did not move count for nothing",
          {0, 1024, 1024, 2048, 2048, 3072, 4096},
          1024},
-        {"too few moves to tell", {0, 256, 512, 768}, 0},
+        {"one move tells", {0, 512}, 512},
+        {"a first move of two quanta, set right by the next", {0, 1024, 1536}, 512},
+        {"no move yet", {4096, 4096}, 0},
         {"a read index that went back is only a new start", {0, 512, 256, 768, 1280, 1792}, 512},
     };
     for (const Case& c : cases) {
