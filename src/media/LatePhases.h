@@ -30,7 +30,6 @@ public:
         m_reports[m_next] = {at, frames - m_rate * seconds(at - m_origin)};
         m_next = (m_next + 1) % kKept;
         m_count = std::min(m_count + 1, kKept);
-        m_latest = at;
     }
 
     // Forgets every report (the stream stopped or started anew).
@@ -46,10 +45,11 @@ public:
         if (m_count == 0) {
             return 0;
         }
+        const std::chrono::nanoseconds from = m_reports[(m_next + kKept - 1) % kKept].at - m_span;
         double phase = -std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i < m_count; ++i) {
             const Report& report = m_reports[(m_next + kKept - 1 - i) % kKept];
-            if (i > 0 && report.at < m_latest - m_span) {
+            if (report.at < from) {
                 break;
             }
             phase = std::max(phase, report.phase);
@@ -70,7 +70,6 @@ private:
     double m_rate;
     std::chrono::nanoseconds m_span;
     std::chrono::nanoseconds m_origin{0};
-    std::chrono::nanoseconds m_latest{0};
     std::array<Report, kKept> m_reports{};
     std::size_t m_next = 0;
     std::size_t m_count = 0;
