@@ -22,13 +22,18 @@ AudioClock::AudioClock(double nominalRate, Tuning tuning)
     reset(0);
 }
 
-AudioClock::Tuning AudioClock::tuningForJitter(double jitterSeconds) {
+AudioClock::Tuning AudioClock::tuningForJitter(double jitterSeconds, bool straysLeftOut) {
     Tuning tuning;
     if (jitterSeconds <= 0.0005) {
         tuning.steadyBandwidth = 0.7;
         tuning.narrowingSeconds = 0.05;
         tuning.outlierSeconds = 0.001;
         tuning.rewidenSeconds = 0.0005;
+    }
+    if (straysLeftOut) {
+        // Reports come once a device period (10-20 ms): a wider loop would overshoot.
+        tuning.startBandwidth = 60;
+        tuning.rewidenReports = 1;
     }
     return tuning;
 }
@@ -146,7 +151,7 @@ void AudioClock::observe(Nanoseconds now, double consumedFrame) noexcept {
         // it is worked off; a single stray report does not.
         m_offReports =
             std::abs(error) > m_tuning.rewidenSeconds * m_nominalRate ? m_offReports + 1 : 0;
-        if (m_offReports >= 3) {
+        if (m_offReports >= m_tuning.rewidenReports) {
             m_startNs = nowNs;
         }
         const double age = static_cast<double>(nowNs - m_startNs) / kNsPerSecond;

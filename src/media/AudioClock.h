@@ -33,6 +33,7 @@ public:
         double minRateSpanSeconds = 0.25; // the fit's rate is used once it spans this long
         double outlierSeconds = 0.003;    // this far off the rate fit: a hiccup
         double rewidenSeconds = 0.015;    // reports this far off in a row widen the loop again
+        int rewidenReports = 3;           // how many in a row
         double resyncSeconds = 0.080;     // a report this far off the line restarts the line
         double maxExtrapolationSeconds = 0.100; // no further than this past the latest report
     };
@@ -47,7 +48,9 @@ public:
 
     // The loop for reports that scatter by `jitterSeconds`: narrow enough that the scatter
     // moves the position by no more than tens of microseconds, wide enough to follow the device.
-    static Tuning tuningForJitter(double jitterSeconds);
+    // Reports that hold no strays (`straysLeftOut`) are followed at once when they move: the
+    // loop widens at the first one off the pace, and as wide as it can without overshooting.
+    static Tuning tuningForJitter(double jitterSeconds, bool straysLeftOut = false);
 
     // Stopped at `frame`; the next observe() starts the line from there.
     void reset(double frame);

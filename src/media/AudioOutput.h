@@ -33,6 +33,8 @@ public:
         int periodFrames = 0; // frames usually asked for per render() call
         // How far the progress reports scatter around the device's true pace, in seconds.
         double reportJitterSeconds = 0.003;
+        // The output has left stray reports out already: one off the pace means the device moved.
+        bool straysLeftOut = false;
     };
 
     virtual ~AudioOutput() = default;

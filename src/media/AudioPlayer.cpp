@@ -51,7 +51,8 @@ void AudioPlayer::open() {
         *m_decoder, m_decoder->lengthFrames(),
         std::max(static_cast<std::size_t>(kAheadSeconds * format.sampleRate),
                  4 * static_cast<std::size_t>(format.periodFrames)));
-    m_audioClock.setTuning(AudioClock::tuningForJitter(format.reportJitterSeconds));
+    m_audioClock.setTuning(
+        AudioClock::tuningForJitter(format.reportJitterSeconds, format.straysLeftOut));
     m_audioClock.setNominalRate(format.sampleRate);
     m_clockRate = format.sampleRate;
     m_audioClock.reset(0);

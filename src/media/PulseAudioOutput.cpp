@@ -23,7 +23,7 @@ pa_usec_t Microseconds(std::chrono::milliseconds ms) {
 // How often the stream asks for the server's raw timing while it plays.
 constexpr std::chrono::milliseconds kRawTimingEvery{20};
 // How long PipeWire's server's reports may keep lagging the sink (see LatePhases).
-constexpr std::chrono::milliseconds kLateReportSpan{60};
+constexpr std::chrono::milliseconds kLateReportSpan{150};
 
 // A sound server that takes the connection and then says nothing: no other output would fare
 // better through it, so none is tried.
@@ -38,7 +38,7 @@ public:
 // (asked for every 20 ms: what the sink had played of the stream, by its own latency, at the
 // server's own instant), carried on to now at the nominal rate, says how much of this play has
 // been heard. On PipeWire's server that is one graph quantum less (see ReadSteps), and the
-// reports of the last 60 ms are read together (see LatePhases). Until the first report
+// reports of the last 150 ms are read together (see LatePhases). Until the first report
 // arrives, and when the server's clock is not the machine's, the library's interpolated stream
 // time stands in; it is smoothed, runs a millisecond or more off for the first seconds of a
 // stream, and takes seconds to follow a sink that skipped a beat.
@@ -91,8 +91,8 @@ public:
         m_phases = LatePhases(sampleRate, kLateReportSpan);
         m_source = &source;
         // The server's raw timing reports scatter by tens of microseconds (PulseAudio's, and
-        // PipeWire's PulseAudio server's).
-        return Format{sampleRate, sampleRate / 100, 0.0001};
+        // PipeWire's PulseAudio server's); on PipeWire's, its late reports are left out.
+        return Format{sampleRate, sampleRate / 100, 0.0001, m_onPipeWire};
     }
 
     void resume() noexcept override {
@@ -245,7 +245,8 @@ private:
         self->m_rawPlaying = info->playing != 0;
         self->m_haveRaw = true;
         if (self->m_onPipeWire && self->m_rawPlaying) {
-            self->m_phases.add(self->m_rawAt, self->m_rawFrames);
+            self->m_phases.add(self->m_rawAt, self->m_rawFrames,
+                               static_cast<double>(self->m_readSteps.step()));
         } else {
             self->m_phases.clear();
         }

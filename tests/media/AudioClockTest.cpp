@@ -233,6 +233,52 @@ TEST(AudioClock, JumpsForwardWhenReportsShowItFarBehind) {
     EXPECT_NEAR(clock.frames(At(0.010)), 2 * kPeriod + 0.1 * kRate, 1.0);
 }
 
+// A device whose graph missed a cycle: from 2 s on it plays one quantum (512 frames) later.
+// Reports come once a quantum. How long the position stays more than 1 ms ahead of what is
+// heard after the fall, and how far it ever falls behind, for the loop of reports with strays
+// left out and for the loop that waits to tell a stray from a move.
+TEST(AudioClock, FollowsAFallBackAtOnceWhenTheReportsHoldNoStrays) {
+    struct Case {
+        bool straysLeftOut;
+        double longestAheadMs;  // at most
+        double shortestAheadMs; // at least
+    };
+    for (const Case c : {Case{true, 40, 0}, Case{false, 1000, 60}}) {
+        AudioClock clock(kRate, AudioClock::tuningForJitter(0.0001, c.straysLeftOut));
+        constexpr double kQuantum = 512;
+        constexpr double kFallAt = 2.0;
+        const auto heard = [&](double t) {
+            return kRate * t - (t >= kFallAt ? kQuantum : 0.0);
+        };
+        double lastAhead = 0;
+        double worstBehind = 0;
+        double previous = 0;
+        int report = 0;
+        for (int ms = 0; ms < 3000; ++ms) {
+            const double t = ms / 1000.0;
+            while (report * kQuantum / kRate <= t) {
+                const double at = report * kQuantum / kRate;
+                clock.observe(At(at), heard(at));
+                ++report;
+            }
+            const double frames = clock.frames(At(t));
+            ASSERT_GE(frames, previous);
+            previous = frames;
+            if (t >= kFallAt && frames - heard(t) > 0.001 * kRate) {
+                lastAhead = t;
+            }
+            if (t >= 0.5) {
+                worstBehind = std::max(worstBehind, heard(t) - frames);
+            }
+        }
+        const double aheadMs = (lastAhead - kFallAt) * 1000;
+        EXPECT_LE(aheadMs, c.longestAheadMs) << "strays left out: " << c.straysLeftOut;
+        EXPECT_GE(aheadMs, c.shortestAheadMs) << "strays left out: " << c.straysLeftOut;
+        // Slowing down for the fall, it does not overshoot behind what is heard.
+        EXPECT_LT(worstBehind / kRate * 1000, 1.0) << "strays left out: " << c.straysLeftOut;
+    }
+}
+
 TEST(AudioClock, ForgetsTheLearntRateForANewDevice) {
     AudioClock clock(kRate);
     SimulatedSoundCard device;
