@@ -31,8 +31,8 @@ AudioClock::Tuning AudioClock::tuningForJitter(double jitterSeconds, bool strays
         tuning.rewidenSeconds = 0.0005;
     }
     if (straysLeftOut) {
-        // Reports come once a device period (10-20 ms): a wider loop would overshoot.
-        tuning.startBandwidth = 60;
+        // As wide as the reports' pace allows (see the loop in observe()).
+        tuning.startBandwidth = 200;
         tuning.rewidenReports = 1;
     }
     return tuning;
@@ -158,7 +158,9 @@ void AudioClock::observe(Nanoseconds now, double consumedFrame) noexcept {
         const double bandwidth =
             m_tuning.steadyBandwidth + (m_tuning.startBandwidth - m_tuning.steadyBandwidth) *
                                            std::exp(-age / m_tuning.narrowingSeconds);
-        const double slope = std::clamp(m_rate + bandwidth * error, 0.0, 2.0 * m_nominalRate);
+        // Pulled in further than the whole error by the next report, the line would overshoot.
+        const double gain = dt > 0 ? std::min(bandwidth, 1.0 / dt) : bandwidth;
+        const double slope = std::clamp(m_rate + gain * error, 0.0, 2.0 * m_nominalRate);
         line.anchorFrame = predicted;
         line.slope = slope / kNsPerSecond;
     }

@@ -21,7 +21,7 @@ pa_usec_t Microseconds(std::chrono::milliseconds ms) {
     return static_cast<pa_usec_t>(ms.count()) * PA_USEC_PER_MSEC;
 }
 // How often the stream asks for the server's raw timing while it plays.
-constexpr std::chrono::milliseconds kRawTimingEvery{20};
+constexpr std::chrono::milliseconds kRawTimingEvery{10};
 // How long PipeWire's server's reports may keep lagging the sink (see LatePhases).
 constexpr std::chrono::milliseconds kLateReportSpan{150};
 
@@ -35,7 +35,7 @@ public:
 
 // Talks to the sound server on its own thread (PulseAudio's threaded main loop). The server
 // asks for audio whenever its buffer has room; each time, the server's latest raw timing report
-// (asked for every 20 ms: what the sink had played of the stream, by its own latency, at the
+// (asked for every 10 ms: what the sink had played of the stream, by its own latency, at the
 // server's own instant), carried on to now at the nominal rate, says how much of this play has
 // been heard. On PipeWire's server that is one graph quantum less (see ReadSteps), and the
 // reports of the last 150 ms are read together (see LatePhases). Until the first report

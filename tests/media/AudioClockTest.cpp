@@ -243,7 +243,7 @@ TEST(AudioClock, FollowsAFallBackAtOnceWhenTheReportsHoldNoStrays) {
         double longestAheadMs;  // at most
         double shortestAheadMs; // at least
     };
-    for (const Case c : {Case{true, 40, 0}, Case{false, 1000, 60}}) {
+    for (const Case c : {Case{true, 25, 0}, Case{false, 1000, 60}}) {
         AudioClock clock(kRate, AudioClock::tuningForJitter(0.0001, c.straysLeftOut));
         constexpr double kQuantum = 512;
         constexpr double kFallAt = 2.0;
