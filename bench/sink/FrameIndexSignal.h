@@ -128,9 +128,12 @@ private:
 
 // Which track frame the device was playing when it was at a given frame of the capture.
 // Before the first stretch it has played nothing of the track and stands at its start, even
-// when the first stretch begins further on (the track's first frames never reached it); in a
-// gap between stretches it stands where the earlier one ended; after the last, where that one
-// ended.
+// when the first stretch begins further on (the track's first frames never reached it); after
+// the last, it stands where that one ended. In a gap between stretches it goes evenly from
+// where the earlier one ended to where the later one begins: it stands through an underrun
+// (the track goes on where it stopped) and keeps its pace through a dropout (the track goes on
+// as far on as the gap was long: those frames were played, but not heard). A later stretch
+// that goes back in the track leaves it standing.
 class DeviceTimeline {
 public:
     explicit DeviceTimeline(std::vector<Segment> segments)
@@ -156,9 +159,16 @@ public:
             return 0;
         }
         const Segment& s = *(after - 1);
-        const double into = std::min(captureFrame - static_cast<double>(s.captureFrame),
-                                     static_cast<double>(s.length));
-        return static_cast<double>(s.trackFrame) + into;
+        const double into = captureFrame - static_cast<double>(s.captureFrame);
+        const double length = static_cast<double>(s.length);
+        const double end = static_cast<double>(s.trackFrame) + length;
+        if (into <= length || after == m_segments.end()) {
+            return static_cast<double>(s.trackFrame) + std::min(into, length);
+        }
+        const double gap =
+            static_cast<double>(after->captureFrame) - length - static_cast<double>(s.captureFrame);
+        const double jump = static_cast<double>(after->trackFrame) - end;
+        return jump > 0 ? end + jump * (into - length) / gap : end;
     }
 
 private:

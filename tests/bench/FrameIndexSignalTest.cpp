@@ -146,14 +146,17 @@ TEST(FrameRunReader, AHoleInTheCaptureBreaksTheRunAndCountsItsFrames) {
 }
 
 TEST(DeviceTimeline, TellsWhereTheDeviceStoodAtEachCaptureFrame) {
-    // The track from frame 40 at capture frame 1000, an underrun of 200 frames, then a skip.
-    const DeviceTimeline timeline({{1000, 40, 500}, {1700, 540, 300}, {2000, 900, 100}});
+    // The track from frame 40 at capture frame 1000, an underrun of 200 frames, then a skip,
+    // a dropout of 100 frames, and a stretch that goes back in the track after 100 more.
+    const DeviceTimeline timeline(
+        {{1000, 40, 500}, {1700, 540, 300}, {2000, 900, 100}, {2200, 1100, 100}, {2400, 600, 100}});
     const struct {
         double captureFrame;
         double trackFrame;
     } cases[] = {
-        {0, 0},      {999.5, 0},  {1000, 40},  {1250.5, 290.5}, {1500, 540},  {1600, 540},
-        {1700, 540}, {1850, 690}, {2000, 900}, {2099, 999},     {5000, 1000},
+        {0, 0},       {999.5, 0},   {1000, 40},  {1250.5, 290.5}, {1500, 540},  {1600, 540},
+        {1700, 540},  {1850, 690},  {2000, 900}, {2099, 999},     {2100, 1000}, {2150, 1050},
+        {2200, 1100}, {2350, 1200}, {2400, 600}, {5000, 700},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(timeline.trackFrameAt(c.captureFrame), c.trackFrame)
