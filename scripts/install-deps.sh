@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libmpg123-dev libvorbis-dev libopusfile-dev libfluidsynth-dev libsdl2-dev libpulse-dev timgm6mb-soundfont
-  librubberband-dev libsamplerate0-dev
+  librubberband-dev libsamplerate0-dev libaubio-dev
   pulseaudio pulseaudio-utils xvfb xauth x11-utils python3-xlib openbox
   pipewire-bin pipewire-pulse wireplumber dbus-daemon
   desktop-file-utils appstream dpkg-dev
@@ -19,7 +19,7 @@ packages=(
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libxtst-dev libsdl2-mixer-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
-    python3-matplotlib stress-ng)
+    python3-matplotlib stress-ng libqm-dsp-dev libsoundtouch-dev)
 fi
 
 missing=()
