@@ -4,6 +4,7 @@
 #include "gui/controls/TFlatEdit.h"
 #include "gui/previewer/Tplaybackfrm.h"
 #include "gui/recorder/TForm1.h"
+#include "gui/takes/OpenTakeWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -63,6 +64,21 @@ Project1::Project1(Dialogs& dialogs, const PlayerFactory& makePlayer,
                      }));
     m_playbackfrm->addAction(editChart);
     m_playbackfrm->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Beside them on both, the kept takes, one of which opens in the editor with its music.
+    for (QWidget* window :
+         {static_cast<QWidget*>(m_form1.get()), static_cast<QWidget*>(m_playbackfrm.get())}) {
+        auto* openTake = new QAction(QString::fromUtf8(gui::kOpenTakeTitle), window);
+        QObject::connect(openTake, &QAction::triggered, window, GuardedSlot([this, window] {
+                             gui::ShowOpenTake(*window, m_takesFolder, m_dialogs,
+                                               [this](const StepList& steps, const QString& music) {
+                                                   QWidget* shown =
+                                                       gui::OpenTakeIn(editor(), steps, music);
+                                                   showEditor();
+                                                   return shown;
+                                               });
+                         }));
+        window->addAction(openTake);
+    }
 
     // Closing the recorder ends the program, and with it an open editor: the editor settles its
     // unsaved changes first, and when the author cancels that, the recorder stays open.
@@ -87,17 +103,26 @@ void Project1::setWaveformSource(ChartEditorWindow::WaveformSource source) {
     }
 }
 
-void Project1::editSteps(const StepList& steps, const QString& music) {
+ChartEditorWindow& Project1::editor() {
     if (!m_editor) {
         m_editor = std::make_unique<ChartEditorWindow>(m_makePlayer(), m_dialogs);
         m_editor->setAttribute(Qt::WA_QuitOnClose, false);
         m_editor->setWaveformSource(m_waveforms);
         Centre(*m_editor);
     }
-    m_editor->openSteps(steps, music);
+    return *m_editor;
+}
+
+void Project1::showEditor() {
     m_editor->show();
     m_editor->raise();
     m_editor->activateWindow();
+}
+
+bool Project1::editSteps(const StepList& steps, const QString& music) {
+    const bool opened = editor().openSteps(steps, music);
+    showEditor();
+    return opened;
 }
 
 Project1::~Project1() = default;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace zuvalo::gui {
 class Dialogs;
@@ -24,7 +25,8 @@ namespace zuvalo::app {
 // first), and shows the recorder centred on the screen. Closing the recorder
 // ends the event loop; closing the previewer only hides it. A right click on either window offers
 // the chart editor: "Edit Take" on the recorder (its step list and music file), "Edit Chart" on
-// the previewer (its chart and track); the editor is made the first time it is asked for. Closing
+// the previewer (its chart and track), and on both "Open Take…" (a kept take with its music);
+// the editor is made the first time it is asked for. Closing
 // the recorder closes an open editor first, which asks about its unsaved changes; cancelled
 // there, the recorder stays open. The
 // application title is set by the caller before this is made (it names the application object).
@@ -47,9 +49,12 @@ public:
 
     // Where the chart editor's waveforms come from (ComputeWaveform in the program).
     void setWaveformSource(gui::ChartEditorWindow::WaveformSource source);
+    // The take journal's folder, which "Open Take…" lists (empty: there is none).
+    void setTakesFolder(const std::string& folder) { m_takesFolder = folder; }
     // Shows the chart editor on `steps` (a chart not saved anywhere yet) and `music` (empty:
-    // none), after it asks about unsaved changes of the chart it had.
-    void editSteps(const StepList& steps, const QString& music);
+    // none), after it asks about unsaved changes of the chart it had. False when the author kept
+    // that chart.
+    bool editSteps(const StepList& steps, const QString& music);
     gui::ChartEditorWindow* chartEditor() { return m_editor.get(); }
 
     gui::TForm1& Form1() { return *m_form1; }
@@ -57,6 +62,11 @@ public:
     display::FrameClock& frameClock() { return *m_frameClock; }
 
 private:
+    // The chart editor, made the first time it is asked for.
+    gui::ChartEditorWindow& editor();
+    // Shows it in front.
+    void showEditor();
+
     // Lets the recorder close only when `allowClose` agrees.
     class CloseGuard : public QObject {
     public:
@@ -69,6 +79,7 @@ private:
     gui::Dialogs& m_dialogs;
     PlayerFactory m_makePlayer;
     gui::ChartEditorWindow::WaveformSource m_waveforms;
+    std::string m_takesFolder;
     std::unique_ptr<gui::ChartEditorWindow> m_editor;
     std::unique_ptr<gui::TForm1> m_form1;
     std::unique_ptr<gui::Tplaybackfrm> m_playbackfrm;

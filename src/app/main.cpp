@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     }
     Project1 project(dialogs, [] { return CreateMediaPlayer(); });
     project.Form1().recorder().setTakeLog(&takeJournal);
+    project.setTakesFolder(takesFolder);
     project.setWaveformSource(waveforms);
     project.setStartFiles(request.musicFile, request.outputFile);
     project.show();

@@ -1,4 +1,5 @@
 #include "fakes/FakeDialogs.h"
+#include "fakes/ScratchTakes.h"
 #include "fakes/ScriptablePlayer.h"
 #include "fakes/WindowTestMain.h"
 
@@ -9,6 +10,7 @@
 #include "gui/editor/TimelineView.h"
 #include "gui/previewer/Tplaybackfrm.h"
 #include "gui/recorder/TForm1.h"
+#include "gui/takes/OpenTakeWindow.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -18,8 +20,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 
 using namespace zuvalo;
@@ -102,6 +106,63 @@ private slots:
         QCOMPARE(project.chartEditor(), editor);
         QVERIFY(editor->chartEditor().notes().empty());
         QVERIFY(!editor->chartEditor().dirty());
+    }
+
+    // Beside the editor's entry, both context menus offer the kept takes; the one chosen opens
+    // in the editor with its music, or without it when it is gone, and a message says so.
+    void openTakeIsInBothContextMenus() {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const std::string folder = QFile::encodeName(root.filePath("takes")).toStdString();
+        const std::string music = QFile::encodeName(root.filePath("song.ogg")).toStdString();
+        std::ofstream(music) << "music";
+        WriteScratchTake(
+            folder, "20261215-160503-123_song", {"L 100", "A 250", "Q 7"},
+            ScratchSidecar(music, "2026-12-15T16:05:03.123Z", journal::TakeEnd::Escape));
+        WriteScratchTake(folder, "20261215-170000-000_gone", {"B 5"},
+                         ScratchSidecar(music + ".gone", "2026-12-15T17:00:00.000Z",
+                                        journal::TakeEnd::EndOfSong));
+        m_dialogs.messages.clear();
+        m_dialogs.messageParents.clear();
+
+        Project1 project(m_dialogs, fakePlayers());
+        project.setTakesFolder(folder);
+        project.show();
+        const auto texts = [](const QWidget& window) {
+            QStringList found;
+            for (const QAction* a : window.actions()) {
+                found << a->text();
+            }
+            return found;
+        };
+        const QString openTake = QStringLiteral("Open Take\u2026");
+        QCOMPARE(texts(project.Form1()), (QStringList{"Edit Take", openTake}));
+        QCOMPARE(texts(project.playbackfrm()), (QStringList{"Edit Chart", openTake}));
+
+        project.Form1().actions().at(1)->trigger();
+        auto* fromRecorder = project.Form1().findChild<OpenTakeWindow*>();
+        QVERIFY(fromRecorder != nullptr && fromRecorder->isVisible());
+        QTest::keyClick(&fromRecorder->takeList(), Qt::Key_Down); // the older take
+        QTest::keyClick(&fromRecorder->takeList(), Qt::Key_Return);
+        ChartEditorWindow* editor = project.chartEditor();
+        QVERIFY(editor != nullptr && editor->isVisible());
+        QVERIFY(!fromRecorder->isVisible());
+        QCOMPARE(editor->chartEditor().notes().size(), std::size_t{2});
+        QCOMPARE(editor->chartEditor().chart().keptLines().size(), std::size_t{1});
+        QCOMPARE(editor->player().fileName(), music);
+        QVERIFY(editor->player().isOpen());
+        QVERIFY(m_dialogs.messages.isEmpty());
+
+        project.playbackfrm().actions().at(1)->trigger();
+        auto* fromPreviewer = project.playbackfrm().findChild<OpenTakeWindow*>();
+        QVERIFY(fromPreviewer != nullptr && fromPreviewer->isVisible());
+        QTest::keyClick(&fromPreviewer->takeList(), Qt::Key_Return); // the newest
+        QCOMPARE(project.chartEditor(), editor);
+        QCOMPARE(editor->chartEditor().notes().size(), std::size_t{1});
+        QVERIFY(!editor->player().isOpen()); // not the music of the take before
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QVERIFY(m_dialogs.messages[0].contains("gone: it opens without music"));
+        QCOMPARE(m_dialogs.messageParents, QList<QWidget*>{editor});
     }
 
     void closingTheRecorderSettlesTheEditorsUnsavedChangesFirst() {

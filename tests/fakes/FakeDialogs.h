@@ -15,6 +15,7 @@ public:
     std::deque<std::optional<QString>> answers;
     QStringList filters;
     QStringList messages;
+    QList<QWidget*> messageParents; // the window each message was shown over
 
     std::optional<QString> openFile(QWidget*, const QString& filter) override {
         return answer(filter);
@@ -22,7 +23,10 @@ public:
     std::optional<QString> saveFile(QWidget*, const QString& filter) override {
         return answer(filter);
     }
-    void message(QWidget*, const QString& text) override { messages << text; }
+    void message(QWidget* parent, const QString& text) override {
+        messages << text;
+        messageParents << parent;
+    }
 
 private:
     std::optional<QString> answer(const QString& filter) {

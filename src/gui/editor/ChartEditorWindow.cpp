@@ -665,4 +665,14 @@ void ChartEditorWindow::stopWaveform() {
     }
 }
 
+void ChartEditorWindow::closeMusic() {
+    stopPlaying();
+    stopWaveform();
+    m_view->setWaveform(nullptr);
+    m_player->close();
+    m_tickRevision = 0;
+    changed();
+    moveCursor(0);
+}
+
 } // namespace zuvalo::gui

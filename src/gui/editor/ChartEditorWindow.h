@@ -65,6 +65,8 @@ public:
     // Opens a chart held elsewhere (the recorder's take, the previewer's chart), not saved
     // anywhere yet, after asking about unsaved changes; then `music` when it is not empty.
     bool openSteps(const StepList& steps, const QString& music);
+    // Closes the music file and its waveform: the chart is then edited without music.
+    void closeMusic();
     // The files the editor starts on (empty: none; a music file given wins over a take's). A
     // chart that does not exist yet starts empty under that name, saved there by Ctrl+S.
     void openFiles(const QString& chart, const QString& music);
