@@ -12,7 +12,8 @@ namespace zuvalo::bench {
 std::vector<SentKey> SendLaneKeys(unsigned long window, int presses,
                                   const std::function<std::int32_t()>& position,
                                   const std::atomic<bool>& stop, std::chrono::milliseconds period,
-                                  const std::function<double()>& exactPosition) {
+                                  const std::function<double()>& exactPosition,
+                                  std::int32_t lastKeyMs) {
     std::vector<SentKey> sent;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -31,6 +32,9 @@ std::vector<SentKey> SendLaneKeys(unsigned long window, int presses,
         }
         const KeyCode code = XKeysymToKeycode(display, keys[i % 6]);
         const std::int32_t before = position();
+        if (before >= lastKeyMs) {
+            break;
+        }
         const double exactBefore = exactPosition ? exactPosition() : before;
         const Clock::time_point at = Clock::now();
         XTestFakeKeyEvent(display, code, True, CurrentTime);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace zuvalo::bench {
@@ -16,11 +17,13 @@ namespace zuvalo::bench {
 // again once the server has taken it; it must be safe to call from this thread. With a `period`,
 // key-downs are sent on that fixed schedule instead (each held 15-25 ms). Returns what was sent
 // (empty without a display). With `exactPosition`, the unrounded position (ms) is read too,
-// right after each of those readings.
-std::vector<SentKey> SendLaneKeys(unsigned long window, int presses,
-                                  const std::function<std::int32_t()>& position,
-                                  const std::atomic<bool>& stop,
-                                  std::chrono::milliseconds period = std::chrono::milliseconds(0),
-                                  const std::function<double()>& exactPosition = {});
+// right after each of those readings. No key-down is sent once the position read before it has
+// reached `lastKeyMs` (the sending ends there), so keys can be kept clear of the song's end.
+std::vector<SentKey>
+SendLaneKeys(unsigned long window, int presses, const std::function<std::int32_t()>& position,
+             const std::atomic<bool>& stop,
+             std::chrono::milliseconds period = std::chrono::milliseconds(0),
+             const std::function<double()>& exactPosition = {},
+             std::int32_t lastKeyMs = std::numeric_limits<std::int32_t>::max());
 
 } // namespace zuvalo::bench

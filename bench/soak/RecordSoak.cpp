@@ -1,7 +1,8 @@
 // A long recording in the real recorder window with the take journal writing: ten lane key
 // presses a second, sent through the X server's test extension, for 30 minutes (or
-// ZUVALO_SOAK_MINUTES) of a 30-minute song; every press is a step and a note that is never
-// removed. Figures:
+// ZUVALO_SOAK_MINUTES) of a 30-minute song, but only while the song has at least a second left
+// (the end of the song ends the recording, and a key sent after it would be lost to that race,
+// not to the program); every press sent is a step and a note that is never removed. Figures:
 // - soak.record_30min.rss_growth_mb: resident memory at the end less at the capture's start,
 //   beside soak.record_30min.sprites_mb, the heap the same number of notes takes by itself;
 // - soak.record_30min.key_to_step_error_p99_ms.last_minute (and .first_minute): how far a
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     const double minutes = soak::SoakMinutes();
     const int presses = static_cast<int>(minutes * 600);
     constexpr int kPerMinute = 600;
+    constexpr std::int32_t kSongLeftMs = 1000; // no key is sent with less of the song left
 
     std::string state = (std::filesystem::temp_directory_path() / "zuvalo-soak-XXXXXX").string();
     if (::mkdtemp(state.data()) == nullptr) {
@@ -78,11 +80,12 @@ int main(int argc, char** argv) {
             return;
         }
         rssStart = soak::ResidentMb();
-        sender = std::thread([&] {
+        const std::int32_t lastKeyMs = form.MediaPlayer1->length() - kSongLeftMs;
+        sender = std::thread([&, lastKeyMs] {
             const MediaPlayer& player = *form.MediaPlayer1;
             sent = SendLaneKeys(
                 window, presses, [&] { return player.position(); }, stop,
-                std::chrono::milliseconds(100));
+                std::chrono::milliseconds(100), {}, lastKeyMs);
             QMetaObject::invokeMethod(&app, [&] {
                 rssEnd = soak::ResidentMb();
                 QApplication::exit(0);
@@ -103,10 +106,13 @@ int main(int argc, char** argv) {
     if (status != 0) {
         return status;
     }
+    // Every key sent in time is a step.
     const StepList& steps = form.stepList();
+    std::printf("  sent %zu of %d keys in time, recorded %zu\n", sent.size(), presses,
+                steps.size());
     if (steps.size() != sent.size() || sent.size() < 2 * kPerMinute) {
-        std::cerr << "bench_soak_record: sent " << sent.size() << " keys, recorded " << steps.size()
-                  << "\n";
+        std::cerr << "bench_soak_record: sent " << sent.size() << " keys in time, recorded "
+                  << steps.size() << "\n";
         return 1;
     }
     const auto errorP99 = [&](std::size_t first, std::size_t count) {
