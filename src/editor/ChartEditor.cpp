@@ -2,8 +2,11 @@
 
 #include "stepdata/Lanes.h"
 #include "stepdata/StepFile.h"
+#include "tempo/TempoFile.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <unordered_map>
@@ -50,7 +53,27 @@ void ChartEditor::load(Chart chart, std::string fileName) {
     m_focus = 0;
     m_dragging = false;
     m_dragOrigin.clear();
+    m_tempo = tempo::TempoMap();
+    m_savedTempo = m_tempo;
+    m_savedTempoName.clear();
     changed();
+}
+
+void ChartEditor::loadTempoBeside() {
+    m_tempo = tempo::TempoMap();
+    m_savedTempo = m_tempo;
+    m_savedTempoName.clear();
+    changed();
+    if (m_fileName.empty()) {
+        return;
+    }
+    const std::string name = tempo::TempoFileNameFor(m_fileName);
+    m_savedTempoName = name; // a file that cannot be read is not written over unasked
+    if (auto map = tempo::LoadTempoFile(name)) {
+        m_tempo = std::move(*map);
+        m_savedTempo = m_tempo;
+        changed();
+    }
 }
 
 // --- Selection ---
@@ -255,6 +278,9 @@ void ChartEditor::apply(const Command& command, bool forward) {
             removeNotes(command.notes);
         }
         break;
+    case Command::Kind::Tempo:
+        m_tempo = forward ? command.mapAfter : command.mapBefore;
+        break;
     }
     changed();
 }
@@ -325,7 +351,7 @@ bool ChartEditor::replaceRange(std::int32_t fromMs, std::int32_t toMs,
     for (const Press& press : presses) {
         if (inside(press.timeMs)) {
             command.added.push_back(
-                Note{press.timeMs, 0,
+                Note{snapped(press.timeMs), 0,
                      static_cast<std::uint8_t>(std::clamp(press.lane, 0, kLaneCount - 1)), false});
         }
     }
@@ -397,10 +423,11 @@ bool ChartEditor::moveSelectedLanes(int direction) {
     return true;
 }
 
-void ChartEditor::beginDrag() {
+void ChartEditor::beginDrag(std::uint32_t grabbedId) {
     m_openNudge = false;
     m_dragOrigin = selectedPlacements();
     m_dragging = !m_dragOrigin.empty();
+    m_dragGrabbed = grabbedId;
 }
 
 void ChartEditor::dragTo(std::int64_t deltaMs, int deltaLanes) {
@@ -415,6 +442,16 @@ void ChartEditor::dragTo(std::int64_t deltaMs, int deltaLanes) {
         times.push_back(placement.timeMs);
         lowest = std::min<int>(lowest, placement.lane);
         highest = std::max<int>(highest, placement.lane);
+    }
+    if (m_snap && !m_tempo.empty()) {
+        const auto grabbed =
+            std::find_if(m_dragOrigin.begin(), m_dragOrigin.end(),
+                         [this](const Placement& p) { return p.id == m_dragGrabbed; });
+        const std::int64_t from =
+            (grabbed != m_dragOrigin.end() ? *grabbed : m_dragOrigin.front()).timeMs;
+        const auto target = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(from + deltaMs, INT32_MIN, INT32_MAX));
+        deltaMs = std::int64_t{snapped(target)} - from;
     }
     const std::int64_t delta = ClampDelta(times, deltaMs);
     const int lanes = std::clamp(deltaLanes, -lowest, kLaneCount - 1 - highest);
@@ -477,8 +514,151 @@ bool ChartEditor::laneKeyDown(int keyCode, std::int32_t instantMs) {
     if (lane == nullptr) {
         return false;
     }
-    addNote(lane->indicator - 1, instantMs);
+    addNote(lane->indicator - 1, snapped(instantMs));
     return true;
+}
+
+bool ChartEditor::moveTo(std::vector<Placement> before, std::vector<Placement> after) {
+    m_openNudge = false;
+    bool moved = false;
+    for (std::size_t i = 0; i < before.size() && !moved; ++i) {
+        moved = before[i].timeMs != after[i].timeMs || before[i].lane != after[i].lane;
+    }
+    if (!moved) {
+        return false;
+    }
+    Command command;
+    command.before = std::move(before);
+    command.after = std::move(after);
+    place(command.after);
+    changed();
+    push(std::move(command));
+    return true;
+}
+
+bool ChartEditor::moveSelectedBy(std::int32_t deltaMs) {
+    std::vector<Placement> before = selectedPlacements();
+    std::vector<Placement> after = before;
+    for (Placement& placement : after) {
+        const std::int64_t lowest = std::min(placement.timeMs, kEarliestMs);
+        placement.timeMs = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(std::int64_t{placement.timeMs} + deltaMs, lowest, kLatestMs));
+    }
+    return moveTo(std::move(before), std::move(after));
+}
+
+bool ChartEditor::quantizeSelected(int divisor) {
+    if (m_tempo.empty()) {
+        return false;
+    }
+    std::vector<Placement> before = selectedPlacements();
+    std::vector<Placement> after = before;
+    for (Placement& placement : after) {
+        const std::int32_t lowest = std::min(placement.timeMs, kEarliestMs);
+        std::int32_t time = tempo::SnapMs(m_tempo, placement.timeMs, divisor);
+        if (time < lowest) {
+            // The nearest line lies too early: the first one at or after the note instead.
+            const auto lines = m_tempo.linesBetween(
+                placement.timeMs, placement.timeMs + 60000.0 / tempo::kMinBpm, divisor);
+            time = lines.empty() ? placement.timeMs
+                                 : static_cast<std::int32_t>(std::lround(lines.front().ms));
+            time = std::max(time, lowest);
+        }
+        placement.timeMs = time;
+    }
+    return moveTo(std::move(before), std::move(after));
+}
+
+ChartEditor::OnsetSnap ChartEditor::snapSelectedToOnsets(const std::vector<double>& onsetsMs,
+                                                         double windowMs) {
+    std::vector<double> onsets = onsetsMs;
+    if (!std::is_sorted(onsets.begin(), onsets.end())) {
+        std::sort(onsets.begin(), onsets.end());
+    }
+    OnsetSnap result;
+    std::vector<Placement> before;
+    std::vector<Placement> after;
+    // Each lane's notes in order: the one before where it ended up, the one after where it is.
+    std::array<std::vector<std::size_t>, kLaneCount> lanes;
+    for (std::size_t i = 0; i < notes().size(); ++i) {
+        lanes[notes()[i].lane].push_back(i);
+    }
+    for (const auto& lane : lanes) {
+        std::optional<std::int32_t> previous;
+        for (std::size_t k = 0; k < lane.size(); ++k) {
+            const Note& note = notes()[lane[k]];
+            std::int32_t time = note.timeMs;
+            if (note.selected) {
+                const auto later = std::lower_bound(onsets.begin(), onsets.end(),
+                                                    static_cast<double>(note.timeMs));
+                std::optional<double> nearest;
+                if (later != onsets.end()) {
+                    nearest = *later;
+                }
+                if (later != onsets.begin() &&
+                    (!nearest || note.timeMs - *(later - 1) <= *nearest - note.timeMs)) {
+                    nearest = *(later - 1);
+                }
+                std::optional<std::int32_t> target;
+                if (nearest && std::abs(*nearest - note.timeMs) <= windowMs) {
+                    const double rounded = std::floor(*nearest + 0.5);
+                    if (rounded >= std::min<double>(kEarliestMs, note.timeMs) &&
+                        rounded <= kLatestMs) {
+                        target = static_cast<std::int32_t>(rounded);
+                    }
+                }
+                const bool clear = target && (!previous || *target > *previous) &&
+                                   (k + 1 == lane.size() || *target < notes()[lane[k + 1]].timeMs);
+                if (clear && *target != note.timeMs) {
+                    before.push_back(Placement{note.id, note.timeMs, note.lane});
+                    after.push_back(Placement{note.id, *target, note.lane});
+                    time = *target;
+                    ++result.moved;
+                } else {
+                    ++result.stayed;
+                }
+            }
+            previous = time;
+        }
+    }
+    moveTo(std::move(before), std::move(after));
+    return result;
+}
+
+std::int32_t ChartEditor::snapped(std::int32_t timeMs) const {
+    return m_snap && !m_tempo.empty() ? tempo::SnapMs(m_tempo, timeMs, m_divisor) : timeMs;
+}
+
+bool ChartEditor::setTempoMap(tempo::TempoMap map) {
+    if (map == m_tempo) {
+        return false;
+    }
+    cancelDrag();
+    m_openNudge = false;
+    Command command;
+    command.kind = Command::Kind::Tempo;
+    command.mapBefore = m_tempo;
+    command.mapAfter = std::move(map);
+    apply(command, true);
+    push(std::move(command));
+    return true;
+}
+
+bool ChartEditor::setTempoSegment(std::size_t index, const tempo::TempoSegment& segment) {
+    std::vector<tempo::TempoSegment> segments = m_tempo.segments();
+    if (index >= segments.size()) {
+        return false;
+    }
+    segments[index] = segment;
+    return setTempoMap(tempo::TempoMap(std::move(segments)));
+}
+
+bool ChartEditor::addTempoSegmentAt(double ms) {
+    return setTempoMap(m_tempo.splitAt(ms));
+}
+
+bool ChartEditor::removeTempoSegmentAt(double ms) {
+    return setTempoMap(m_tempo.withoutSegmentAt(ms));
 }
 
 bool ChartEditor::undo() {
@@ -528,6 +708,12 @@ void ChartEditor::save(const std::string& fileName, const WriteFunction& write) 
     }
     m_fileName = fileName;
     m_savedSerial = topSerial();
+    const std::string tempoName = tempo::TempoFileNameFor(fileName);
+    if (m_tempo != m_savedTempo || (tempoName != m_savedTempoName && !m_tempo.empty())) {
+        tempo::SaveTempoFile(m_tempo, tempoName, write);
+    }
+    m_savedTempo = m_tempo;
+    m_savedTempoName = tempoName;
 }
 
 std::string EditorTitle(const std::string& fileName, bool dirty) {

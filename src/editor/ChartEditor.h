@@ -2,6 +2,8 @@
 
 #include "editor/Chart.h"
 #include "stepdata/StepFile.h"
+#include "tempo/Grid.h"
+#include "tempo/TempoMap.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,25 +19,32 @@ enum class ClickMode {
     Extend,  // Shift: every note from the last clicked one to this one joins the selection
 };
 
-// The editing of one chart: selection, edits, an undo stack without limit, the tick schedule,
-// saving and the dirty state. Every edit changes the notes of the selection (or adds one) and is
-// one undo step; a drag and a held nudge are one step each. Selection is not part of the undo
-// history. No Qt; UI thread.
+// The editing of one chart: selection, edits, the chart's tempo map and grid, an undo stack
+// without limit, the tick schedule, saving and the dirty state. Every edit changes the notes of
+// the selection (or adds one) or the tempo map and is one undo step; a drag and a held nudge are
+// one step each. Selection, the divisor and snap are not part of the undo history. No Qt; UI
+// thread.
 class ChartEditor {
 public:
     ChartEditor() = default;
 
-    // Starts over with `chart`, read from `fileName` (empty: not saved anywhere yet); clean, with
-    // no undo history.
+    // Starts over with `chart`, read from `fileName` (empty: not saved anywhere yet), and an
+    // empty tempo map; clean, with no undo history.
     void load(Chart chart, std::string fileName);
+    // Right after load(): reads the tempo map kept beside the chart (tempo::TempoFileNameFor),
+    // when there is one. Throws Error (for a bad line with its number) and keeps the empty map
+    // when it cannot be read; the chart stays as loaded, and the file is not written over until
+    // the map is changed.
+    void loadTempoBeside();
 
     const Chart& chart() const { return m_chart; }
     const std::vector<Note>& notes() const { return m_chart.notes(); }
     const std::string& fileName() const { return m_fileName; }
 
-    // Unsaved changes: the chart differs from the one last loaded or saved.
-    bool dirty() const { return topSerial() != m_savedSerial; }
-    // Counts every change of the notes (edits, undo, redo, load), for views that cache them.
+    // Unsaved changes: the chart or its tempo map differs from the one last loaded or saved.
+    bool dirty() const { return topSerial() != m_savedSerial || m_tempo != m_savedTempo; }
+    // Counts every change of the notes or the map (edits, undo, redo, load), for views that
+    // cache them.
     std::uint64_t revision() const { return m_revision; }
 
     // --- Selection ---
@@ -64,7 +73,9 @@ public:
     bool moveSelectedLanes(int direction);
     // A drag of the selection: begin, any number of moves relative to where it began (clamped
     // to the time range and the six lanes), then end (one undo step) or cancel (back as it was).
-    void beginDrag();
+    // With snap on, the time moved is the one that puts the grabbed note (`grabbedId`, 0: the
+    // selection's first) on its nearest grid line.
+    void beginDrag(std::uint32_t grabbedId = 0);
     void dragTo(std::int64_t deltaMs, int deltaLanes);
     bool endDrag();
     void cancelDrag();
@@ -72,7 +83,7 @@ public:
     // Adds a note (not selected), after any other note at the same time. Returns its id.
     std::uint32_t addNote(int lane, std::int32_t timeMs);
     // A key pressed while playing: a lane key adds a note at `instantMs`, the player's position
-    // at the key's own instant. Returns whether the key was a lane key.
+    // at the key's own instant (snapped, with snap on). Returns whether the key was a lane key.
     bool laneKeyDown(int keyCode, std::int32_t instantMs);
     // A lane and a song time, as a press of a lane key makes a note.
     struct Press {
@@ -82,8 +93,48 @@ public:
     // Replaces the notes with fromMs <= time < toMs by notes at `presses` (in any order; those
     // outside that range are left out), as one undo step. Notes outside the range never change;
     // lines kept after a removed note move to the nearest note before it that stays. Returns
-    // whether anything changed (an empty range with no presses changes nothing).
+    // whether anything changed (an empty range with no presses changes nothing). With snap on,
+    // each press inside the range lands on its nearest grid line.
     bool replaceRange(std::int32_t fromMs, std::int32_t toMs, const std::vector<Press>& presses);
+    // Moves every selected note `deltaMs` later (negative: earlier), each on its own held to
+    // kEarliestMs..kLatestMs, e.g. the author's own lateness taken off a take. One undo step.
+    bool moveSelectedBy(std::int32_t deltaMs);
+    // Puts each selected note on its nearest grid line at `divisor`, the line's time rounded to
+    // the nearest ms (never below kEarliestMs, or below the note's own time when it is read below
+    // it). One undo step; nothing without a map.
+    bool quantizeSelected(int divisor);
+    // How many selected notes an onset snap moved, and how many stayed where they were.
+    struct OnsetSnap {
+        std::size_t moved = 0;
+        std::size_t stayed = 0;
+    };
+    // Moves each selected note to the nearest of `onsetsMs` (song ms, fractional, in any order)
+    // within +-windowMs, rounded to the nearest ms. Of two onsets equally near, the earlier one
+    // (a press comes after the sound it answers). A note never reaches or passes a neighbour in
+    // its own lane (the one before where it has moved to, the one after where it was): then it
+    // stays, as does a note with no onset in reach. One undo step when any note moved.
+    OnsetSnap snapSelectedToOnsets(const std::vector<double>& onsetsMs, double windowMs = 30.0);
+
+    // --- Beat grid ---
+    const tempo::TempoMap& tempoMap() const { return m_tempo; }
+    // Replaces the map (e.g. with one found from the music and the notes). One undo step;
+    // returns whether the map changed.
+    bool setTempoMap(tempo::TempoMap map);
+    // Replaces the segment at `index` (its first beat, tempo and beats per bar, as the tempo
+    // window edits them). One undo step; false for no such segment or no change.
+    bool setTempoSegment(std::size_t index, const tempo::TempoSegment& segment);
+    // A segment added at the beat line nearest to `ms` (tempo::TempoMap::splitAt), or the
+    // segment in force at `ms` removed. One undo step each.
+    bool addTempoSegmentAt(double ms);
+    bool removeTempoSegmentAt(double ms);
+    // The grid's divisor (lines a beat; tempo::kStartDivisor at start) and whether notes added
+    // by lane keys or dragged land on the grid (off at start). Neither is an edit.
+    int divisor() const { return m_divisor; }
+    void setDivisor(int divisor) { m_divisor = divisor; }
+    bool snap() const { return m_snap; }
+    void setSnap(bool on) { m_snap = on; }
+    // `timeMs` on the nearest grid line at the divisor when snap is on and there is a map.
+    std::int32_t snapped(std::int32_t timeMs) const;
 
     bool canUndo() const { return !m_undo.empty(); }
     bool canRedo() const { return !m_redo.empty(); }
@@ -94,7 +145,10 @@ public:
     std::vector<std::int32_t> tickTimes() const;
 
     // Writes the chart to `fileName` (the step file writer: atomic, CR LF) and makes it the
-    // chart's file; clean afterwards. Throws Error and changes nothing when it cannot.
+    // chart's file, then its tempo map beside it when the map changed since it was read or
+    // written there (or the name is new and there is a map); clean afterwards. Throws Error when
+    // it cannot: nothing changes when the chart could not be written; when only the map could
+    // not, the chart is saved and the map stays unsaved.
     void save(const std::string& fileName);
     // `write` (tests): the writing call to use, empty for the system's own.
     void save(const std::string& fileName, const WriteFunction& write);
@@ -111,13 +165,15 @@ private:
         std::uint32_t to;
     };
     struct Command {
-        enum class Kind { Move, Add, Replace }; // a delete is a replacement by nothing
+        enum class Kind { Move, Add, Replace, Tempo }; // a delete is a replacement by nothing
         Kind kind = Kind::Move;
         std::vector<Placement> before; // Move
         std::vector<Placement> after;  // Move
         std::vector<Note> notes;       // Replace: the notes removed; Add: the note added
         std::vector<Note> added;       // Replace: the notes put in their place
         std::vector<Reanchor> reanchors;
+        tempo::TempoMap mapBefore; // Tempo
+        tempo::TempoMap mapAfter;  // Tempo
         std::uint64_t serial = 0;
     };
 
@@ -134,6 +190,8 @@ private:
     template <typename Removed> std::vector<Reanchor> reanchorsFor(Removed removed) const;
     void changed();
     void selectOnly(std::size_t index);
+    // Places the selection at `after` (same notes as `before`) as one undo step, if it differs.
+    bool moveTo(std::vector<Placement> before, std::vector<Placement> after);
 
     Chart m_chart;
     std::string m_fileName;
@@ -147,6 +205,12 @@ private:
     std::uint32_t m_focus = 0;  // the note last reached by Tab / Shift+Tab
     bool m_dragging = false;
     std::vector<Placement> m_dragOrigin;
+    std::uint32_t m_dragGrabbed = 0;
+    tempo::TempoMap m_tempo;
+    tempo::TempoMap m_savedTempo; // as last read or written beside the chart
+    std::string m_savedTempoName; // where it was (empty: nowhere)
+    int m_divisor = tempo::kStartDivisor;
+    bool m_snap = false;
 };
 
 // The window title: "Chart Editor", then " - " and the chart's file name (no folder) when it

@@ -252,6 +252,12 @@ void SaveStepFile(const StepList& list, const std::string& fileName) {
 }
 
 void SaveStepFile(const StepList& list, const std::string& fileName, const WriteFunction& write) {
+    SaveTextFile(BuildText(list), fileName, write);
+}
+
+void SaveTextFile(const std::string& text, const std::string& fileName,
+                  const WriteFunction& chosenWrite) {
+    const WriteFunction write = chosenWrite ? chosenWrite : WriteFunction(PlainWrite);
     if (fileName.empty()) {
         ThrowCannotCreate(fileName, ENOENT);
     }
@@ -275,7 +281,7 @@ void SaveStepFile(const StepList& list, const std::string& fileName, const Write
     if (fd < 0) {
         const int error = errno;
         if (target.exists) {
-            WriteInPlace(BuildText(list), fileName, target.path, error, write);
+            WriteInPlace(text, fileName, target.path, error, write);
             return;
         }
         ThrowCannotCreate(fileName, error);
@@ -293,7 +299,6 @@ void SaveStepFile(const StepList& list, const std::string& fileName, const Write
     }
     ::fchmod(temp.fd(), mode);
 
-    const std::string text = BuildText(list);
     if (!WriteAll(write, temp.fd(), text) || ::fsync(temp.fd()) != 0 || temp.closeFd() != 0) {
         throw Error("Stream write error");
     }

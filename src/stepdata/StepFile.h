@@ -35,6 +35,11 @@ using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_
 void SaveStepFile(const StepList& list, const std::string& fileName);
 void SaveStepFile(const StepList& list, const std::string& fileName, const WriteFunction& write);
 
+// Writes `text` as it stands to `fileName` by the same rules as SaveStepFile (atomic, links
+// followed, only a regular file replaced), for the other files kept beside a chart. An empty
+// `write` is the system's own.
+void SaveTextFile(const std::string& text, const std::string& fileName, const WriteFunction& write);
+
 // Replaces `list` with the lines of the file (see StepTextSplitter). Only a regular file is read,
 // and opening never waits (a named pipe without a writer fails at once). Throws
 // Error("Cannot open file "<full path>". <reason>") and leaves `list` unchanged when the file
