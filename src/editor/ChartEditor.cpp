@@ -554,17 +554,8 @@ bool ChartEditor::quantizeSelected(int divisor) {
     std::vector<Placement> before = selectedPlacements();
     std::vector<Placement> after = before;
     for (Placement& placement : after) {
-        const std::int32_t lowest = std::min(placement.timeMs, kEarliestMs);
-        std::int32_t time = tempo::SnapMs(m_tempo, placement.timeMs, divisor);
-        if (time < lowest) {
-            // The nearest line lies too early: the first one at or after the note instead.
-            const auto lines = m_tempo.linesBetween(
-                placement.timeMs, placement.timeMs + 60000.0 / tempo::kMinBpm, divisor);
-            time = lines.empty() ? placement.timeMs
-                                 : static_cast<std::int32_t>(std::lround(lines.front().ms));
-            time = std::max(time, lowest);
-        }
-        placement.timeMs = time;
+        placement.timeMs = std::max(tempo::SnapMs(m_tempo, placement.timeMs, divisor),
+                                    std::min(placement.timeMs, kEarliestMs));
     }
     return moveTo(std::move(before), std::move(after));
 }
@@ -730,16 +721,7 @@ std::string EditorTitle(const std::string& fileName, bool dirty) {
 }
 
 std::string SaveAsName(const std::string& chosen) {
-    const std::string suffix = "." + std::string(kStepFileSuffix);
-    if (chosen.size() > suffix.size()) {
-        std::string end = chosen.substr(chosen.size() - suffix.size());
-        std::transform(end.begin(), end.end(), end.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (end == suffix) {
-            return chosen;
-        }
-    }
-    return StepFileNameFor(chosen);
+    return HasStepFileSuffix(chosen) ? chosen : StepFileNameFor(chosen);
 }
 
 } // namespace zuvalo::editor

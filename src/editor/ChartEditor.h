@@ -100,8 +100,8 @@ public:
     // kEarliestMs..kLatestMs, e.g. the author's own lateness taken off a take. One undo step.
     bool moveSelectedBy(std::int32_t deltaMs);
     // Puts each selected note on its nearest grid line at `divisor`, the line's time rounded to
-    // the nearest ms (never below kEarliestMs, or below the note's own time when it is read below
-    // it). One undo step; nothing without a map.
+    // the nearest ms (a line before kEarliestMs: kEarliestMs; a note read below it is not moved
+    // further down). One undo step; nothing without a map.
     bool quantizeSelected(int divisor);
     // How many selected notes an onset snap moved, and how many stayed where they were.
     struct OnsetSnap {
@@ -217,8 +217,8 @@ private:
 // has one, then "*" while there are unsaved changes.
 std::string EditorTitle(const std::string& fileName, bool dirty);
 
-// The name Save As writes to: the chosen name with ".zvl" appended, unless it ends in ".zvl"
-// already (any case).
+// The name Save As writes to: the chosen name with ".zvl" appended, unless it has that ending
+// already (HasStepFileSuffix).
 std::string SaveAsName(const std::string& chosen);
 
 } // namespace zuvalo::editor

@@ -2,6 +2,8 @@
 
 #include "base/Error.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -364,6 +366,20 @@ void LoadStepFile(const std::string& fileName, StepList& list, std::size_t maxBy
 
 std::string StepFileNameFor(const std::string& chosen) {
     return chosen + "." + std::string(kStepFileSuffix);
+}
+
+bool HasStepFileSuffix(const std::string& fileName) {
+    std::string suffix(1, '.');
+    suffix += kStepFileSuffix;
+    const std::size_t slash = fileName.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (fileName.size() <= nameStart + suffix.size()) {
+        return false;
+    }
+    return std::equal(suffix.rbegin(), suffix.rend(), fileName.rbegin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
 }
 
 bool IsExistingFile(const std::string& fileName) {

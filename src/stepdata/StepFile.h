@@ -17,6 +17,10 @@ inline constexpr std::string_view kStepFileSuffix = "zvl";
 // ".zvl" appended, always (a chosen "song.zvl" becomes "song.zvl.zvl").
 std::string StepFileNameFor(const std::string& chosen);
 
+// Whether the name (the part after the last '/') is longer than ".zvl" and ends with it, in any
+// case.
+bool HasStepFileSuffix(const std::string& fileName);
+
 // Whether `fileName` names an existing regular file (links followed). Never throws.
 bool IsExistingFile(const std::string& fileName);
 

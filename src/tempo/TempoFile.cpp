@@ -2,9 +2,7 @@
 
 #include "base/Error.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -72,19 +70,11 @@ template <typename Number> bool ParseNumber(std::string_view text, Number& value
 } // namespace
 
 std::string TempoFileNameFor(const std::string& chartFileName) {
-    const std::string suffix = "." + std::string(kStepFileSuffix);
-    const std::size_t slash = chartFileName.find_last_of('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    if (chartFileName.size() > nameStart + suffix.size()) {
-        std::string end = chartFileName.substr(chartFileName.size() - suffix.size());
-        std::transform(end.begin(), end.end(), end.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (end == suffix) {
-            return chartFileName.substr(0, chartFileName.size() - suffix.size()) +
-                   std::string(kTempoSuffix);
-        }
-    }
-    return chartFileName + std::string(kTempoSuffix);
+    const std::string stem =
+        HasStepFileSuffix(chartFileName)
+            ? chartFileName.substr(0, chartFileName.size() - kStepFileSuffix.size() - 1)
+            : chartFileName;
+    return stem + std::string(kTempoSuffix);
 }
 
 std::string FormatTempoText(const TempoMap& map) {
