@@ -40,6 +40,12 @@ std::int64_t ClampDelta(const std::vector<std::int32_t>& times, std::int64_t del
     return std::clamp(deltaMs, -down, up);
 }
 
+// A note time on its nearest grid line, held at kEarliestMs (a note read below it is not moved
+// further down).
+std::int32_t GridTime(const tempo::TempoMap& map, std::int32_t timeMs, int divisor) {
+    return std::max(tempo::SnapMs(map, timeMs, divisor), std::min(timeMs, kEarliestMs));
+}
+
 } // namespace
 
 void ChartEditor::load(Chart chart, std::string fileName) {
@@ -554,8 +560,7 @@ bool ChartEditor::quantizeSelected(int divisor) {
     std::vector<Placement> before = selectedPlacements();
     std::vector<Placement> after = before;
     for (Placement& placement : after) {
-        placement.timeMs = std::max(tempo::SnapMs(m_tempo, placement.timeMs, divisor),
-                                    std::min(placement.timeMs, kEarliestMs));
+        placement.timeMs = GridTime(m_tempo, placement.timeMs, divisor);
     }
     return moveTo(std::move(before), std::move(after));
 }
@@ -617,7 +622,7 @@ ChartEditor::OnsetSnap ChartEditor::snapSelectedToOnsets(const std::vector<doubl
 }
 
 std::int32_t ChartEditor::snapped(std::int32_t timeMs) const {
-    return m_snap && !m_tempo.empty() ? tempo::SnapMs(m_tempo, timeMs, m_divisor) : timeMs;
+    return m_snap && !m_tempo.empty() ? GridTime(m_tempo, timeMs, m_divisor) : timeMs;
 }
 
 bool ChartEditor::setTempoMap(tempo::TempoMap map) {

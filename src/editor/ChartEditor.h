@@ -133,7 +133,8 @@ public:
     void setDivisor(int divisor) { m_divisor = divisor; }
     bool snap() const { return m_snap; }
     void setSnap(bool on) { m_snap = on; }
-    // `timeMs` on the nearest grid line at the divisor when snap is on and there is a map.
+    // `timeMs` on the nearest grid line at the divisor (held at kEarliestMs, as quantizeSelected
+    // does) when snap is on and there is a map.
     std::int32_t snapped(std::int32_t timeMs) const;
 
     bool canUndo() const { return !m_undo.empty(); }

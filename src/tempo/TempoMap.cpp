@@ -123,7 +123,7 @@ std::vector<GridLine> TempoMap::linesBetween(double fromMs, double toMs, int div
         const double start = i == 0 ? fromMs : std::max(fromMs, segment.beatMs);
         for (auto j = static_cast<long long>(std::ceil((start - segment.beatMs) / step));; ++j) {
             const double ms = segment.beatMs + static_cast<double>(j) * step;
-            if (ms > toMs || !inSegment(i, ms)) {
+            if (ms > toMs || !inSegment(i, ms) || lines.size() == kMaxLines) {
                 break;
             }
             if (ms < fromMs) {

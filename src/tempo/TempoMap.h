@@ -43,6 +43,8 @@ struct GridLine {
 // gap. An empty map has no grid. Plain value; any thread.
 class TempoMap {
 public:
+    static constexpr std::size_t kMaxLines = 100'000;
+
     TempoMap() = default;
     // Puts the segments in time order; a segment that starts less than 2 * kSameLineMs after the
     // one before is left out, tempi are held to kMinBpm..kMaxBpm and beats per bar to
@@ -62,7 +64,8 @@ public:
     double beatAt(double ms) const;
     double msAt(double beat) const;
 
-    // The grid lines at `divisor` lines a beat with fromMs <= ms <= toMs, in time order.
+    // The grid lines at `divisor` lines a beat with fromMs <= ms <= toMs, in time order; at most
+    // kMaxLines of them (the first ones).
     std::vector<GridLine> linesBetween(double fromMs, double toMs, int divisor) const;
     // The grid line at `divisor` lines a beat nearest to `ms` (the earlier one of two equally
     // near); `ms` itself for an empty map.

@@ -139,6 +139,17 @@ TEST(Snap, OffAtStartAndWithoutAMapNotesLandWhereTheKeyWas) {
     EXPECT_EQ(Text(editor), "A 1060;X 1070;B 1250");
 }
 
+TEST(Snap, ALineBeforeTheSongsStartHoldsTheNoteAtZero) {
+    ChartEditor editor = Editing("");
+    editor.setTempoMap(tempo::TempoMap({{497.0, 120.0, 4}})); // lines at -3 and 497
+    editor.setSnap(true);
+    editor.setDivisor(1);
+    EXPECT_EQ(editor.snapped(1), 0);
+    EXPECT_EQ(editor.snapped(300), 497);
+    editor.setSnap(false);
+    EXPECT_EQ(editor.snapped(1), 1);
+}
+
 TEST(Snap, PunchInPressesLandOnTheGrid) {
     ChartEditor editor = Editing("L 1000;A 2000;X 3000");
     editor.setTempoMap(k120);

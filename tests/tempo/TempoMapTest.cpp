@@ -114,6 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"Reversed", {{0.0, 120.0, 4}}, 1000.0, 0.0, 1, ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
+TEST(TempoMap, AHugeRangeStopsAtTheCap) {
+    const auto lines = TempoMap({{0.0, kMaxBpm, 4}}).linesBetween(0.0, 1e12, 16);
+    ASSERT_EQ(lines.size(), TempoMap::kMaxLines);
+    EXPECT_EQ(lines.front().ms, 0.0);
+}
+
 struct NearestCase {
     const char* name;
     std::vector<TempoSegment> segments;
