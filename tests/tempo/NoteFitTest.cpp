@@ -39,26 +39,26 @@ TEST_P(SimulatedTakeTest, TempoWithinAHundredthOfABeatAMinute) {
     const double firstBeat = shape.firstBeatMs + c.latenessMs;
     const double beats = found.beatAt(firstBeat);
     EXPECT_NEAR(beats, std::round(beats), 8.0 / (60000.0 / c.bpm)) << "within 8 ms of a beat";
-    EXPECT_GT(fit->onGridShare, 0.4); // at least the pressed beats
+    EXPECT_GT(fit->onGridShare, 0.4);      // at least the pressed beats
     EXPECT_NEAR(fit->spreadMs, 13.0, 3.0); // σ 15 ms with the tails beyond 25 ms left out
 }
 
 INSTANTIATE_TEST_SUITE_P(Takes, SimulatedTakeTest,
-                         ::testing::Values(TakeCase{"Mid", 128.0, 90.0, 0.0, false, 1},
-                                           TakeCase{"SlowAndLate", 75.5, 120.0, 40.0, false, 2},
+                         ::testing::Values(TakeCase{"Mid", 128.0, 60.0, 0.0, false, 1},
+                                           TakeCase{"SlowAndLate", 75.5, 60.0, 40.0, false, 2},
                                            TakeCase{"Fast", 200.0, 60.0, 20.0, false, 3},
-                                           TakeCase{"Triplets", 96.0, 90.0, 30.0, true, 4},
-                                           TakeCase{"SlowestTempo", 60.5, 150.0, 10.0, false, 5},
+                                           TakeCase{"Triplets", 96.0, 60.0, 30.0, true, 4},
+                                           TakeCase{"SlowestTempo", 60.5, 75.0, 10.0, false, 5},
                                            TakeCase{"FastestTempo", 239.0, 60.0, 5.0, false, 6},
-                                           TakeCase{"FastTriplets", 170.0, 80.0, 25.0, true, 7}),
+                                           TakeCase{"FastTriplets", 170.0, 60.0, 25.0, true, 7}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(NoteFit, ATempoChangeGivesASecondSegment) {
     fakes::TakeShape shape;
     shape.bpm = 120.0;
-    shape.seconds = 120.0;
+    shape.seconds = 90.0;
     shape.latenessMs = 15.0;
-    shape.changeAtBeat = 120; // a minute in
+    shape.changeAtBeat = 90; // 45 s in
     shape.changedBpm = 140.0;
     const auto take = fakes::SimulateTake(shape, 11);
     const auto fit = FitTempoToNotes(take.timesMs);
