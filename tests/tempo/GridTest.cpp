@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SnapCase{"Eighth", k120, 1240, 2, 1250, -10.0},
                       // 136 BPM: beats 441.18 ms apart; the line's time is rounded.
                       SnapCase{"RoundedDown", {{0.0, 136.0, 4}}, 430, 1, 441, 430 - 60000.0 / 136},
-                      SnapCase{"RoundedUp", {{0.0, 136.0, 4}}, 1300, 2, 1324, 1300 - 180000.0 / 136},
+                      SnapCase{
+                          "RoundedUp", {{0.0, 136.0, 4}}, 1300, 2, 1324, 1300 - 180000.0 / 136},
                       SnapCase{"HalfMsGoesUp", {{0.5, 120.0, 4}}, 480, 1, 501, -20.5},
                       SnapCase{"Backwards", k120, -260, 1, -500, 240.0},
                       SnapCase{"NoMap", {}, 1234, 4, 1234, 0.0}),
