@@ -172,7 +172,7 @@ struct Steady {
 };
 
 std::optional<Steady> FitSteady(const std::vector<double>& t) {
-    if (t.size() < kMinFitNotes) {
+    if (t.size() < kMinFitNotes || t.back() - t.front() < kMinFitSpanMs) {
         return std::nullopt;
     }
     const auto folded = Fold(t);

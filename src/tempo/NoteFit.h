@@ -12,6 +12,8 @@ namespace zuvalo::tempo {
 // The fewest notes a tempo is found from, and how far a note may lie from the fitted grid and
 // still count in the fit (ms).
 inline constexpr std::size_t kMinFitNotes = 16;
+// The shortest stretch of song the notes must cover, in ms (16 beats at kFitMaxBpm).
+inline constexpr double kMinFitSpanMs = 4000.0;
 inline constexpr double kFitOutlierMs = 25.0;
 // The tempi looked for, in BPM.
 inline constexpr double kFitMinBpm = 60.0;
@@ -31,8 +33,8 @@ struct NoteFit {
 // beat) from how the notes fall on it, then a least squares fit of time against beat number,
 // notes beyond kFitOutlierMs dropped and the fit made again. A tempo change shows as the first
 // and the last third of the notes disagreeing; the boundary is where the two grids take over.
-// Nothing for fewer than kMinFitNotes notes or notes with no steady beat. Any thread; a few tens
-// of ms for a 3-minute take.
+// Nothing for fewer than kMinFitNotes notes, notes within less than kMinFitSpanMs, or notes with
+// no steady beat. Any thread; a few tens of ms for a 3-minute take.
 std::optional<NoteFit> FitTempoToNotes(const std::vector<std::int32_t>& timesMs);
 
 // The share of `timesMs` within kFitOutlierMs of the map's grid at `divisor` lines a beat, after

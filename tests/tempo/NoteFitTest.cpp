@@ -91,6 +91,14 @@ TEST(NoteFit, TooFewNotesOrNoSteadyBeatGiveNothing) {
     fifteen.push_back(1000 + 500 * 15);
     EXPECT_TRUE(FitTempoToNotes(fifteen).has_value()); // 16 is enough
 
+    const std::vector<std::int32_t> chord(20, 1000);
+    EXPECT_FALSE(FitTempoToNotes(chord).has_value());
+    std::vector<std::int32_t> short16ths;
+    for (int i = 0; i < 30; ++i) {
+        short16ths.push_back(1000 + 125 * i); // 3.6 s
+    }
+    EXPECT_FALSE(FitTempoToNotes(short16ths).has_value());
+
     std::mt19937 random(7);
     std::uniform_int_distribution<std::int32_t> anywhere(0, 60000);
     std::vector<std::int32_t> scattered;
