@@ -1,0 +1,121 @@
+#include "analysis/MusicSamples.h"
+
+#include "media/Decoder.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <thread>
+
+namespace zuvalo::analysis {
+
+namespace {
+// Frames decoded at a time; the cancel flag is looked at once per block.
+constexpr std::size_t kBlockFrames = 16384;
+// A song this long is decoded in parts side by side, one per core (at most kMaxParts), each by a
+// decoder of its own that seeks to its part.
+constexpr std::int64_t kSplitSeconds = 30;
+constexpr unsigned kMaxParts = 4;
+
+// Frames [first, end) of the song, mixed down into `mono` at the same positions.
+struct Part {
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+    std::int64_t decodedEnd = 0; // where decoding stopped: `end` unless the file gave out
+};
+
+bool Cancelled(const std::atomic<bool>* cancel) {
+    return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+void DecodePart(Decoder& decoder, Part& part, float* mono, const std::atomic<bool>* cancel) {
+    const auto channels = static_cast<std::size_t>(decoder.channels());
+    if (part.first > 0) {
+        decoder.seek(part.first);
+    }
+    std::vector<float> block(kBlockFrames * channels);
+    std::int64_t frame = part.first;
+    while (frame < part.end && !Cancelled(cancel)) {
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(part.end - frame, static_cast<std::int64_t>(kBlockFrames)));
+        const std::size_t got = decoder.read(block.data(), want);
+        if (got == 0) {
+            break; // a damaged file: the song ends where the music does
+        }
+        float* out = mono + frame;
+        if (channels == 1) {
+            std::copy_n(block.data(), got, out);
+        } else if (channels == 2) {
+            for (std::size_t i = 0; i < got; ++i) {
+                out[i] = (block[2 * i] + block[2 * i + 1]) * 0.5F;
+            }
+        } else {
+            const float scale = 1.0F / static_cast<float>(channels);
+            for (std::size_t i = 0; i < got; ++i) {
+                float sum = 0;
+                for (std::size_t c = 0; c < channels; ++c) {
+                    sum += block[i * channels + c];
+                }
+                out[i] = sum * scale;
+            }
+        }
+        frame += static_cast<std::int64_t>(got);
+    }
+    part.decodedEnd = frame;
+}
+} // namespace
+
+MusicSamples DecodeMusic(const std::string& path, const std::atomic<bool>* cancel) {
+    const std::unique_ptr<Decoder> decoder = OpenDecoder(path);
+    const std::int64_t length = decoder->lengthFrames();
+    const int rate = decoder->sampleRate();
+    const unsigned parts = length >= kSplitSeconds * rate
+                               ? std::clamp(std::thread::hardware_concurrency(), 1U, kMaxParts)
+                               : 1U;
+    std::vector<Part> song(parts);
+    for (unsigned k = 0; k < parts; ++k) {
+        song[k].first = length * k / parts;
+        song[k].end = length * (k + 1) / parts;
+    }
+    MusicSamples music;
+    music.sampleRate = rate;
+    music.mono.resize(static_cast<std::size_t>(length));
+
+    // The later parts on threads of their own; one that cannot open or seek ends the song where
+    // it starts.
+    std::vector<std::thread> threads;
+    for (unsigned k = 1; k < parts; ++k) {
+        threads.emplace_back([&, k] {
+            try {
+                const std::unique_ptr<Decoder> own = OpenDecoder(path);
+                DecodePart(*own, song[k], music.mono.data(), cancel);
+            } catch (const std::exception&) {
+                song[k].decodedEnd = song[k].first;
+            }
+        });
+    }
+    try {
+        DecodePart(*decoder, song[0], music.mono.data(), cancel);
+    } catch (...) {
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        throw;
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    if (Cancelled(cancel)) {
+        return {};
+    }
+    // The parts in order, up to the first that did not finish.
+    for (const Part& part : song) {
+        if (part.decodedEnd < part.end) {
+            music.mono.resize(static_cast<std::size_t>(part.decodedEnd));
+            break;
+        }
+    }
+    return music;
+}
+
+} // namespace zuvalo::analysis

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "analysis/MusicSamples.h"
+
+#include <atomic>
+#include <vector>
+
+namespace zuvalo::analysis {
+
+// Where a sound starts in the music: ms from the start of the song (fractional, to the sample)
+// and how loud its attack is (the rise in level over its first 20 ms, in full scale 0..1).
+struct Onset {
+    double ms = 0;
+    float strength = 0;
+};
+
+// How onsets are found; the defaults are the measured ones (see Onsets.cpp).
+struct OnsetSettings {
+    const char* method = "hfc"; // aubio's onset detection function
+    float threshold = 0.3F;     // aubio's peak-picking threshold
+    float silenceDb = -60.0F;   // quieter frames give no onset
+    double minGapMs = 25.0;     // onsets closer than this are one
+};
+
+// The onsets of `music` in time order: aubio's onset detection finds each within a few ms, then
+// each is placed on the sample where its attack rises out of what came before, from the
+// high-passed signal around it. Runs on any thread (meant for a worker); long songs are
+// searched in parts side by side. Returns what it has found so far when `cancel` becomes true.
+std::vector<Onset> FindOnsets(const MusicSamples& music, const OnsetSettings& settings = {},
+                              const std::atomic<bool>* cancel = nullptr);
+
+// The sample index where the attack of the sound found near `approxFrame` begins: the first
+// sample, going back from the loudest point of the attack, whose high-passed energy (over a
+// 1 ms window centred on it) is above a quarter of the way from the level before to that
+// loudest point. `earliest` bounds the search (the previous onset).
+double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double approxFrame,
+                        double earliest = 0);
+
+} // namespace zuvalo::analysis

@@ -1,0 +1,492 @@
+// The tempo finder. Three steps:
+// 1. Candidate beat lengths: a histogram of the time between pairs of onsets (up to 4 s apart,
+//    weighted by both onsets' strengths, in 1 ms bins, smoothed) read as a comb: a beat length
+//    L scores the histogram at L, 2L, 3L and 4L. Its highest peaks from 60 to 240 BPM are the
+//    candidates.
+// 2. Each candidate is folded over the whole song at fine steps around it (the onsets' complex
+//    sum at that frequency, steps of a tenth of a cycle over the song), which gives the tempo to
+//    well within a beat's drift and the phase; then a weighted least-squares fit of the onsets
+//    that lie near a beat against their beat numbers, done three times with a narrowing window,
+//    gives tempo and phase to a fraction of a ms.
+// 3. Each fitted grid, the grid at twice and half its tempo and half a beat later are scored:
+//    the mean strength of the onsets on each beat (an empty beat counts 0), times the square root
+//    share of all onset strength that lies on beats to the power 1.5, times a preference for
+//    tempi near 120 BPM (a Gaussian in octaves, 2 octaves wide). The weights were chosen on
+//    onset patterns at tempi from 62 to 236 BPM (beats with soft off-beats, kick and snare with
+//    eighths, alternating strong and weak beats, syncopation). The best is the map; a grid whose
+//    beats are mostly empty or that explains little of the music means no steady beat.
+// A tempo change: the first and last 40 % of the song are found on their own; when they differ,
+// the change is put where the onsets stop fitting the first and start fitting the second.
+#include "analysis/TempoFinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numeric>
+
+namespace zuvalo::analysis {
+
+namespace {
+
+constexpr double kMinBpm = 60;
+constexpr double kMaxBpm = 240;
+constexpr double kPreferredBpm = 120;
+constexpr double kPreferenceOctaves = 2.0;
+constexpr double kExplainedPower = 1.5;
+constexpr double kPairSpanMs = 4100;
+constexpr int kCombTeeth = 4;
+constexpr std::size_t kCoarseCandidates = 6;
+constexpr std::size_t kMinOnsets = 8;
+constexpr std::size_t kMaxAlternatives = 6;
+// A steady beat: this share of the beats has an onset, and this share of the onsets' strength
+// lies on beats.
+constexpr double kMinCoverage = 0.5;
+constexpr double kMinExplained = 0.3;
+// A tempo change: each part at least this long, and the two-segment map explains this much
+// more of the music than one tempo.
+constexpr double kChangePartShare = 0.4;
+constexpr double kMinChangeSpanMs = 16000;
+constexpr double kChangeGain = 0.08;
+
+struct Point {
+    double ms;
+    double weight;
+};
+
+// Beats at anchor + k * period.
+struct Grid {
+    double period = 500;
+    double anchor = 0;
+
+    double bpm() const { return 60000.0 / period; }
+    double beat(double k) const { return anchor + k * period; }
+    double beatNumber(double ms) const { return std::round((ms - anchor) / period); }
+};
+
+struct Scored {
+    Grid grid;
+    double score = 0;
+    double coverage = 0;
+    double explained = 0;
+};
+
+double FitWindow(double period) {
+    return std::min(period / 6, 35.0);
+}
+double ScoreWindow(double period) {
+    return std::min(period / 8, 25.0);
+}
+
+std::vector<Point> Weighted(const std::vector<Onset>& onsets) {
+    std::vector<double> strengths;
+    for (const Onset& onset : onsets) {
+        strengths.push_back(onset.strength);
+    }
+    std::sort(strengths.begin(), strengths.end());
+    const double loud = strengths.empty() ? 1.0 : strengths[strengths.size() * 95 / 100];
+    std::vector<Point> points;
+    for (const Onset& onset : onsets) {
+        const double w = loud > 0 ? std::min(1.0, static_cast<double>(onset.strength) / loud) : 1.0;
+        points.push_back({onset.ms, std::max(w, 0.02)});
+    }
+    std::sort(points.begin(), points.end(),
+              [](const Point& a, const Point& b) { return a.ms < b.ms; });
+    return points;
+}
+
+// Step 1: candidate periods (ms), best first.
+std::vector<double> CoarsePeriods(const std::vector<Point>& points) {
+    const auto bins = static_cast<std::size_t>(kPairSpanMs) + 1;
+    std::vector<double> pairs(bins, 0.0);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        for (std::size_t j = i + 1; j < points.size(); ++j) {
+            const double gap = points[j].ms - points[i].ms;
+            if (gap >= kPairSpanMs - 1) {
+                break;
+            }
+            // Split between the two nearest bins.
+            const auto low = static_cast<std::size_t>(gap);
+            const double high = gap - static_cast<double>(low);
+            const double w = points[i].weight * points[j].weight;
+            pairs[low] += w * (1 - high);
+            pairs[low + 1] += w * high;
+        }
+    }
+    // Smoothed with a Gaussian of 4 ms.
+    constexpr int kReach = 12;
+    constexpr double kSigma = 4;
+    std::vector<double> kernel;
+    for (int d = -kReach; d <= kReach; ++d) {
+        kernel.push_back(std::exp(-0.5 * d * d / (kSigma * kSigma)));
+    }
+    std::vector<double> smooth(bins, 0.0);
+    for (std::size_t i = 0; i < bins; ++i) {
+        for (int d = -kReach; d <= kReach; ++d) {
+            const auto j = static_cast<std::ptrdiff_t>(i) + d;
+            if (j >= 0 && j < static_cast<std::ptrdiff_t>(bins)) {
+                smooth[i] += pairs[static_cast<std::size_t>(j)] *
+                             kernel[static_cast<std::size_t>(d + kReach)];
+            }
+        }
+    }
+    const auto at = [&](double ms) {
+        const auto low = static_cast<std::size_t>(ms);
+        if (low + 1 >= bins) {
+            return 0.0;
+        }
+        const double f = ms - static_cast<double>(low);
+        return smooth[low] * (1 - f) + smooth[low + 1] * f;
+    };
+    constexpr double kStep = 0.25;
+    const double shortest = 60000.0 / kMaxBpm;
+    const double longest = 60000.0 / kMinBpm;
+    std::vector<std::pair<double, double>> comb; // period, score
+    for (double period = shortest; period <= longest; period += kStep) {
+        double sum = 0;
+        for (int k = 1; k <= kCombTeeth; ++k) {
+            sum += at(period * k);
+        }
+        comb.emplace_back(period, sum);
+    }
+    std::vector<std::pair<double, double>> peaks;
+    for (std::size_t i = 1; i + 1 < comb.size(); ++i) {
+        if (comb[i].second > comb[i - 1].second && comb[i].second >= comb[i + 1].second &&
+            comb[i].second > 0) {
+            // The peak's top from the parabola through it and its neighbours.
+            const double a = comb[i - 1].second;
+            const double b = comb[i].second;
+            const double c = comb[i + 1].second;
+            const double denominator = a - 2 * b + c;
+            const double shift = denominator != 0 ? 0.5 * (a - c) / denominator : 0;
+            peaks.emplace_back(comb[i].first + shift * kStep, b);
+        }
+    }
+    std::sort(peaks.begin(), peaks.end(),
+              [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<double> periods;
+    for (const auto& [period, score] : peaks) {
+        if (periods.size() == kCoarseCandidates) {
+            break;
+        }
+        periods.push_back(period);
+    }
+    return periods;
+}
+
+// Step 2a: the tempo and phase near `period` that the onsets fold onto best over the whole song.
+Grid FineFold(const std::vector<Point>& points, double period) {
+    const double span = std::max(points.back().ms - points.front().ms, period);
+    const double origin = points.front().ms;
+    const double f0 = 1.0 / period; // cycles per ms
+    const double step = 0.1 / span; // a tenth of a cycle over the song
+    const double reach = std::max(f0 * 0.006, 3 * step);
+    Grid best{period, origin};
+    double bestPower = -1;
+    for (double f = f0 - reach; f <= f0 + reach; f += step) {
+        std::complex<double> sum = 0;
+        for (const Point& p : points) {
+            const double cycles = (p.ms - origin) * f;
+            const double angle = -2.0 * M_PI * (cycles - std::floor(cycles));
+            sum += p.weight * std::complex<double>(std::cos(angle), std::sin(angle));
+        }
+        const double power = std::norm(sum);
+        if (power > bestPower) {
+            bestPower = power;
+            // The sum's angle is where the beats fall: -2 pi f (t - origin).
+            double phase = -std::arg(sum) / (2.0 * M_PI);
+            phase -= std::floor(phase);
+            best = {1.0 / f, origin + phase / f};
+        }
+    }
+    return best;
+}
+
+// Step 2b: the least-squares fit of onset time against beat number, over the onsets in
+// [from, to] within `window` ms of a beat of `grid`.
+Grid LeastSquares(const std::vector<Point>& points, Grid grid, double window, double from,
+                  double to) {
+    double sw = 0;
+    double sk = 0;
+    double st = 0;
+    double skk = 0;
+    double skt = 0;
+    double firstK = 0;
+    bool any = false;
+    double lowK = 0;
+    double highK = 0;
+    for (const Point& p : points) {
+        if (p.ms < from || p.ms > to) {
+            continue;
+        }
+        const double k = grid.beatNumber(p.ms);
+        if (std::abs(p.ms - grid.beat(k)) > window) {
+            continue;
+        }
+        if (!any) {
+            firstK = k;
+            lowK = k;
+            highK = k;
+            any = true;
+        }
+        lowK = std::min(lowK, k);
+        highK = std::max(highK, k);
+        const double kk = k - firstK; // kept small for precision
+        const double t = p.ms - grid.beat(firstK);
+        sw += p.weight;
+        sk += p.weight * kk;
+        st += p.weight * t;
+        skk += p.weight * kk * kk;
+        skt += p.weight * kk * t;
+    }
+    if (!any || highK - lowK < 2) {
+        return grid;
+    }
+    const double denominator = sw * skk - sk * sk;
+    if (denominator <= 0) {
+        return grid;
+    }
+    const double period = (sw * skt - sk * st) / denominator;
+    const double intercept = (st - period * sk) / sw;
+    if (period <= 0) {
+        return grid;
+    }
+    return {period, grid.beat(firstK) + intercept - firstK * period};
+}
+
+Grid Refit(const std::vector<Point>& points, Grid grid, double from, double to) {
+    grid = LeastSquares(points, grid, FitWindow(grid.period), from, to);
+    grid = LeastSquares(points, grid, ScoreWindow(grid.period), from, to);
+    return LeastSquares(points, grid, ScoreWindow(grid.period), from, to);
+}
+
+double Preference(double bpm) {
+    const double octaves = std::log2(bpm / kPreferredBpm) / kPreferenceOctaves;
+    return std::exp(-0.5 * octaves * octaves);
+}
+
+// Step 3: how well `grid` explains the onsets in [from, to].
+Scored Score(const std::vector<Point>& points, const Grid& grid, double from, double to) {
+    Scored scored{grid};
+    const double window = ScoreWindow(grid.period);
+    const double firstK = std::ceil((from - window - grid.anchor) / grid.period);
+    const double lastK = std::floor((to + window - grid.anchor) / grid.period);
+    if (lastK < firstK) {
+        return scored;
+    }
+    std::vector<double> beats(static_cast<std::size_t>(lastK - firstK) + 1, 0.0);
+    double total = 0;
+    double onBeats = 0;
+    for (const Point& p : points) {
+        if (p.ms < from || p.ms > to) {
+            continue;
+        }
+        total += p.weight;
+        const double k = grid.beatNumber(p.ms);
+        if (std::abs(p.ms - grid.beat(k)) <= window && k >= firstK && k <= lastK) {
+            onBeats += p.weight;
+            double& beat = beats[static_cast<std::size_t>(k - firstK)];
+            beat = std::max(beat, p.weight);
+        }
+    }
+    const auto count = static_cast<double>(beats.size());
+    scored.coverage = static_cast<double>(std::count_if(beats.begin(), beats.end(),
+                                                        [](double b) { return b > 0; })) /
+                      count;
+    const double strength = std::accumulate(beats.begin(), beats.end(), 0.0) / count;
+    scored.explained = total > 0 ? onBeats / total : 0;
+    scored.score = strength * std::pow(scored.explained, kExplainedPower) * Preference(grid.bpm());
+    return scored;
+}
+
+bool InRange(const Grid& grid) {
+    return grid.bpm() >= kMinBpm - 0.5 && grid.bpm() <= kMaxBpm + 0.5;
+}
+
+bool SameGrid(const Grid& a, const Grid& b) {
+    if (std::abs(a.bpm() - b.bpm()) > 0.1) {
+        return false;
+    }
+    double offset = std::fmod(std::abs(a.anchor - b.anchor), a.period);
+    offset = std::min(offset, a.period - offset);
+    return offset < 10;
+}
+
+// Every candidate for the onsets in [from, to], best first, with no two the same grid.
+std::vector<Scored> Candidates(const std::vector<Point>& all, double from, double to) {
+    std::vector<Point> points;
+    for (const Point& p : all) {
+        if (p.ms >= from && p.ms <= to) {
+            points.push_back(p);
+        }
+    }
+    std::vector<Scored> found;
+    if (points.size() < kMinOnsets) {
+        return found;
+    }
+    for (const double period : CoarsePeriods(points)) {
+        const Grid fitted = Refit(points, FineFold(points, period), from, to);
+        const Grid variants[] = {
+            fitted,
+            {fitted.period, fitted.anchor + fitted.period / 2},
+            {fitted.period * 2, fitted.anchor},
+            {fitted.period * 2, fitted.anchor + fitted.period},
+            {fitted.period / 2, fitted.anchor},
+        };
+        for (const Grid& variant : variants) {
+            const Grid grid = Refit(points, variant, from, to);
+            if (!InRange(grid)) {
+                continue;
+            }
+            const Scored scored = Score(points, grid, from, to);
+            const auto same = std::find_if(found.begin(), found.end(),
+                                           [&](const Scored& s) { return SameGrid(s.grid, grid); });
+            if (same == found.end()) {
+                found.push_back(scored);
+            } else if (scored.score > same->score) {
+                *same = scored;
+            }
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Scored& a, const Scored& b) { return a.score > b.score; });
+    return found;
+}
+
+bool Steady(const Scored& scored) {
+    return scored.coverage >= kMinCoverage && scored.explained >= kMinExplained;
+}
+
+// The grid's beat at or just before the first onset in [from, to] that lies on a beat.
+double FirstBeat(const std::vector<Point>& points, const Grid& grid, double from, double to) {
+    const double window = ScoreWindow(grid.period);
+    for (const Point& p : points) {
+        if (p.ms < from || p.ms > to) {
+            continue;
+        }
+        const double k = grid.beatNumber(p.ms);
+        if (std::abs(p.ms - grid.beat(k)) <= window) {
+            return grid.beat(k);
+        }
+    }
+    return grid.beat(grid.beatNumber(from));
+}
+
+tempo::TempoSegment Segment(double beatMs, const Grid& grid) {
+    return {beatMs, grid.bpm(), 4};
+}
+
+// The weight of the onsets within the scoring window of a beat of `grid`, one by one.
+std::vector<double> OnBeatWeights(const std::vector<Point>& points, const Grid& grid) {
+    std::vector<double> weights;
+    const double window = ScoreWindow(grid.period);
+    for (const Point& p : points) {
+        weights.push_back(std::abs(p.ms - grid.beat(grid.beatNumber(p.ms))) <= window ? p.weight
+                                                                                      : 0.0);
+    }
+    return weights;
+}
+
+// Of `candidates`, the one nearest `bpm` in octaves among those scoring at least half the best.
+Grid NearestInTempo(const std::vector<Scored>& candidates, double bpm) {
+    Grid nearest = candidates.front().grid;
+    for (const Scored& c : candidates) {
+        if (c.score >= candidates.front().score * 0.5 &&
+            std::abs(std::log2(c.grid.bpm() / bpm)) < std::abs(std::log2(nearest.bpm() / bpm))) {
+            nearest = c.grid;
+        }
+    }
+    return nearest;
+}
+
+// A steady tempo and then another, when the song shows one better than a single tempo does.
+std::optional<std::vector<tempo::TempoSegment>> TwoTempi(const std::vector<Point>& points,
+                                                         const Scored& single) {
+    const double start = points.front().ms;
+    const double end = points.back().ms;
+    const double span = end - start;
+    if (span < kMinChangeSpanMs) {
+        return std::nullopt;
+    }
+    const std::vector<Scored> left = Candidates(points, start, start + span * kChangePartShare);
+    const std::vector<Scored> right = Candidates(points, end - span * kChangePartShare, end);
+    if (left.empty() || right.empty() || !Steady(left.front()) || !Steady(right.front())) {
+        return std::nullopt;
+    }
+    Grid first = left.front().grid;
+    Grid second = NearestInTempo(right, first.bpm());
+    if (std::abs(first.bpm() - second.bpm()) < first.bpm() * 0.002) {
+        return std::nullopt; // one tempo
+    }
+    // The change: the onset from which on the second grid explains the music better.
+    const std::vector<double> onFirst = OnBeatWeights(points, first);
+    const std::vector<double> onSecond = OnBeatWeights(points, second);
+    double best = std::accumulate(onSecond.begin(), onSecond.end(), 0.0);
+    double running = best;
+    std::size_t change = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        running += onFirst[i] - onSecond[i];
+        if (running > best) {
+            best = running;
+            change = i + 1;
+        }
+    }
+    if (change < kMinOnsets || change + kMinOnsets > points.size()) {
+        return std::nullopt;
+    }
+    const double at = points[change].ms;
+    first = Refit(points, first, start, at - 1e-6);
+    second = Refit(points, second, at, end);
+    const double secondBeat = FirstBeat(points, second, at, end);
+    const Scored firstScore = Score(points, first, start, secondBeat);
+    const Scored secondScore = Score(points, second, secondBeat, end);
+    if (!Steady(firstScore) || !Steady(secondScore)) {
+        return std::nullopt;
+    }
+    // Weighted by each part's length, the two maps against the one.
+    const double explained =
+        (firstScore.explained * (secondBeat - start) + secondScore.explained * (end - secondBeat)) /
+        span;
+    if (explained < single.explained + kChangeGain) {
+        return std::nullopt;
+    }
+    return std::vector<tempo::TempoSegment>{Segment(FirstBeat(points, first, start, at), first),
+                                            Segment(secondBeat, second)};
+}
+
+} // namespace
+
+std::optional<TempoFound> FindTempo(const std::vector<Onset>& onsets, double durationMs) {
+    const std::vector<Point> points = Weighted(onsets);
+    if (points.size() < kMinOnsets) {
+        return std::nullopt;
+    }
+    const double from = points.front().ms;
+    const double to = std::min(points.back().ms, std::max(durationMs, points.back().ms));
+    const std::vector<Scored> candidates = Candidates(points, from, to);
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    const Scored& best = candidates.front();
+    const auto two = TwoTempi(points, best);
+    if (!two && !Steady(best)) {
+        return std::nullopt;
+    }
+    TempoFound found;
+    std::vector<std::vector<tempo::TempoSegment>> singles;
+    for (const Scored& candidate : candidates) {
+        if (singles.size() == kMaxAlternatives + 1) {
+            break;
+        }
+        singles.push_back({Segment(FirstBeat(points, candidate.grid, from, to), candidate.grid)});
+    }
+    if (two) {
+        found.segments = *two;
+        found.alternatives = singles;
+    } else {
+        found.segments = singles.front();
+        found.alternatives.assign(singles.begin() + 1, singles.end());
+    }
+    return found;
+}
+
+} // namespace zuvalo::analysis
