@@ -134,6 +134,12 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
                        "(Shift: 10 ms), Alt+Left/Right change lanes, Delete, Ctrl+Z/Ctrl+Y, "
                        "Ctrl+S saves, T ticks, lane keys add notes while playing."));
     parser.addOption(edit);
+    const QCommandLineOption tempo(
+        QStringLiteral("tempo"),
+        QStringLiteral("Find the tempo map of the music: --tempo MUSIC [CHART] (with the chart's "
+                       "notes when given). Prints it as a .tempo file does, one segment a line: "
+                       "first beat (ms), BPM, beats per bar."));
+    parser.addOption(tempo);
     parser.addPositionalArgument(
         QStringLiteral("MUSIC"),
         QStringLiteral("The song to record to (wav, mp3, ogg, mid, midi)."),
@@ -188,6 +194,15 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
         }
         request.action = StartRequest::Action::WriteTake;
         request.takeOutput = parser.value(output);
+        return request;
+    }
+    if (parser.isSet(tempo)) {
+        if (parser.isSet(edit) || files.isEmpty() || files.size() > 2) {
+            return refuse(QStringLiteral("--tempo takes MUSIC and at most a CHART"));
+        }
+        request.action = StartRequest::Action::FindTempo;
+        request.musicFile = Absolute(files.value(0));
+        request.outputFile = Absolute(files.value(1));
         return request;
     }
     if (parser.isSet(edit)) {

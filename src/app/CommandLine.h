@@ -24,6 +24,7 @@ struct StartRequest {
         Refuse,      // print `output` on standard error and end (2)
         ListTakes,   // --takes: print the kept takes and end
         WriteTake,   // --take N --output FILE: write take N as a step file and end
+        FindTempo,   // --tempo MUSIC [CHART]: print the tempo map found and end
     };
     Action action = Action::Run;
     QString output;

@@ -7,6 +7,7 @@
 #include "app/Project1.h"
 #include "app/StartUp.h"
 #include "app/TakeCommands.h"
+#include "app/TempoCommand.h"
 #include "base/ProgramInfo.h"
 
 #include "gui/base/Dialogs.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
         return WriteTakeCommand(takesFolder, request.takeNumber,
                                 QFile::encodeName(request.takeOutput).toStdString(), stdout,
                                 stderr);
+    case StartRequest::Action::FindTempo:
+        return TempoCommand(QFile::encodeName(request.musicFile).toStdString(),
+                            QFile::encodeName(request.outputFile).toStdString(), stdout, stderr);
     case StartRequest::Action::Run:
     case StartRequest::Action::Edit:
         break;

@@ -90,6 +90,19 @@ private slots:
                  qPrintable(help));
     }
 
+    void tempoCommand() {
+        const StartRequest music = ParseCommandLine({"zuvalo-stepgen", "--tempo", "song.mp3"});
+        QCOMPARE(music.action, Action::FindTempo);
+        QCOMPARE(music.musicFile, here("song.mp3"));
+        QCOMPARE(music.outputFile, QString());
+        const StartRequest both =
+            ParseCommandLine({"zuvalo-stepgen", "/m/song.ogg", "take.zvl", "--tempo"});
+        QCOMPARE(both.action, Action::FindTempo);
+        QCOMPARE(both.musicFile, QStringLiteral("/m/song.ogg"));
+        QCOMPARE(both.outputFile, here("take.zvl"));
+        QVERIFY(ParseCommandLine({"zuvalo-stepgen", "--help"}).output.contains("--tempo"));
+    }
+
     void helpAndVersionText() {
         const QString help = ParseCommandLine({"zuvalo-stepgen", "--help"}).output;
         QVERIFY2(help.startsWith("Usage: zuvalo-stepgen [options] [MUSIC [CHART]]"),
@@ -123,6 +136,11 @@ private slots:
         QTest::newRow("takes with take") << QStringList{"--takes", "--take", "1", "--output", "x"}
                                          << "zuvalo-stepgen: --takes goes alone, without --take "
                                             "or --output";
+        QTest::newRow("tempo without music")
+            << QStringList{"--tempo"} << "zuvalo-stepgen: --tempo takes MUSIC and at most a CHART";
+        QTest::newRow("tempo with three files")
+            << QStringList{"--tempo", "a.wav", "b.zvl", "c"}
+            << "zuvalo-stepgen: --tempo takes MUSIC and at most a CHART";
         QTest::newRow("three files") << QStringList{"a.wav", "b.zvl", "c"}
                                      << "zuvalo-stepgen: too many arguments (at most MUSIC and "
                                         "CHART)";

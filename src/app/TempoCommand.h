@@ -1,0 +1,28 @@
+#pragma once
+
+#include "analysis/TempoFinder.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zuvalo::app {
+
+// The tempo map as a .tempo file holds it: one segment a line, `BEAT_MS BPM BEATS_PER_BAR`
+// (e.g. "1234.56 128.000 4").
+std::string FormatTempoSegments(const std::vector<tempo::TempoSegment>& segments);
+
+// What the chart's notes (ms, in time order) add to the map found in the music: the choice
+// between the music's candidates, or a map of the notes' own when the music has none.
+std::optional<analysis::TempoFound> WithChartNotes(std::optional<analysis::TempoFound> fromMusic,
+                                                   const std::vector<std::int32_t>& notesMs);
+
+// --tempo MUSIC [CHART]: finds the tempo map of `music` (with the notes of `chart` when it is
+// not empty) and prints it on `out`. Returns 0, or 1 with a one-line reason on `err` ("no steady
+// beat found" when the music has none).
+int TempoCommand(const std::string& music, const std::string& chart, std::FILE* out,
+                 std::FILE* err);
+
+} // namespace zuvalo::app

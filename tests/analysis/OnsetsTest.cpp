@@ -1,0 +1,97 @@
+// Onsets on rendered hits placed at known samples: each found, none made up, and each placed
+// within a fraction of a ms of where its hit starts, through noise and a reverb tail.
+#include "analysis/Onsets.h"
+#include "fakes/RenderedHits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace zuvalo;
+using namespace zuvalo::analysis;
+
+namespace {
+
+struct HitsCase {
+    const char* name;
+    int rate;
+    float noise;  // peak level of white noise over the whole track
+    float reverb; // wet level of the room's tail (0: none)
+    double decayMs;
+};
+
+class RefinedHits : public testing::TestWithParam<HitsCase> {};
+
+TEST_P(RefinedHits, EachHitFoundOnItsSample) {
+    const HitsCase& c = GetParam();
+    const std::vector<float> hit = fakes::NoiseHit(c.rate, c.decayMs);
+    std::vector<float> track(static_cast<std::size_t>(c.rate * 8), 0.0F);
+    // Uneven gaps (120 to 520 ms) and levels, starting at odd samples.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> gap(120, 520);
+    std::uniform_real_distribution<float> level(0.2F, 0.9F);
+    std::vector<std::int64_t> hits;
+    for (double ms = 300.37; ms < 7600; ms += gap(random)) {
+        hits.push_back(fakes::SampleAt(ms, c.rate));
+        fakes::PlaceHit(track, hit, hits.back(), level(random));
+    }
+    if (c.reverb > 0) {
+        fakes::AddReverb(track, c.rate, c.reverb);
+    }
+    fakes::AddNoise(track, c.noise);
+
+    std::vector<Onset> onsets = FindOnsets({track, c.rate});
+    // The noise itself starts at the first sample, which is an onset too.
+    if (c.noise > 0) {
+        ASSERT_FALSE(onsets.empty());
+        EXPECT_LT(onsets.front().ms, 5.0);
+        onsets.erase(onsets.begin());
+    }
+    ASSERT_EQ(onsets.size(), hits.size());
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        const double hitMs = static_cast<double>(hits[i]) * 1000.0 / c.rate;
+        EXPECT_NEAR(onsets[i].ms, hitMs, 0.25) << "hit " << i;
+        EXPECT_GT(onsets[i].strength, 0.0F);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Onsets, RefinedHits,
+    testing::Values(HitsCase{"clean44k", 44100, 0.0F, 0.0F, 30},
+                    HitsCase{"noise44k", 44100, 0.01F, 0.0F, 30},
+                    HitsCase{"noiseAndReverb44k", 44100, 0.01F, 0.3F, 30},
+                    HitsCase{"noiseAndReverb48kShortHits", 48000, 0.01F, 0.3F, 8},
+                    HitsCase{"longHits22k", 22050, 0.005F, 0.2F, 50}),
+    [](const testing::TestParamInfo<HitsCase>& row) { return std::string(row.param.name); });
+
+TEST(Onsets, SilenceAndNoiseAloneHaveNone) {
+    std::vector<float> silence(44100 * 3, 0.0F);
+    EXPECT_TRUE(FindOnsets({silence, 44100}).empty());
+    std::vector<float> noise(44100 * 3, 0.0F);
+    fakes::AddNoise(noise, 0.01F);
+    // Steady noise: only the one onset where it starts.
+    const std::vector<Onset> onsets = FindOnsets({noise, 44100});
+    ASSERT_EQ(onsets.size(), 1U);
+    EXPECT_LT(onsets.front().ms, 5.0);
+    EXPECT_TRUE(FindOnsets({{}, 44100}).empty());
+    EXPECT_TRUE(FindOnsets({{0.5F, -0.5F}, 0}).empty());
+}
+
+TEST(Onsets, RefinementStaysNearWhereItWasAskedOnSilence) {
+    const std::vector<float> silence(44100, 0.0F);
+    EXPECT_DOUBLE_EQ(RefineOnsetFrame(silence, 44100, 22050.0), 22050.0);
+    EXPECT_DOUBLE_EQ(RefineOnsetFrame(silence, 44100, 3.0), 3.0);
+}
+
+TEST(Onsets, CancelledSearchStopsEarly) {
+    std::vector<float> track(44100 * 4, 0.0F);
+    const std::vector<float> hit = fakes::NoiseHit(44100);
+    for (int k = 0; k < 16; ++k) {
+        fakes::PlaceHit(track, hit, 11025 * k + 100, 0.5F);
+    }
+    const std::atomic<bool> cancel{true};
+    EXPECT_LT(FindOnsets({track, 44100}, {}, &cancel).size(), 16U);
+}
+
+} // namespace

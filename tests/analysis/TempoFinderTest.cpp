@@ -1,0 +1,151 @@
+// The tempo finder on short rendered tracks whose beats are known to the sample: the tempo within
+// 0.05 BPM and a grid line within 2 ms of every beat, a tempo change as a second segment, and
+// nothing for music with no steady beat.
+#include "analysis/TempoFinder.h"
+#include "analysis/Onsets.h"
+#include "fakes/RenderedHits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace zuvalo;
+using namespace zuvalo::analysis;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// The distance from `ms` to the nearest line of the segment's grid.
+double OffGrid(const tempo::TempoSegment& segment, double ms) {
+    const double period = 60000.0 / segment.bpm;
+    return std::abs(std::remainder(ms - segment.beatMs, period));
+}
+
+std::optional<TempoFound> Find(const std::vector<float>& track) {
+    const MusicSamples music{track, kRate};
+    return FindTempo(FindOnsets(music), music.durationMs());
+}
+
+struct SteadyCase {
+    const char* name;
+    double bpm;
+    double firstBeatMs;
+    double seconds;
+};
+
+class SteadyTempo : public testing::TestWithParam<SteadyCase> {};
+
+TEST_P(SteadyTempo, FoundToTheSample) {
+    const SteadyCase& c = GetParam();
+    std::vector<float> track(static_cast<std::size_t>(c.seconds * kRate), 0.0F);
+    std::vector<double> beats;
+    fakes::AddBeats(track, kRate, c.bpm, c.firstBeatMs, c.seconds * 1000, fakes::NoiseHit(kRate),
+                    &beats);
+    fakes::AddReverb(track, kRate);
+    fakes::AddNoise(track, 0.005F);
+
+    const std::optional<TempoFound> found = Find(track);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->segments.size(), 1U);
+    const tempo::TempoSegment& segment = found->segments.front();
+    EXPECT_NEAR(segment.bpm, c.bpm, 0.05);
+    EXPECT_EQ(segment.beatsPerBar, 4);
+    for (const double beat : beats) {
+        ASSERT_LT(OffGrid(segment, beat), 2.0) << "beat at " << beat << " ms";
+    }
+    // The first beat is a beat of the music, not one before the music starts.
+    EXPECT_NEAR(segment.beatMs, beats.front(), 2.0);
+    // Twice and half the tempo are among the alternatives.
+    const auto offered = [&](double bpm) {
+        return std::any_of(found->alternatives.begin(), found->alternatives.end(),
+                           [&](const auto& map) { return std::abs(map[0].bpm - bpm) < 0.05; });
+    };
+    EXPECT_TRUE(offered(c.bpm * 2) || c.bpm * 2 > 240);
+    EXPECT_TRUE(offered(c.bpm / 2) || c.bpm / 2 < 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(TempoFinder, SteadyTempo,
+                         testing::Values(SteadyCase{"bpm128", 128, 512.37, 16},
+                                         SteadyCase{"bpm87_3", 87.3, 1203.9, 20},
+                                         SteadyCase{"bpm174", 174, 250.11, 12},
+                                         SteadyCase{"bpm100Late", 100, 4321.5, 20},
+                                         SteadyCase{"bpm140AtZero", 140, 0, 12}),
+                         [](const testing::TestParamInfo<SteadyCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST(TempoFinder, TempoChangeGivesTwoSegments) {
+    const std::vector<float> hit = fakes::NoiseHit(kRate);
+    std::vector<float> track(static_cast<std::size_t>(36 * kRate), 0.0F);
+    std::vector<double> first;
+    std::vector<double> second;
+    // 120 BPM for 32 beats from 500 ms, then 140 BPM from where the next beat would have been.
+    const double change = 500 + 32 * 500.0;
+    fakes::AddBeats(track, kRate, 120, 500, change, hit, &first);
+    fakes::AddBeats(track, kRate, 140, change, 36000, hit, &second);
+    fakes::AddNoise(track, 0.005F);
+
+    const std::optional<TempoFound> found = Find(track);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->segments.size(), 2U);
+    const tempo::TempoSegment& before = found->segments[0];
+    const tempo::TempoSegment& after = found->segments[1];
+    EXPECT_NEAR(before.bpm, 120, 0.05);
+    EXPECT_NEAR(after.bpm, 140, 0.05);
+    EXPECT_NEAR(after.beatMs, change, 60000.0 / 140); // within a beat of the change
+    for (const double beat : first) {
+        ASSERT_LT(OffGrid(before, beat), 2.0) << "beat at " << beat << " ms";
+    }
+    for (const double beat : second) {
+        ASSERT_LT(OffGrid(after, beat), 2.0) << "beat at " << beat << " ms";
+    }
+    // One tempo over the whole is offered as an alternative.
+    ASSERT_FALSE(found->alternatives.empty());
+    EXPECT_EQ(found->alternatives.front().size(), 1U);
+}
+
+TEST(TempoFinder, NoSteadyBeatGivesNothing) {
+    // Silence, a few hits, and hits at random times (as speech or free time would give).
+    EXPECT_FALSE(Find(std::vector<float>(static_cast<std::size_t>(10 * kRate), 0.0F)));
+    EXPECT_FALSE(FindTempo({}, 10000));
+    EXPECT_FALSE(FindTempo({{100, 1}, {600, 1}, {1100, 1}}, 10000));
+
+    std::mt19937 random(5);
+    std::exponential_distribution<double> gap(4.0 / 1000); // four a second
+    std::uniform_real_distribution<float> level(0.1F, 1.0F);
+    for (int trial = 0; trial < 10; ++trial) {
+        std::vector<Onset> onsets;
+        for (double ms = gap(random); ms < 30000; ms += gap(random)) {
+            onsets.push_back({ms, level(random)});
+        }
+        EXPECT_FALSE(FindTempo(onsets, 30000)) << "trial " << trial;
+    }
+}
+
+TEST(TempoFinder, OnsetsOnBeatsWithHumanSpread) {
+    // Onsets as a drummer plays them: 3 ms of spread about each beat, strong beats and soft
+    // off-beats, and a few stray ones.
+    std::mt19937 random(9);
+    std::normal_distribution<double> spread(0, 3);
+    std::uniform_real_distribution<double> anywhere(0, 60000);
+    std::vector<Onset> onsets;
+    const double period = 60000.0 / 96.5;
+    for (int k = 0; 800 + k * period < 60000; ++k) {
+        onsets.push_back({800 + k * period + spread(random), 0.9F});
+        onsets.push_back({800 + (k + 0.5) * period + spread(random), 0.3F});
+    }
+    for (int i = 0; i < 20; ++i) {
+        onsets.push_back({anywhere(random), 0.5F});
+    }
+    std::sort(onsets.begin(), onsets.end(),
+              [](const Onset& a, const Onset& b) { return a.ms < b.ms; });
+    const std::optional<TempoFound> found = FindTempo(onsets, 60000);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->segments.size(), 1U);
+    EXPECT_NEAR(found->segments[0].bpm, 96.5, 0.05);
+    EXPECT_LT(OffGrid(found->segments[0], 800), 2.0);
+}
+
+} // namespace
