@@ -24,6 +24,17 @@ inline double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The least of three runs of `work`, in ms.
+template <typename Work> double BestMs(Work work) {
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < 3; ++run) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, SecondsSince(start) * 1000);
+    }
+    return best;
+}
+
 struct Reading {
     double t;     // seconds
     double value; // as the player reports it

@@ -18,17 +18,6 @@ using namespace zuvalo::bench;
 
 namespace {
 
-// The least of three runs of `work`, in ms.
-template <typename Work> double BestMs(Work work) {
-    double best = std::numeric_limits<double>::infinity();
-    for (int run = 0; run < 3; ++run) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, SecondsSince(start) * 1000);
-    }
-    return best;
-}
-
 void WaveformFigures(Figures& figures) {
     const std::string path = FixtureDir() + "/song600.mp3";
     std::cout << "== the outline of a 600 s mp3 at 10 ms per bucket\n";

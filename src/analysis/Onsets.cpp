@@ -1,24 +1,40 @@
 // Onsets: aubio's detection, then each onset placed on its sample.
 //
-// The settings were chosen on rendered hits (noise bursts and General MIDI drums placed at known
-// samples, with noise at -40 dB and a 0.3 s reverb tail): "hfc" found every hit with no false
-// onset at thresholds 0.2 to 0.4, where "complex" and "specflux" added false onsets in the
-// reverb tails; 1024-sample frames every 256 samples. aubio places an onset within a hop or
-// two; the refinement below then puts it within a few samples of where the hit starts.
+// Chosen by measurement on rendered hits (General MIDI kick, snare, closed hat and tom rendered
+// by fluidsynth, and noise bursts, 314 of them at random levels and gaps of 150 to 600 ms, with
+// a 0.4 s reverb tail and noise at -46 dB; bench/analysis):
+// - detection: "hfc" found 312 of 314 with 3 false onsets, as well as "complex", "specflux",
+//   "mkl" and "kl" did and at the least cost ("energy", "phase", "wphase" and "specdiff" gave 80
+//   to 500 false onsets at thresholds up to 0.3); the threshold made no difference from 0.1 to
+//   0.4, 0.3 is kept. Looking at the song at 11 kHz in 23 ms frames every 11.6 ms found as many
+//   as 44.1 kHz in 23 ms frames every 5.8 ms at a quarter of the cost; 46 ms frames every 23 ms
+//   missed 13.
+// - placing: the high-passed energy over 1 ms, from the loudest point of the attack back to where
+//   it is 3 % of the way up from the level before. A quarter of the way (the first try) put kicks
+//   and toms 4.5 to 5.6 ms late, as their attack grows over a few ms; 3 % did not. The
+//   high-pass keeps the low ring of a kick or tom before from reaching the threshold (which
+//   put a few hits up to 3 ms early): second order at 300 Hz gives a 99th percentile of 0.28 ms
+//   and at most 0.29 ms from where each hit reaches a tenth of its peak; first order at 40 or
+//   150 Hz gave 2.2 and 1.0 ms with a few hits 10 to 23 ms off.
 #include "analysis/Onsets.h"
 
 #include <aubio/aubio.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <thread>
 
 namespace zuvalo::analysis {
 
 namespace {
-constexpr unsigned kFrameSize = 1024;
-constexpr unsigned kHop = 256;
+// aubio looks at the song at kDetectionRate to twice that (each of its samples the mean of a
+// whole number of the song's), in frames of kFrameSize every kHop samples: 23 ms every 11.6 ms
+// at 11025 Hz.
+constexpr unsigned kDetectionRate = 11025;
+constexpr unsigned kFrameSize = 256;
+constexpr unsigned kHop = 128;
 // A song this long is searched in parts side by side, each part starting this much earlier so
 // that aubio's running thresholds have settled by the part's own start.
 constexpr double kSplitSeconds = 60;
@@ -30,8 +46,8 @@ constexpr double kSearchBeforeMs = 40;
 constexpr double kSearchAfterMs = 30;
 constexpr double kPeakBeforeMs = 15;
 constexpr double kEnvelopeMs = 1.0;
-constexpr double kHighPassHz = 150;
-constexpr double kRiseFraction = 0.25;
+constexpr double kHighPassHz = 300;
+constexpr double kRiseFraction = 0.03;
 constexpr double kStrengthMs = 20;
 
 struct AubioOnset {
@@ -66,26 +82,42 @@ bool Cancelled(const std::atomic<bool>* cancel) {
 }
 
 // aubio's onsets (frame indices) in [first, end), running the detector from `lead` on.
+// Samples of the song per sample aubio sees.
+unsigned DetectionFactor(int sampleRate) {
+    return std::max(1U, static_cast<unsigned>(sampleRate) / kDetectionRate);
+}
+
+// aubio's onsets (frame indices of the song) in [first, end), running the detector from `lead`
+// on. `lead`, `first` and `end` are multiples of the hop in song samples.
 std::vector<double> DetectFrames(const MusicSamples& music, const OnsetSettings& settings,
                                  std::size_t lead, std::size_t first, std::size_t end,
                                  const std::atomic<bool>* cancel) {
     std::vector<double> frames;
-    AubioOnset aubio(settings, music.sampleRate);
+    const unsigned factor = DetectionFactor(music.sampleRate);
+    AubioOnset aubio(settings, music.sampleRate / static_cast<int>(factor));
     if (aubio.detector == nullptr) {
         return frames;
     }
-    for (std::size_t at = lead; at < end; at += kHop) {
-        if ((at / kHop) % 1024 == 0 && Cancelled(cancel)) {
+    const std::size_t hop = std::size_t{kHop} * factor;
+    const float scale = 1.0F / static_cast<float>(factor);
+    for (std::size_t at = lead; at < end; at += hop) {
+        if ((at / hop) % 1024 == 0 && Cancelled(cancel)) {
             break;
         }
-        const std::size_t count = std::min<std::size_t>(kHop, music.mono.size() - at);
-        std::copy_n(music.mono.data() + at, count, aubio.input->data);
-        std::fill(aubio.input->data + count, aubio.input->data + kHop, 0.0F);
+        // Each of aubio's samples the mean of `factor` of the song's.
+        for (std::size_t i = 0; i < kHop; ++i) {
+            float sum = 0;
+            for (std::size_t j = at + i * factor; j < at + (i + 1) * factor; ++j) {
+                sum += j < music.mono.size() ? music.mono[j] : 0.0F;
+            }
+            aubio.input->data[i] = sum * scale;
+        }
         aubio_onset_do(aubio.detector, aubio.input, aubio.output);
         if (aubio.output->data[0] != 0) {
-            // aubio counts from where this detector started.
-            const double frame = static_cast<double>(aubio_onset_get_last(aubio.detector)) +
-                                 static_cast<double>(lead);
+            // aubio counts from where this detector started, in its own samples.
+            const double frame =
+                static_cast<double>(aubio_onset_get_last(aubio.detector)) * factor +
+                static_cast<double>(lead);
             if (frame >= static_cast<double>(first)) {
                 frames.push_back(frame);
             }
@@ -121,17 +153,28 @@ double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double a
     if (hi - lo < 4 * half) {
         return approxFrame;
     }
-    // A one-pole high-pass, started 5 ms early so its start has died away, then the energy
-    // over a centred window.
+    // A high-pass (second order, Butterworth), started 5 ms early so its start has died away,
+    // then the energy over a centred window.
     const std::ptrdiff_t warm = std::max<std::ptrdiff_t>(0, lo - std::lround(5 * perMs));
-    const double a = std::exp(-2.0 * M_PI * kHighPassHz / sampleRate);
     std::vector<double> squared(static_cast<std::size_t>(hi - warm));
-    double y = 0;
-    double previous = mono[static_cast<std::size_t>(warm)];
+    const double w0 = 2.0 * M_PI * kHighPassHz / sampleRate;
+    const double alpha = std::sin(w0) * M_SQRT1_2;
+    const double a0 = 1 + alpha;
+    const double b0 = (1 + std::cos(w0)) / 2 / a0;
+    const double b1 = -2 * b0;
+    const double a1 = -2 * std::cos(w0) / a0;
+    const double a2 = (1 - alpha) / a0;
+    double x1 = 0;
+    double x2 = 0;
+    double y1 = 0;
+    double y2 = 0;
     for (std::ptrdiff_t i = warm; i < hi; ++i) {
         const double x = mono[static_cast<std::size_t>(i)];
-        y = a * (y + x - previous);
-        previous = x;
+        const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         squared[static_cast<std::size_t>(i - warm)] = y * y;
     }
     // env[i] for i in [lo, hi): the mean over [i - half, i + half], clipped to the data.
@@ -172,10 +215,14 @@ double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double a
         return approxFrame;
     }
     const double threshold = floor + kRiseFraction * (peak - floor);
-    std::ptrdiff_t at = peakAt;
-    while (at > lo && envelope(at - 1) >= threshold) {
-        --at;
-    }
+    const auto riseFrom = [&](double level) {
+        std::ptrdiff_t i = peakAt;
+        while (i > lo && envelope(i - 1) >= level) {
+            --i;
+        }
+        return i;
+    };
+    std::ptrdiff_t at = riseFrom(threshold);
     // Between the two samples either side of the threshold, where the envelope crosses it; then
     // from the centred window back to where the attack begins for a sharp attack (the window's
     // leading edge reaches it half a window before, and the rise is kRiseFraction of the way).
@@ -190,10 +237,24 @@ double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double a
     return crossing + (0.5 - kRiseFraction) * static_cast<double>(2 * half + 1) - 0.5;
 }
 
+std::optional<Onset> NearestOnset(const std::vector<Onset>& onsets, double ms, double withinMs) {
+    const auto after = std::lower_bound(onsets.begin(), onsets.end(), ms,
+                                        [](const Onset& onset, double t) { return onset.ms < t; });
+    std::optional<Onset> nearest;
+    if (after != onsets.begin() && ms - std::prev(after)->ms <= withinMs) {
+        nearest = *std::prev(after);
+    }
+    if (after != onsets.end() && after->ms - ms <= withinMs &&
+        (!nearest || after->ms - ms < ms - nearest->ms)) {
+        nearest = *after;
+    }
+    return nearest;
+}
+
 std::vector<Onset> FindOnsets(const MusicSamples& music, const OnsetSettings& settings,
                               const std::atomic<bool>* cancel) {
     std::vector<Onset> onsets;
-    if (music.sampleRate <= 0 || music.mono.size() < kFrameSize) {
+    if (music.sampleRate <= 0 || music.mono.size() < std::size_t{kFrameSize} * 4) {
         return onsets;
     }
     const std::size_t size = music.mono.size();
@@ -204,10 +265,11 @@ std::vector<Onset> FindOnsets(const MusicSamples& music, const OnsetSettings& se
     std::vector<std::vector<double>> found(parts);
     const auto detect = [&](unsigned k) {
         // Each part starts on a hop boundary, so the parts' hops line up with one another.
-        const std::size_t first = size * k / parts / kHop * kHop;
-        const std::size_t end = k + 1 == parts ? size : size * (k + 1) / parts / kHop * kHop;
+        const std::size_t hop = std::size_t{kHop} * DetectionFactor(music.sampleRate);
+        const std::size_t first = size * k / parts / hop * hop;
+        const std::size_t end = k + 1 == parts ? size : size * (k + 1) / parts / hop * hop;
         const auto lead = static_cast<std::size_t>(kPartLeadSeconds * static_cast<double>(rate));
-        const std::size_t from = first > lead ? (first - lead) / kHop * kHop : 0;
+        const std::size_t from = first > lead ? (first - lead) / hop * hop : 0;
         found[k] = DetectFrames(music, settings, from, first, end, cancel);
     };
     std::vector<std::thread> threads;

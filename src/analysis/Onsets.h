@@ -3,6 +3,7 @@
 #include "analysis/MusicSamples.h"
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace zuvalo::analysis {
@@ -29,10 +30,14 @@ struct OnsetSettings {
 std::vector<Onset> FindOnsets(const MusicSamples& music, const OnsetSettings& settings = {},
                               const std::atomic<bool>* cancel = nullptr);
 
+// The onset of `onsets` (in time order) nearest to `ms` and at most `withinMs` away, or nothing;
+// of two equally near, the earlier.
+std::optional<Onset> NearestOnset(const std::vector<Onset>& onsets, double ms, double withinMs);
+
 // The sample index where the attack of the sound found near `approxFrame` begins: the first
 // sample, going back from the loudest point of the attack, whose high-passed energy (over a
-// 1 ms window centred on it) is above a quarter of the way from the level before to that
-// loudest point. `earliest` bounds the search (the previous onset).
+// 1 ms window centred on it) is above 3 % of the way from the level before to that loudest
+// point. `earliest` bounds the search (the previous onset).
 double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double approxFrame,
                         double earliest = 0);
 

@@ -42,10 +42,11 @@ TEST_P(RefinedHits, EachHitFoundOnItsSample) {
     fakes::AddNoise(track, c.noise);
 
     std::vector<Onset> onsets = FindOnsets({track, c.rate});
-    // The noise itself starts at the first sample, which is an onset too.
+    // The noise itself starts at the first sample, which is an onset too (placed within the first
+    // 20 ms: there is nothing before it to rise from).
     if (c.noise > 0) {
         ASSERT_FALSE(onsets.empty());
-        EXPECT_LT(onsets.front().ms, 5.0);
+        EXPECT_LT(onsets.front().ms, 20.0);
         onsets.erase(onsets.begin());
     }
     ASSERT_EQ(onsets.size(), hits.size());
@@ -73,7 +74,7 @@ TEST(Onsets, SilenceAndNoiseAloneHaveNone) {
     // Steady noise: only the one onset where it starts.
     const std::vector<Onset> onsets = FindOnsets({noise, 44100});
     ASSERT_EQ(onsets.size(), 1U);
-    EXPECT_LT(onsets.front().ms, 5.0);
+    EXPECT_LT(onsets.front().ms, 20.0);
     EXPECT_TRUE(FindOnsets({{}, 44100}).empty());
     EXPECT_TRUE(FindOnsets({{0.5F, -0.5F}, 0}).empty());
 }
@@ -82,6 +83,27 @@ TEST(Onsets, RefinementStaysNearWhereItWasAskedOnSilence) {
     const std::vector<float> silence(44100, 0.0F);
     EXPECT_DOUBLE_EQ(RefineOnsetFrame(silence, 44100, 22050.0), 22050.0);
     EXPECT_DOUBLE_EQ(RefineOnsetFrame(silence, 44100, 3.0), 3.0);
+}
+
+TEST(Onsets, NearestWithinAWindow) {
+    const std::vector<Onset> onsets{{100, 1}, {140, 0.5F}, {200, 1}};
+    struct Case {
+        double ms;
+        double within;
+        std::optional<double> found;
+    } cases[] = {
+        {100, 30, 100},         {119.9, 30, 100}, {120, 30, 100}, // equally near: the earlier
+        {120.1, 30, 140},       {170, 30, 140},   {230, 30, 200},   {230.5, 30, std::nullopt},
+        {69, 30, std::nullopt}, {0, 1e9, 100},    {1000, 1e9, 200},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Onset> found = NearestOnset(onsets, c.ms, c.within);
+        EXPECT_EQ(found.has_value(), c.found.has_value()) << c.ms;
+        if (found && c.found) {
+            EXPECT_DOUBLE_EQ(found->ms, *c.found) << c.ms;
+        }
+    }
+    EXPECT_FALSE(NearestOnset({}, 100, 30));
 }
 
 TEST(Onsets, CancelledSearchStopsEarly) {
