@@ -8,7 +8,7 @@
 
 namespace zuvalo::analysis {
 
-OnsetCache::Key OnsetCache::KeyOf(const std::string& path) {
+OnsetCache::Key OnsetCache::keyOf(const std::string& path) {
     Key key;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
@@ -26,7 +26,7 @@ OnsetCache::Key OnsetCache::KeyOf(const std::string& path) {
 }
 
 std::shared_ptr<const MusicOnsets> OnsetCache::cached(const std::string& path) const {
-    const Key key = KeyOf(path);
+    const Key key = keyOf(path);
     const std::lock_guard<std::mutex> lock(m_mutex);
     for (const Entry& entry : m_entries) {
         if (entry.key == key &&
@@ -43,7 +43,7 @@ std::shared_ptr<const MusicOnsets> OnsetCache::cached(const std::string& path) c
 
 std::shared_ptr<const MusicOnsets> OnsetCache::onsets(const std::string& path,
                                                       const std::atomic<bool>* cancel) {
-    const Key key = KeyOf(path);
+    const Key key = keyOf(path);
     for (;;) {
         std::promise<std::shared_ptr<const MusicOnsets>> promise;
         std::shared_future<std::shared_ptr<const MusicOnsets>> result;

@@ -50,7 +50,7 @@ private:
         std::shared_future<std::shared_ptr<const MusicOnsets>> result;
     };
 
-    static Key KeyOf(const std::string& path);
+    static Key keyOf(const std::string& path);
     void forget(const Key& key);
 
     mutable std::mutex m_mutex;

@@ -134,7 +134,7 @@ double Rms(const std::vector<float>& mono, std::ptrdiff_t from, std::ptrdiff_t t
     }
     double sum = 0;
     for (std::ptrdiff_t i = from; i < to; ++i) {
-        const double s = mono[static_cast<std::size_t>(i)];
+        const auto s = static_cast<double>(mono[static_cast<std::size_t>(i)]);
         sum += s * s;
     }
     return std::sqrt(sum / static_cast<double>(to - from));
@@ -169,7 +169,7 @@ double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double a
     double y1 = 0;
     double y2 = 0;
     for (std::ptrdiff_t i = warm; i < hi; ++i) {
-        const double x = mono[static_cast<std::size_t>(i)];
+        const auto x = static_cast<double>(mono[static_cast<std::size_t>(i)]);
         const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
         x1 = x;

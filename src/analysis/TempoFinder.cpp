@@ -80,7 +80,7 @@ double ScoreWindow(double period) {
 std::vector<Point> Weighted(const std::vector<Onset>& onsets) {
     std::vector<double> strengths;
     for (const Onset& onset : onsets) {
-        strengths.push_back(onset.strength);
+        strengths.push_back(static_cast<double>(onset.strength));
     }
     std::sort(strengths.begin(), strengths.end());
     const double loud = strengths.empty() ? 1.0 : strengths[strengths.size() * 95 / 100];
