@@ -1,11 +1,11 @@
 // Music files: decoding them whole without any sound output, the onset cache, and the --tempo
 // command's output and exit codes.
-#include "SoundFiles.h"
 #include "analysis/MusicSamples.h"
 #include "analysis/OnsetCache.h"
 #include "app/TempoCommand.h"
 #include "base/Error.h"
 #include "fakes/RenderedHits.h"
+#include "fakes/SoundFiles.h"
 #include "fakes/TempFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,11 @@
 // The built program run as a user would run it: what it prints and how it ends when asked for
-// help or its version, given a wrong command line, or started without a display.
+// help or its version, given a wrong command line, or started without a display, and the tempo
+// map it finds with --tempo (which needs no display).
+#include "fakes/RenderedHits.h"
+#include "fakes/SoundFiles.h"
+
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -79,6 +84,38 @@ private slots:
                  qPrintable(finished.out));
         QVERIFY(finished.out.contains("--version"));
         QCOMPARE(finished.err, QString());
+    }
+
+    // --tempo: the map on standard output, or one line on standard error and exit code 1.
+    void tempo() {
+        QTemporaryDir dir;
+        const QString beats = dir.filePath("beats.wav");
+        constexpr int kRate = 44100;
+        std::vector<float> track(static_cast<std::size_t>(10 * kRate), 0.0F);
+        zuvalo::fakes::AddBeats(track, kRate, 100, 300, 10000, zuvalo::fakes::NoiseHit(kRate));
+        zuvalo::fakes::WriteWave(beats.toStdString(), track, kRate);
+        const QString silence = dir.filePath("silence.wav");
+        zuvalo::fakes::WriteWave(silence.toStdString(), std::vector<float>(kRate, 0.0F), kRate);
+
+        const Finished found = Run({"--tempo", beats});
+        QCOMPARE(found.err, QString());
+        QCOMPARE(found.exitCode, 0);
+        const QStringList fields = found.out.trimmed().split(' ');
+        QCOMPARE(fields.size(), 3);
+        QVERIFY2(std::abs(fields[0].toDouble() - 300) < 0.5, qPrintable(found.out));
+        QCOMPARE(fields[1], QStringLiteral("100.000"));
+        QCOMPARE(fields[2], QStringLiteral("4"));
+        QVERIFY(found.out.endsWith('\n'));
+
+        const Finished none = Run({"--tempo", silence});
+        QCOMPARE(none.err, "zuvalo-stepgen: no steady beat found in " + silence + "\n");
+        QCOMPARE(none.exitCode, 1);
+        QCOMPARE(none.out, QString());
+
+        const Finished missing = Run({"--tempo", dir.filePath("missing.mp3")});
+        QCOMPARE(missing.err, "zuvalo-stepgen: Cannot find the music file \"" +
+                                  dir.filePath("missing.mp3") + "\".\n");
+        QCOMPARE(missing.exitCode, 1);
     }
 
     void withoutADisplay_data() {
