@@ -398,6 +398,25 @@ Grid NearestInTempo(const std::vector<Scored>& candidates, double bpm) {
     return nearest;
 }
 
+// The beat of `second` within a few beats of `near` that lies nearest a beat of `first` (within
+// the scoring window), or nothing.
+std::optional<double> SharedBeat(const Grid& first, const Grid& second, double near) {
+    constexpr int kReach = 4;
+    const double around = second.beatNumber(near);
+    std::optional<double> shared;
+    double closest = ScoreWindow(second.period);
+    for (double k = around - kReach; k <= around + kReach; ++k) {
+        const double beat = second.beat(k);
+        const double apart = std::abs(beat - first.beat(first.beatNumber(beat)));
+        if (apart < closest ||
+            (shared && apart == closest && std::abs(beat - near) < std::abs(*shared - near))) {
+            closest = apart;
+            shared = beat;
+        }
+    }
+    return shared;
+}
+
 // A steady tempo and then another, when the song shows one better than a single tempo does.
 std::optional<std::vector<tempo::TempoSegment>> TwoTempi(const std::vector<Point>& points,
                                                          const Scored& single) {
@@ -412,7 +431,8 @@ std::optional<std::vector<tempo::TempoSegment>> TwoTempi(const std::vector<Point
     if (left.empty() || right.empty() || !Steady(left.front()) || !Steady(right.front())) {
         return std::nullopt;
     }
-    Grid first = left.front().grid;
+    // Each part at the beat level the whole song shows best.
+    Grid first = NearestInTempo(left, single.grid.bpm());
     Grid second = NearestInTempo(right, first.bpm());
     if (std::abs(first.bpm() - second.bpm()) < first.bpm() * 0.002) {
         return std::nullopt; // one tempo
@@ -433,9 +453,17 @@ std::optional<std::vector<tempo::TempoSegment>> TwoTempi(const std::vector<Point
     if (change < kMinOnsets || change + kMinOnsets > points.size()) {
         return std::nullopt;
     }
-    const double at = points[change].ms;
+    double at = points[change].ms;
     first = Refit(points, first, start, at - 1e-6);
     second = Refit(points, second, at, end);
+    // Where two tempi are close, both fit the onsets for a few beats either side of the change;
+    // the change is the beat the two grids share there.
+    if (const auto shared = SharedBeat(first, second, at)) {
+        at = *shared - ScoreWindow(second.period);
+        first = Refit(points, first, start, at);
+        second = Refit(points, second, at, end);
+        at = SharedBeat(first, second, at).value_or(at) - ScoreWindow(second.period);
+    }
     const double secondBeat = FirstBeat(points, second, at, end);
     const Scored firstScore = Score(points, first, start, secondBeat);
     const Scored secondScore = Score(points, second, secondBeat, end);
