@@ -11,7 +11,7 @@
 // 3. Each fitted grid, the grid at twice and half its tempo and half a beat later are scored:
 //    the mean strength of the onsets on each beat (an empty beat counts 0), times the square root
 //    share of all onset strength that lies on beats to the power 1.5, times a preference for
-//    tempi near 120 BPM (a Gaussian in octaves, 2 octaves wide). The weights were chosen on
+//    tempi near 120 BPM (a Gaussian in octaves, 1.5 octaves wide). The weights were chosen on
 //    onset patterns at tempi from 62 to 236 BPM (beats with soft off-beats, kick and snare with
 //    eighths, alternating strong and weak beats, syncopation). The best is the map; a grid whose
 //    beats are mostly empty or that explains little of the music means no steady beat.
@@ -31,7 +31,7 @@ namespace {
 constexpr double kMinBpm = 60;
 constexpr double kMaxBpm = 240;
 constexpr double kPreferredBpm = 120;
-constexpr double kPreferenceOctaves = 2.0;
+constexpr double kPreferenceOctaves = 1.5;
 constexpr double kExplainedPower = 1.5;
 constexpr double kPairSpanMs = 4100;
 constexpr int kCombTeeth = 4;

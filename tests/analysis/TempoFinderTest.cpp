@@ -106,6 +106,41 @@ TEST(TempoFinder, TempoChangeGivesTwoSegments) {
     EXPECT_EQ(found->alternatives.front().size(), 1U);
 }
 
+TEST(TempoFinder, ChangeBetweenCloseTempiOnItsBeat) {
+    // Onsets (no sound): strong beats and soft off-beats with 2 ms of spread, one tempo for a
+    // number of beats, then the other from where its next beat would have been. (Off-beats
+    // nearly as strong as the beats would make the same onsets a tempo twice as fast.)
+    struct Case {
+        double before;
+        double after;
+        int beats;
+    } cases[] = {{128, 132, 24}, {100, 97, 40}, {120, 140, 32}};
+    for (const Case& c : cases) {
+        std::mt19937 random(3);
+        std::normal_distribution<double> spread(0, 2);
+        std::vector<Onset> onsets;
+        const auto add = [&](double from, double bpm, int beats) {
+            const double period = 60000.0 / bpm;
+            for (int k = 0; k < beats; ++k) {
+                onsets.push_back({from + k * period + spread(random), 0.9F});
+                onsets.push_back({from + (k + 0.5) * period + spread(random), 0.15F});
+            }
+            return from + beats * period;
+        };
+        const double change = add(600, c.before, c.beats);
+        add(change, c.after, c.beats + 8);
+        std::sort(onsets.begin(), onsets.end(),
+                  [](const Onset& a, const Onset& b) { return a.ms < b.ms; });
+        const std::optional<TempoFound> found = FindTempo(onsets, onsets.back().ms + 500);
+        ASSERT_TRUE(found.has_value()) << c.before;
+        ASSERT_EQ(found->segments.size(), 2U) << c.before;
+        EXPECT_NEAR(found->segments[0].bpm, c.before, 0.05);
+        EXPECT_NEAR(found->segments[1].bpm, c.after, 0.05);
+        EXPECT_NEAR(found->segments[1].beatMs, change, 3.0) << c.before << " to " << c.after;
+        EXPECT_LT(OffGrid(found->segments[0], 600), 3.0);
+    }
+}
+
 TEST(TempoFinder, NoSteadyBeatGivesNothing) {
     // Silence, a few hits, and hits at random times (as speech or free time would give).
     EXPECT_FALSE(Find(std::vector<float>(static_cast<std::size_t>(10 * kRate), 0.0F)));
