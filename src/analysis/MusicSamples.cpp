@@ -2,7 +2,10 @@
 
 #include "media/Decoder.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -23,6 +26,19 @@ struct Part {
     std::int64_t end = 0;
     std::int64_t decodedEnd = 0; // where decoding stopped: `end` unless the file gave out
 };
+
+// Asks for the memory of a whole song (100 MB for ten minutes) to be given in 2 MB pages: filling
+// it then takes a few hundred page faults instead of some 26 000, which on a virtual machine cost
+// more than decoding the song. Only advice: nothing changes where it is not taken.
+void AdviseHugePages(void* data, std::size_t bytes) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20U;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+}
 
 bool Cancelled(const std::atomic<bool>* cancel) {
     return cancel != nullptr && cancel->load(std::memory_order_relaxed);
@@ -79,6 +95,8 @@ MusicSamples DecodeMusic(const std::string& path, const std::atomic<bool>* cance
     }
     MusicSamples music;
     music.sampleRate = rate;
+    music.mono.reserve(static_cast<std::size_t>(length));
+    AdviseHugePages(music.mono.data(), music.mono.capacity() * sizeof(float));
     music.mono.resize(static_cast<std::size_t>(length));
 
     // The later parts on threads of their own; one that cannot open or seek ends the song where
