@@ -6,9 +6,10 @@
 // - detection: "hfc" found 312 of 314 with 3 false onsets, as well as "complex", "specflux",
 //   "mkl" and "kl" did and at the least cost ("energy", "phase", "wphase" and "specdiff" gave 80
 //   to 500 false onsets at thresholds up to 0.3); the threshold made no difference from 0.1 to
-//   0.4, 0.3 is kept. Looking at the song at 11 kHz in 23 ms frames every 11.6 ms found as many
-//   as 44.1 kHz in 23 ms frames every 5.8 ms at a quarter of the cost; 46 ms frames every 23 ms
-//   missed 13.
+//   0.4, 0.3 is kept. Looking at the song at 11 kHz in 23 ms frames every 5.8 ms found as many
+//   as 44.1 kHz did at a quarter of the cost. A frame every 11.6 ms found these as well but only
+//   one onset in a roll of even hits 40 ms apart (and half of those 50 to 60 ms apart), as
+//   aubio's running threshold then never falls between hits.
 // - placing: the high-passed energy over 1 ms, from the loudest point of the attack back to where
 //   it is 3 % of the way up from the level before. A quarter of the way (the first try) put kicks
 //   and toms 4.5 to 5.6 ms late, as their attack grows over a few ms; 3 % did not. The
@@ -30,11 +31,12 @@ namespace zuvalo::analysis {
 
 namespace {
 // aubio looks at the song at kDetectionRate to twice that (each of its samples the mean of a
-// whole number of the song's), in frames of kFrameSize every kHop samples: 23 ms every 11.6 ms
+// whole number of the song's), in frames of kFrameSize every kHop samples: 23 ms every 5.8 ms
 // at 11025 Hz.
 constexpr unsigned kDetectionRate = 11025;
 constexpr unsigned kFrameSize = 256;
-constexpr unsigned kHop = 128;
+constexpr unsigned kHop = 64;
+constexpr std::size_t kTailHops = 32;
 // A song this long is searched in parts side by side, each part starting this much earlier so
 // that aubio's running thresholds have settled by the part's own start.
 constexpr double kSplitSeconds = 60;
@@ -88,7 +90,7 @@ unsigned DetectionFactor(int sampleRate) {
 }
 
 // aubio's onsets (frame indices of the song) in [first, end), running the detector from `lead`
-// on. `lead`, `first` and `end` are multiples of the hop in song samples.
+// on. `lead` and `first` are multiples of the hop in song samples.
 std::vector<double> DetectFrames(const MusicSamples& music, const OnsetSettings& settings,
                                  std::size_t lead, std::size_t first, std::size_t end,
                                  const std::atomic<bool>* cancel) {
@@ -100,7 +102,10 @@ std::vector<double> DetectFrames(const MusicSamples& music, const OnsetSettings&
     }
     const std::size_t hop = std::size_t{kHop} * factor;
     const float scale = 1.0F / static_cast<float>(factor);
-    for (std::size_t at = lead; at < end; at += hop) {
+    // aubio reports an onset some hops after it (and then places it back): the detector runs on
+    // past the part's end so that an onset just before the end is reported.
+    const std::size_t stop = std::min(music.mono.size(), end + kTailHops * hop);
+    for (std::size_t at = lead; at < stop; at += hop) {
         if ((at / hop) % 1024 == 0 && Cancelled(cancel)) {
             break;
         }
@@ -118,7 +123,7 @@ std::vector<double> DetectFrames(const MusicSamples& music, const OnsetSettings&
             const double frame =
                 static_cast<double>(aubio_onset_get_last(aubio.detector)) * factor +
                 static_cast<double>(lead);
-            if (frame >= static_cast<double>(first)) {
+            if (frame >= static_cast<double>(first) && frame < static_cast<double>(end)) {
                 frames.push_back(frame);
             }
         }
@@ -259,9 +264,11 @@ std::vector<Onset> FindOnsets(const MusicSamples& music, const OnsetSettings& se
     }
     const std::size_t size = music.mono.size();
     const auto rate = static_cast<std::size_t>(music.sampleRate);
-    const unsigned parts = static_cast<double>(size) >= kSplitSeconds * static_cast<double>(rate)
-                               ? std::clamp(std::thread::hardware_concurrency(), 1U, kMaxParts)
-                               : 1U;
+    const unsigned cores = settings.threads > 0
+                               ? settings.threads
+                               : std::clamp(std::thread::hardware_concurrency(), 1U, kMaxParts);
+    const unsigned parts =
+        static_cast<double>(size) >= kSplitSeconds * static_cast<double>(rate) ? cores : 1U;
     std::vector<std::vector<double>> found(parts);
     const auto detect = [&](unsigned k) {
         // Each part starts on a hop boundary, so the parts' hops line up with one another.

@@ -21,6 +21,8 @@ struct OnsetSettings {
     float threshold = 0.3F;     // aubio's peak-picking threshold
     float silenceDb = -60.0F;   // quieter frames give no onset
     double minGapMs = 25.0;     // onsets closer than this are one
+    unsigned threads = 0;       // a song of a minute or more is searched in this many parts side
+                                // by side (0: one per core, at most 4)
 };
 
 // The onsets of `music` in time order: aubio's onset detection finds each within a few ms, then

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -65,6 +66,50 @@ INSTANTIATE_TEST_SUITE_P(
                     HitsCase{"noiseAndReverb48kShortHits", 48000, 0.01F, 0.3F, 8},
                     HitsCase{"longHits22k", 22050, 0.005F, 0.2F, 50}),
     [](const testing::TestParamInfo<HitsCase>& row) { return std::string(row.param.name); });
+
+TEST(Onsets, LongSongSearchedInPartsLosesNone) {
+    // A song long enough to be searched in parts side by side, with a hit every 97 ms and two
+    // more 40 and 10 ms before the middle, where two parts meet: aubio reports an onset a few
+    // hops after it, so the first part must look on past its end.
+    constexpr int kRate = 22050;
+    const std::vector<float> hit = fakes::NoiseHit(kRate, 8);
+    std::vector<float> track(static_cast<std::size_t>(62 * kRate), 0.0F);
+    std::vector<double> times;
+    for (double ms = 100; ms < 61900; ms += 97) {
+        times.push_back(ms);
+    }
+    const double middle = 31000;
+    times.erase(std::remove_if(times.begin(), times.end(),
+                               [&](double ms) { return std::abs(ms - middle) < 100; }),
+                times.end());
+    times.push_back(middle - 40);
+    times.push_back(middle - 10);
+    std::sort(times.begin(), times.end());
+    std::vector<double> hits;
+    for (const double ms : times) {
+        const std::int64_t at = fakes::SampleAt(ms, kRate);
+        fakes::PlaceHit(track, hit, at, 0.5F);
+        hits.push_back(static_cast<double>(at) * 1000.0 / kRate);
+    }
+    OnsetSettings twoParts;
+    twoParts.threads = 2;
+    const std::vector<Onset> onsets = FindOnsets({track, kRate}, twoParts);
+    ASSERT_EQ(onsets.size(), hits.size());
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        ASSERT_NEAR(onsets[i].ms, hits[i], 0.25) << "hit " << i;
+    }
+}
+
+TEST(Onsets, FastEvenHitsEachFound) {
+    // A roll: hits every 40 ms at one level (32nd notes at 187 BPM).
+    const std::vector<float> hit = fakes::NoiseHit(44100, 8);
+    std::vector<float> track(44100 * 3, 0.0F);
+    int placed = 0;
+    for (double ms = 100; ms < 2900; ms += 40, ++placed) {
+        fakes::PlaceHit(track, hit, fakes::SampleAt(ms, 44100), 0.4F);
+    }
+    EXPECT_EQ(FindOnsets({track, 44100}).size(), static_cast<std::size_t>(placed));
+}
 
 TEST(Onsets, SilenceAndNoiseAloneHaveNone) {
     std::vector<float> silence(44100 * 3, 0.0F);
