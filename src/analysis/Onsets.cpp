@@ -6,10 +6,11 @@
 // - detection: "hfc" found 312 of 314 with 3 false onsets, as well as "complex", "specflux",
 //   "mkl" and "kl" did and at the least cost ("energy", "phase", "wphase" and "specdiff" gave 80
 //   to 500 false onsets at thresholds up to 0.3); the threshold made no difference from 0.1 to
-//   0.4, 0.3 is kept. Looking at the song at 11 kHz in 23 ms frames every 5.8 ms found as many
-//   as 44.1 kHz did at a quarter of the cost. A frame every 11.6 ms found these as well but only
-//   one onset in a roll of even hits 40 ms apart (and half of those 50 to 60 ms apart), as
-//   aubio's running threshold then never falls between hits.
+//   0.4, 0.3 is kept. Looking at the song at 22 kHz in 11.6 ms frames every 5.8 ms found as many
+//   as 44.1 kHz in 23 ms frames did at half the cost. A frame every 11.6 ms found these as well
+//   but only one onset in a roll of even hits 40 ms apart (and half of those 50 to 60 ms apart),
+//   as aubio's running threshold then never falls between hits; 23 ms frames at 11 kHz missed
+//   a fifth of clicks that die away in 3 ms.
 // - placing: the high-passed energy over 1 ms, from the loudest point of the attack back to where
 //   it is 3 % of the way up from the level before. A quarter of the way (the first try) put kicks
 //   and toms 4.5 to 5.6 ms late, as their attack grows over a few ms; 3 % did not. The
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -31,12 +33,14 @@ namespace zuvalo::analysis {
 
 namespace {
 // aubio looks at the song at kDetectionRate to twice that (each of its samples the mean of a
-// whole number of the song's), in frames of kFrameSize every kHop samples: 23 ms every 5.8 ms
-// at 11025 Hz.
-constexpr unsigned kDetectionRate = 11025;
+// whole number of the song's), in frames of kFrameSize every kHop samples: 11.6 ms every 5.8 ms
+// at 22050 Hz.
+constexpr unsigned kDetectionRate = 22050;
 constexpr unsigned kFrameSize = 256;
-constexpr unsigned kHop = 64;
+constexpr unsigned kHop = 128;
+constexpr float kNeverSilentDb = -1000.0F;
 constexpr std::size_t kTailHops = 32;
+constexpr std::size_t kLeadInHops = 8;
 // A song this long is searched in parts side by side, each part starting this much earlier so
 // that aubio's running thresholds have settled by the part's own start.
 constexpr double kSplitSeconds = 60;
@@ -64,7 +68,9 @@ struct AubioOnset {
         , output(new_fvec(1)) {
         if (detector != nullptr) {
             aubio_onset_set_threshold(detector, settings.threshold);
-            aubio_onset_set_silence(detector, settings.silenceDb);
+            // aubio's own silence test looks at the sound when it reports an onset, some hops
+            // after it: a short click has died away by then. Quiet onsets are left out below.
+            aubio_onset_set_silence(detector, kNeverSilentDb);
             aubio_onset_set_minioi_ms(detector, static_cast<smpl_t>(settings.minGapMs));
         }
     }
@@ -105,7 +111,10 @@ std::vector<double> DetectFrames(const MusicSamples& music, const OnsetSettings&
     // aubio reports an onset some hops after it (and then places it back): the detector runs on
     // past the part's end so that an onset just before the end is reported.
     const std::size_t stop = std::min(music.mono.size(), end + kTailHops * hop);
-    for (std::size_t at = lead; at < stop; at += hop) {
+    // At the start of the song the detector first hears silence, so that a sound on the very
+    // first sample rises from something.
+    const std::size_t silence = lead == 0 ? kLeadInHops * hop : 0;
+    for (std::size_t at = lead; at < stop + silence; at += hop) {
         if ((at / hop) % 1024 == 0 && Cancelled(cancel)) {
             break;
         }
@@ -113,7 +122,8 @@ std::vector<double> DetectFrames(const MusicSamples& music, const OnsetSettings&
         for (std::size_t i = 0; i < kHop; ++i) {
             float sum = 0;
             for (std::size_t j = at + i * factor; j < at + (i + 1) * factor; ++j) {
-                sum += j < music.mono.size() ? music.mono[j] : 0.0F;
+                sum += j >= silence && j - silence < music.mono.size() ? music.mono[j - silence]
+                                                                       : 0.0F;
             }
             aubio.input->data[i] = sum * scale;
         }
@@ -122,9 +132,10 @@ std::vector<double> DetectFrames(const MusicSamples& music, const OnsetSettings&
             // aubio counts from where this detector started, in its own samples.
             const double frame =
                 static_cast<double>(aubio_onset_get_last(aubio.detector)) * factor +
-                static_cast<double>(lead);
-            if (frame >= static_cast<double>(first) && frame < static_cast<double>(end)) {
-                frames.push_back(frame);
+                static_cast<double>(lead) - static_cast<double>(silence);
+            if (frame >= static_cast<double>(first) - static_cast<double>(silence) &&
+                frame < static_cast<double>(end)) {
+                frames.push_back(std::max(frame, 0.0));
             }
         }
     }
@@ -152,15 +163,17 @@ double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double a
     const auto size = static_cast<std::ptrdiff_t>(mono.size());
     const auto approx = static_cast<std::ptrdiff_t>(std::llround(approxFrame));
     const auto half = std::max<std::ptrdiff_t>(1, std::lround(kEnvelopeMs * perMs / 2));
-    const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(
-        {0, approx - std::lround(kSearchBeforeMs * perMs), static_cast<std::ptrdiff_t>(earliest)});
+    // Before the song is silence: a sound on its first sample rises from that.
+    const std::ptrdiff_t lo = std::max(approx - std::lround(kSearchBeforeMs * perMs),
+                                       earliest > 0 ? static_cast<std::ptrdiff_t>(earliest)
+                                                    : std::numeric_limits<std::ptrdiff_t>::min());
     const std::ptrdiff_t hi = std::min(size, approx + std::lround(kSearchAfterMs * perMs));
     if (hi - lo < 4 * half) {
         return approxFrame;
     }
     // A high-pass (second order, Butterworth), started 5 ms early so its start has died away,
     // then the energy over a centred window.
-    const std::ptrdiff_t warm = std::max<std::ptrdiff_t>(0, lo - std::lround(5 * perMs));
+    const std::ptrdiff_t warm = lo - std::lround(5 * perMs);
     std::vector<double> squared(static_cast<std::size_t>(hi - warm));
     const double w0 = 2.0 * M_PI * kHighPassHz / sampleRate;
     const double alpha = std::sin(w0) * M_SQRT1_2;
@@ -174,7 +187,7 @@ double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double a
     double y1 = 0;
     double y2 = 0;
     for (std::ptrdiff_t i = warm; i < hi; ++i) {
-        const auto x = static_cast<double>(mono[static_cast<std::size_t>(i)]);
+        const double x = i >= 0 ? static_cast<double>(mono[static_cast<std::size_t>(i)]) : 0.0;
         const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
         x1 = x;
@@ -239,7 +252,8 @@ double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double a
             crossing = static_cast<double>(at - 1) + (threshold - e0) / (e1 - e0);
         }
     }
-    return crossing + (0.5 - kRiseFraction) * static_cast<double>(2 * half + 1) - 0.5;
+    return std::max(0.0,
+                    crossing + (0.5 - kRiseFraction) * static_cast<double>(2 * half + 1) - 0.5);
 }
 
 std::optional<Onset> NearestOnset(const std::vector<Onset>& onsets, double ms, double withinMs) {
@@ -290,15 +304,21 @@ std::vector<Onset> FindOnsets(const MusicSamples& music, const OnsetSettings& se
 
     const double perMs = music.sampleRate / 1000.0;
     const double minGap = settings.minGapMs * perMs;
+    const double quietest = std::pow(10.0, static_cast<double>(settings.silenceDb) / 20);
     double earliest = 0;
     for (const std::vector<double>& part : found) {
         for (const double approx : part) {
             const double frame = RefineOnsetFrame(music.mono, music.sampleRate, approx, earliest);
             const auto start = static_cast<std::ptrdiff_t>(std::floor(frame));
             const auto span = std::lround(kStrengthMs * perMs);
-            const double rise =
-                Rms(music.mono, start, start + span) - Rms(music.mono, start - span, start);
-            const Onset onset{frame / perMs, static_cast<float>(std::max(0.0, rise))};
+            // What came before ends a ms early: the place is good to a fraction of that.
+            const auto guard = std::lround(perMs);
+            const double rise = Rms(music.mono, start, start + span) -
+                                Rms(music.mono, start - guard - span, start - guard);
+            if (rise < quietest) {
+                continue; // a flicker in the noise
+            }
+            const Onset onset{frame / perMs, static_cast<float>(rise)};
             if (!onsets.empty() && (frame - onsets.back().ms * perMs) < minGap) {
                 if (onset.strength > onsets.back().strength) {
                     onsets.back() = onset; // the same hit found twice: keep the louder reading

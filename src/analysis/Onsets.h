@@ -19,7 +19,7 @@ struct Onset {
 struct OnsetSettings {
     const char* method = "hfc"; // aubio's onset detection function
     float threshold = 0.3F;     // aubio's peak-picking threshold
-    float silenceDb = -60.0F;   // quieter frames give no onset
+    float silenceDb = -60.0F;   // an onset whose level rises less than this (dB full scale) is none
     double minGapMs = 25.0;     // onsets closer than this are one
     unsigned threads = 0;       // a song of a minute or more is searched in this many parts side
                                 // by side (0: one per core, at most 4)

@@ -43,11 +43,10 @@ TEST_P(RefinedHits, EachHitFoundOnItsSample) {
     fakes::AddNoise(track, c.noise);
 
     std::vector<Onset> onsets = FindOnsets({track, c.rate});
-    // The noise itself starts at the first sample, which is an onset too (placed within the first
-    // 20 ms: there is nothing before it to rise from).
+    // The noise itself starts at the first sample, which is an onset too.
     if (c.noise > 0) {
         ASSERT_FALSE(onsets.empty());
-        EXPECT_LT(onsets.front().ms, 20.0);
+        EXPECT_LT(onsets.front().ms, 1.0);
         onsets.erase(onsets.begin());
     }
     ASSERT_EQ(onsets.size(), hits.size());
@@ -100,15 +99,28 @@ TEST(Onsets, LongSongSearchedInPartsLosesNone) {
     }
 }
 
-TEST(Onsets, FastEvenHitsEachFound) {
-    // A roll: hits every 40 ms at one level (32nd notes at 187 BPM).
-    const std::vector<float> hit = fakes::NoiseHit(44100, 8);
-    std::vector<float> track(44100 * 3, 0.0F);
-    int placed = 0;
-    for (double ms = 100; ms < 2900; ms += 40, ++placed) {
-        fakes::PlaceHit(track, hit, fakes::SampleAt(ms, 44100), 0.4F);
+TEST(Onsets, RollsAndShortClicksEachFound) {
+    // A roll of even hits 40 ms apart (32nd notes at 187 BPM), and clicks that die away in 3 ms
+    // with silence between them.
+    struct Case {
+        double decayMs;
+        double gapMs;
+    } cases[] = {{8, 40}, {5, 40}, {3, 100}, {3, 40}};
+    for (const Case& c : cases) {
+        const std::vector<float> hit = fakes::NoiseHit(44100, c.decayMs);
+        std::vector<float> track(44100 * 3, 0.0F);
+        std::vector<double> hits;
+        for (double ms = 100; ms < 2900; ms += c.gapMs) {
+            const std::int64_t at = fakes::SampleAt(ms, 44100);
+            fakes::PlaceHit(track, hit, at, 0.4F);
+            hits.push_back(static_cast<double>(at) / 44.1);
+        }
+        const std::vector<Onset> onsets = FindOnsets({track, 44100});
+        ASSERT_EQ(onsets.size(), hits.size()) << c.decayMs << " ms clicks " << c.gapMs << " apart";
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            ASSERT_NEAR(onsets[i].ms, hits[i], 0.25) << c.decayMs << " ms clicks, hit " << i;
+        }
     }
-    EXPECT_EQ(FindOnsets({track, 44100}).size(), static_cast<std::size_t>(placed));
 }
 
 TEST(Onsets, SilenceAndNoiseAloneHaveNone) {
@@ -116,10 +128,10 @@ TEST(Onsets, SilenceAndNoiseAloneHaveNone) {
     EXPECT_TRUE(FindOnsets({silence, 44100}).empty());
     std::vector<float> noise(44100 * 3, 0.0F);
     fakes::AddNoise(noise, 0.01F);
-    // Steady noise: only the one onset where it starts.
+    // Steady noise from the first sample on: only the one onset where it starts.
     const std::vector<Onset> onsets = FindOnsets({noise, 44100});
     ASSERT_EQ(onsets.size(), 1U);
-    EXPECT_LT(onsets.front().ms, 20.0);
+    EXPECT_LT(onsets.front().ms, 1.0);
     EXPECT_TRUE(FindOnsets({{}, 44100}).empty());
     EXPECT_TRUE(FindOnsets({{0.5F, -0.5F}, 0}).empty());
 }
