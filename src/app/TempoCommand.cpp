@@ -6,25 +6,38 @@
 #include "base/ProgramInfo.h"
 #include "stepdata/StepFile.h"
 #include "stepdata/StepLine.h"
+#include "tempo/NoteFit.h"
+#include "tempo/TempoChoice.h"
+#include "tempo/TempoFile.h"
+
+#include <algorithm>
 
 namespace zuvalo::app {
 
 std::string FormatTempoSegments(const std::vector<tempo::TempoSegment>& segments) {
-    std::string text;
-    for (const tempo::TempoSegment& segment : segments) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%.2f %.3f %d\n", segment.beatMs, segment.bpm,
-                      segment.beatsPerBar);
-        text += line;
+    const std::string text = tempo::FormatTempoText(tempo::TempoMap(segments));
+    std::string lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size() - 1);
+        if (text[at] != '#') {
+            lines += text.substr(at, end - at + 1);
+        }
+        at = end + 1;
     }
-    return text;
+    return lines;
 }
 
-std::optional<analysis::TempoFound> WithChartNotes(std::optional<analysis::TempoFound> fromMusic,
-                                                   const std::vector<std::int32_t>& /*notesMs*/) {
-    // The fit from notes and the choice between candidates come with the beat grid's own
-    // rules; until then the music's map stands.
-    return fromMusic;
+std::vector<tempo::TempoSegment> ChooseTempoMap(const std::optional<analysis::TempoFound>& music,
+                                                const std::vector<std::int32_t>& notesMs) {
+    std::vector<std::vector<tempo::TempoSegment>> candidates;
+    if (music) {
+        candidates.push_back(music->segments);
+        candidates.insert(candidates.end(), music->alternatives.begin(), music->alternatives.end());
+    }
+    const std::optional<tempo::NoteFit> notes =
+        notesMs.empty() ? std::nullopt : tempo::FitTempoToNotes(notesMs);
+    return tempo::ChooseTempo(candidates, notes).chosen;
 }
 
 int TempoCommand(const std::string& music, const std::string& chart, std::FILE* out,
@@ -44,13 +57,13 @@ int TempoCommand(const std::string& music, const std::string& chart, std::FILE* 
         }
         const analysis::MusicSamples samples = analysis::DecodeMusic(music);
         const std::vector<analysis::Onset> onsets = analysis::FindOnsets(samples);
-        const std::optional<analysis::TempoFound> found =
-            WithChartNotes(analysis::FindTempo(onsets, samples.durationMs()), notes);
-        if (!found) {
+        const std::vector<tempo::TempoSegment> map =
+            ChooseTempoMap(analysis::FindTempo(onsets, samples.durationMs()), notes);
+        if (map.empty()) {
             std::fprintf(err, "%s: no steady beat found in %s\n", kProgramName, music.c_str());
             return 1;
         }
-        std::fputs(FormatTempoSegments(found->segments).c_str(), out);
+        std::fputs(FormatTempoSegments(map).c_str(), out);
         return 0;
     } catch (const Error& error) {
         std::fprintf(err, "%s: %s.\n", kProgramName, error.what());

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 using namespace zuvalo;
@@ -112,31 +114,77 @@ TEST(OnsetCache, OncePerFileUntilItChanges) {
     EXPECT_THROW(cache.onsets(files.path("missing.wav")), Error);
 }
 
+// The one segment printed: first beat, tempo, beats a bar.
+struct PrintedSegment {
+    double beatMs = 0;
+    double bpm = 0;
+    int beatsPerBar = 0;
+};
+std::optional<PrintedSegment> OneSegment(const std::string& text) {
+    PrintedSegment segment;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%lf %lf %d%c", &segment.beatMs, &segment.bpm,
+                    &segment.beatsPerBar, &end) != 4 ||
+        end != '\n' || text.find('\n') != text.size() - 1) {
+        return std::nullopt;
+    }
+    return segment;
+}
+
+// A chart of `count` notes at `bpm` from `firstMs` on.
+std::string Chart(const fakes::TempFiles& files, const std::string& name, double bpm,
+                  double firstMs, int count) {
+    const std::string path = files.path(name);
+    std::ofstream chart(path);
+    for (int k = 0; k < count; ++k) {
+        chart << "AXYB"[k % 4] << ' ' << std::lround(firstMs + k * 60000.0 / bpm) << "\r\n";
+    }
+    chart << "not a note\r\n";
+    return path;
+}
+
 TEST(TempoCommand, PrintsTheMapInTempoFileForm) {
     const fakes::TempFiles files;
     const std::string music = BeatFile(files, "beats.wav");
     Captured out;
     Captured err;
     EXPECT_EQ(app::TempoCommand(music, "", out.file(), err.file()), 0);
-    double beatMs = 0;
-    char bpm[16] = {};
-    int beatsPerBar = 0;
-    char end = 0;
-    ASSERT_EQ(std::sscanf(out.text().c_str(), "%lf %15s %d%c", &beatMs, bpm, &beatsPerBar, &end), 4)
-        << out.text();
-    EXPECT_NEAR(beatMs, 250, 0.25);
-    EXPECT_STREQ(bpm, "128.000");
-    EXPECT_EQ(beatsPerBar, 4);
-    EXPECT_EQ(end, '\n');
-    EXPECT_EQ(out.text().find('\n'), out.text().size() - 1); // one segment
+    const auto found = OneSegment(out.text());
+    ASSERT_TRUE(found.has_value()) << out.text();
+    EXPECT_NEAR(found->beatMs, 250, 0.25);
+    EXPECT_NEAR(found->bpm, 128, 0.05);
+    EXPECT_EQ(found->beatsPerBar, 4);
     EXPECT_EQ(err.text(), "");
+}
 
-    // With a chart's notes.
-    const std::string chart = files.path("chart.zvl");
-    std::ofstream(chart) << "L 250\r\nA 719\r\nX 1188\r\nbad line\r\n";
-    Captured withChart;
-    EXPECT_EQ(app::TempoCommand(music, chart, withChart.file(), err.file()), 0);
-    EXPECT_EQ(withChart.text(), out.text());
+TEST(TempoCommand, ChartNotesChooseAmongTheCandidates) {
+    const fakes::TempFiles files;
+    const std::string music = BeatFile(files, "beats.wav");
+    const std::string silence = files.path("silence.wav");
+    fakes::WriteWave(silence, std::vector<float>(static_cast<std::size_t>(12 * kRate), 0.0F),
+                     kRate);
+    struct Case {
+        const char* name;
+        std::string music;
+        std::string chart;
+        double bpm;
+        double beatMs; // a line of the grid
+    } cases[] = {
+        // Notes on every beat agree with the music's map.
+        {"agree", music, Chart(files, "every.zvl", 128, 262, 20), 128, 250},
+        // Music with no steady beat: the notes' own map.
+        {"notes alone", silence, Chart(files, "alone.zvl", 100, 500, 24), 100, 500},
+    };
+    for (const Case& c : cases) {
+        Captured out;
+        Captured err;
+        EXPECT_EQ(app::TempoCommand(c.music, c.chart, out.file(), err.file()), 0) << c.name;
+        const auto found = OneSegment(out.text());
+        ASSERT_TRUE(found.has_value()) << c.name << ": " << out.text() << err.text();
+        EXPECT_NEAR(found->bpm, c.bpm, 0.05) << c.name;
+        const double period = 60000.0 / found->bpm;
+        EXPECT_LT(std::abs(std::remainder(found->beatMs - c.beatMs, period)), 1.0) << c.name;
+    }
 }
 
 TEST(TempoCommand, RefusesWithOneLine) {
@@ -167,8 +215,8 @@ TEST(TempoCommand, RefusesWithOneLine) {
 }
 
 TEST(TempoCommand, FormatsEachSegmentOnALine) {
-    EXPECT_EQ(app::FormatTempoSegments({{1234.5612, 128, 4}, {60000.004, 140.0004, 3}}),
-              "1234.56 128.000 4\n60000.00 140.000 3\n");
+    EXPECT_EQ(app::FormatTempoSegments({{1234.56, 128, 4}, {60000.004, 140.0004, 3}}),
+              "1234.56 128.000 4\n60000.004 140.0004 3\n");
     EXPECT_EQ(app::FormatTempoSegments({}), "");
 }
 

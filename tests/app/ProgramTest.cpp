@@ -4,6 +4,8 @@
 #include "fakes/RenderedHits.h"
 #include "fakes/SoundFiles.h"
 
+#include <cmath>
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,7 +105,7 @@ private slots:
         const QStringList fields = found.out.trimmed().split(' ');
         QCOMPARE(fields.size(), 3);
         QVERIFY2(std::abs(fields[0].toDouble() - 300) < 0.5, qPrintable(found.out));
-        QCOMPARE(fields[1], QStringLiteral("100.000"));
+        QVERIFY2(std::abs(fields[1].toDouble() - 100) < 0.05, qPrintable(found.out));
         QCOMPARE(fields[2], QStringLiteral("4"));
         QVERIFY(found.out.endsWith('\n'));
 
