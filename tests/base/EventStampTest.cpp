@@ -64,8 +64,9 @@ TEST(EventStamp, CountsTheFallbacks) {
                            std::chrono::duration_cast<std::chrono::milliseconds>(now).count()) -
                        5;
     EventInstantNow(stamp);
+    EventInstantNow(stamp + 1); // a second good stamp: only the one without a stamp falls back
     const EventStampCounts after = CountedEventStamps();
-    EXPECT_EQ(after.events - before.events, 2U);
+    EXPECT_EQ(after.events - before.events, 3U);
     EXPECT_EQ(after.fallbacks - before.fallbacks, 1U);
 }
 

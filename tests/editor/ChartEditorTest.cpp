@@ -242,6 +242,17 @@ TEST(SelectStep, TurnsBackAmongEqualTimes) {
     EXPECT_TRUE(editor.notes()[0].selected); // nothing found: the selection stays
 }
 
+// Tab from a note reached by Tab, after the cursor has moved on past the next note: the step
+// starts from the cursor, not from that note.
+TEST(SelectStep, FromACursorMovedPastTheNoteReached) {
+    ChartEditor editor = Editing("L 100;A 200;X 300");
+    EXPECT_EQ(editor.selectNext(0), 100);
+    EXPECT_EQ(editor.selectNext(250), 300);
+    EXPECT_TRUE(editor.notes()[2].selected);
+    EXPECT_EQ(editor.selectPrevious(150), 100);
+    EXPECT_TRUE(editor.notes()[0].selected);
+}
+
 std::string Selected(const ChartEditor& editor) {
     std::string marks;
     for (const Note& note : editor.notes()) {
@@ -373,6 +384,18 @@ TEST_F(SaveTest, UnreadableLinesStayAfterTheNoteTheyFollowed) {
 
     editor.save(path("c.zvl"));
     EXPECT_EQ(read(path("c.zvl")), "# head\r\nA 200\r\nX 2x0\r\n\r\nB\r\nL 350\r\nQ 150\r\n");
+}
+
+// Two neighbouring notes deleted at once: a line kept after the second goes after the note
+// before both, and is saved there.
+TEST_F(SaveTest, UnreadableLineAfterTwoDeletedNeighboursIsSaved) {
+    ChartEditor editor = Editing("L 100;A 200;X 300;Q 350;Y 400", {1, 2});
+    ASSERT_TRUE(editor.deleteSelected());
+    EXPECT_EQ(Text(editor), "L 100;Q 350;Y 400");
+    editor.save(path("c.zvl"));
+    EXPECT_EQ(read(path("c.zvl")), "L 100\r\nQ 350\r\nY 400\r\n");
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(Text(editor), "L 100;A 200;X 300;Q 350;Y 400");
 }
 
 TEST(LargeChart, HundredThousandLinesNudgedAndBack) {

@@ -76,6 +76,11 @@ TEST_P(PunchInTest, ReplacesTheRangeAsOneUndoStep) {
     for (const Key& key : c.keys) {
         punch.laneKeyDown(key.code, key.atMs);
     }
+    // Only presses in the range are collected (none of the pre-roll's, none at the out point).
+    for (const ChartEditor::Press& press : punch.presses()) {
+        EXPECT_GE(press.timeMs, c.in);
+        EXPECT_LT(press.timeMs, c.out);
+    }
     EXPECT_FALSE(punch.passed(c.out - 1));
     EXPECT_TRUE(punch.passed(c.out));
     const bool changed = punch.finish(editor);

@@ -54,6 +54,16 @@ TEST(Timeline, RowsAndTimesAgreeAndTheCursorRowHoldsWhileFollowing) {
     EXPECT_EQ(timeline.yForMs(100000), timeline.cursorRow());
 }
 
+// A time that the zoom does not divide evenly falls between two rows, and back to the time.
+TEST(Timeline, RowsBetweenPixelsAtAZoomThatDoesNotDivideTheTime) {
+    Timeline timeline;
+    timeline.setMsPerPixel(5, 0);
+    timeline.setTopMs(1000);
+    EXPECT_DOUBLE_EQ(timeline.yForMs(1007), Timeline::kHeaderHeight + 1.4);
+    EXPECT_DOUBLE_EQ(timeline.yForMs(998), Timeline::kHeaderHeight - 0.4);
+    EXPECT_EQ(timeline.msForY(Timeline::kHeaderHeight + 1.5), 1007);
+}
+
 TEST(Timeline, LanesAndTheNoteUnderThePointer) {
     EXPECT_EQ(Timeline::laneForX(Timeline::kLanesLeft - 1), std::nullopt);
     EXPECT_EQ(Timeline::laneForX(Timeline::kLanesLeft), 0);
