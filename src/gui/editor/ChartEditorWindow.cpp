@@ -2,13 +2,17 @@
 
 #include "base/Error.h"
 #include "base/EventStamp.h"
+#include "editor/KeyRoute.h"
 #include "editor/TakeMusic.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/Drops.h"
 #include "gui/base/ErrorBox.h"
 #include "gui/base/FileFilters.h"
 #include "gui/base/KeyCodes.h"
+#include "gui/editor/EditorCommands.h"
+#include "gui/editor/KeyboardShortcutsWindow.h"
 #include "gui/editor/TimelineView.h"
+#include "gui/editor/UnreadableLinesPanel.h"
 #include "gui/recorder/TForm1.h"
 #include "media/RatePlayer.h"
 #include "media/SeekablePlayer.h"
@@ -24,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QVBoxLayout>
@@ -32,11 +37,17 @@ namespace zuvalo::gui {
 namespace {
 
 constexpr int kFrameMs = 16; // the cursor's refresh while playing
-constexpr int kNudgeMs = 1;
-constexpr int kBigNudgeMs = 10;
 
 std::string LocalName(const QString& name) {
     return QFile::encodeName(name).toStdString();
+}
+
+// A key as the routing sees it: a lane key counts only without Shift, Ctrl and Alt.
+editor::KeyPress PressOf(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    return {modifiers == Qt::NoModifier && LaneForKey(VirtualKeyCode(event)) != nullptr,
+            event.key() == Qt::Key_Escape || event.key() == Qt::Key_Space, event.isAutoRepeat()};
 }
 
 ChartEditorWindow::UnsavedAnswer AskWithBox(QWidget* parent) {
@@ -58,36 +69,31 @@ ChartEditorWindow::UnsavedAnswer AskWithBox(QWidget* parent) {
 
 ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs,
                                      QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    : QMainWindow(parent)
     , m_player(std::move(player))
     , m_ticks(dynamic_cast<TickTrack*>(m_player.get()))
     , m_seek(dynamic_cast<SeekablePlayer*>(m_player.get()))
     , m_ratePlayer(dynamic_cast<RatePlayer*>(m_player.get()))
     , m_dialogs(dialogs)
-    , m_askUnsaved(AskWithBox) {
+    , m_askUnsaved(AskWithBox)
+    , m_waves(*this) {
     setObjectName(QStringLiteral("ChartEditor"));
     setAcceptDrops(true);
 
-    m_view = new TimelineView(m_editor, m_timeline, this);
-    m_status = new QLabel(this);
+    auto* central = new QWidget(this);
+    m_view = new TimelineView(m_editor, m_timeline, central);
+    m_status = new QLabel(central);
     m_status->setAccessibleName(QStringLiteral("Editor status"));
     m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_unreadableTitle = new QLabel(QStringLiteral("Lines not read as notes:"), this);
-    m_unreadable = new QListWidget(this);
-    m_unreadable->setFocusPolicy(Qt::NoFocus);
-    m_unreadable->setAccessibleName(QStringLiteral("Lines not read as notes"));
-    m_unreadable->setMinimumWidth(200);
-    m_unreadable->setMaximumWidth(280);
-
-    auto* side = new QVBoxLayout;
-    side->addWidget(m_unreadableTitle);
-    side->addWidget(m_unreadable, 1);
+    m_unreadable = new UnreadableLinesPanel(central);
+    m_unreadable->showLines({});
     auto* body = new QHBoxLayout;
     body->addWidget(m_view, 1);
-    body->addLayout(side);
-    auto* layout = new QVBoxLayout(this);
+    body->addWidget(m_unreadable);
+    auto* layout = new QVBoxLayout(central);
     layout->addLayout(body, 1);
     layout->addWidget(m_status);
+    setCentralWidget(central);
     resize(editor::Timeline::kWidth + 260, 720);
 
     m_view->installEventFilter(this);
@@ -105,18 +111,24 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     if (m_ticks != nullptr) {
         m_ticks->setTicksEnabled(m_ticksOn);
     }
+    m_commands = std::make_unique<EditorCommands>(EditorCommandTable(*this), *this, *menuBar(),
+                                                  [this] { return m_punch.active(); });
     m_view->setFocus(Qt::OtherFocusReason);
     changed();
 }
 
 ChartEditorWindow::~ChartEditorWindow() {
-    stopWaveform();
+    m_waves.stop();
     m_frameTimer.stop();
     m_player->close();
 }
 
 std::int32_t ChartEditorWindow::cursorMs() const {
     return m_cursorMs;
+}
+
+QListWidget& ChartEditorWindow::unreadableLines() {
+    return m_unreadable->list();
 }
 
 bool ChartEditorWindow::openChart(const QString& fileName) {
@@ -186,7 +198,10 @@ bool ChartEditorWindow::openMusic(const QString& fileName) {
     m_tickRevision = 0; // a new track: hand over the schedule again
     changed();
     moveCursor(0);
-    startWaveform(LocalName(fileName));
+    m_view->setWaveform(nullptr);
+    m_waves.start(LocalName(fileName), [this](std::shared_ptr<const Waveform> wave) {
+        m_view->setWaveform(std::move(wave));
+    });
     return true;
 }
 
@@ -196,175 +211,42 @@ std::int32_t ChartEditorWindow::keyInstantPosition(const QKeyEvent& event) const
 }
 
 bool ChartEditorWindow::editorKey(const QKeyEvent& event) {
-    const Qt::KeyboardModifiers modifiers =
-        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
-    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
-    const bool alt = modifiers.testFlag(Qt::AltModifier);
-    const int key = event.key();
-    const double middle = m_timeline.viewHeight() / 2.0;
     // Only a lane key asks the player for its instant: no other key has a song time, and the
     // key stamp counters then count presses alone.
-    const bool laneKey =
-        modifiers == Qt::NoModifier && LaneForKey(VirtualKeyCode(event)) != nullptr;
-
-    // During a punch-in the lane keys are its presses, Escape (or Space) stops it, and every
-    // other key waits until it has ended.
-    if (m_punch.active()) {
-        if (event.isAutoRepeat()) {
-            return true;
-        }
-        if (key == Qt::Key_Escape || key == Qt::Key_Space) {
-            stopPlaying();
-        } else if (laneKey) {
-            m_punch.laneKeyDown(VirtualKeyCode(event), keyInstantPosition(event));
-        }
+    switch (editor::RouteKey(PressOf(event), m_punch.active(), m_playing)) {
+    case editor::KeyRoute::PunchPress:
+        m_punch.laneKeyDown(VirtualKeyCode(event), keyInstantPosition(event));
         return true;
-    }
-
-    if (alt && !ctrl) {
-        switch (key) {
-        case Qt::Key_Up:
-        case Qt::Key_Down: {
-            const int step = shift ? kBigNudgeMs : kNudgeMs;
-            m_editor.nudgeSelected(key == Qt::Key_Up ? -step : step, event.isAutoRepeat());
-            changed();
-            return true;
-        }
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-            m_editor.moveSelectedLanes(key == Qt::Key_Left ? -1 : 1);
-            changed();
-            return true;
-        default:
-            return false;
-        }
-    }
-    // + and -, with Ctrl or without.
-    if (key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Minus) {
-        if (key == Qt::Key_Minus) {
-            m_timeline.zoomOut(middle);
-        } else {
-            m_timeline.zoomIn(middle);
-        }
-        changed();
-        return true;
-    }
-    if (ctrl) {
-        switch (key) {
-        case Qt::Key_Z:
-            if (shift) {
-                m_editor.redo();
-            } else {
-                m_editor.undo();
-            }
-            changed();
-            return true;
-        case Qt::Key_Y:
-            m_editor.redo();
-            changed();
-            return true;
-        case Qt::Key_A:
-            m_editor.selectAll();
-            changed();
-            return true;
-        case Qt::Key_S:
-            if (shift) {
-                saveAs();
-            } else {
-                save();
-            }
-            return true;
-        case Qt::Key_O:
-            chooseChart();
-            return true;
-        case Qt::Key_M:
-            chooseMusic();
-            return true;
-        default:
-            return false;
-        }
-    }
-    // While playing, the lane keys add notes; the arrows are lane keys then.
-    if (m_playing && laneKey && !event.isAutoRepeat() &&
-        m_editor.laneKeyDown(VirtualKeyCode(event), keyInstantPosition(event))) {
-        changed();
-        return true;
-    }
-    switch (key) {
-    case Qt::Key_Space:
-        if (!event.isAutoRepeat()) {
-            togglePlay();
-        }
-        return true;
-    case Qt::Key_Escape:
+    case editor::KeyRoute::StopPunch:
         stopPlaying();
         return true;
-    case Qt::Key_Home:
-        moveCursor(0);
+    case editor::KeyRoute::Ignore:
         return true;
-    case Qt::Key_BracketLeft:
-    case Qt::Key_BracketRight:
-        if (m_ratePlayer != nullptr &&
-            (key == Qt::Key_BracketLeft ? m_rate.slower() : m_rate.faster())) {
-            applyRate();
+    case editor::KeyRoute::AddNote:
+        if (m_editor.laneKeyDown(VirtualKeyCode(event), keyInstantPosition(event))) {
+            changed();
         }
-        refreshStatus();
         return true;
-    case Qt::Key_P:
-        if (m_ratePlayer != nullptr) {
-            m_rate.togglePitch();
-            applyRate();
-        }
-        refreshStatus();
-        return true;
-    case Qt::Key_I:
-        m_punch.setIn(cursorMs());
-        refreshStatus();
-        return true;
-    case Qt::Key_O:
-        m_punch.setOut(cursorMs());
-        refreshStatus();
-        return true;
-    case Qt::Key_R:
-        startPunchIn();
-        return true;
-    case Qt::Key_End: {
-        std::int32_t end = m_editor.notes().empty() ? 0 : m_editor.notes().back().timeMs;
-        if (m_player->isOpen()) {
-            end = std::max(end, m_player->length());
-        }
-        moveCursor(end);
-        return true;
+    case editor::KeyRoute::Command:
+        break;
     }
-    case Qt::Key_T:
-        m_ticksOn = !m_ticksOn;
-        if (m_ticks != nullptr) {
-            m_ticks->setTicksEnabled(m_ticksOn);
-        }
-        refreshStatus();
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: {
-        const bool back = key == Qt::Key_Backtab || shift;
-        const auto to =
-            back ? m_editor.selectPrevious(cursorMs()) : m_editor.selectNext(cursorMs());
-        if (to) {
-            moveCursor(*to);
-        }
-        changed();
-        return true;
-    }
-    case Qt::Key_Delete:
-        m_editor.deleteSelected();
-        changed();
-        return true;
-    default:
-        return false;
-    }
+    return m_commands->runKey(event);
+}
+
+// Whether editorKey would take the key: then no shortcut of the menus may have it first, so
+// that every key reaches the timeline with its instant and its auto-repeat.
+bool ChartEditorWindow::takesKey(const QKeyEvent& event) const {
+    return editor::RouteKey(PressOf(event), m_punch.active(), m_playing) !=
+               editor::KeyRoute::Command ||
+           m_commands->commandFor(event) != nullptr;
 }
 
 bool ChartEditorWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view && event->type() == QEvent::ShortcutOverride &&
+        takesKey(static_cast<const QKeyEvent&>(*event))) {
+        event->accept();
+        return true;
+    }
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         bool taken = false;
         Guarded([&] { taken = editorKey(static_cast<const QKeyEvent&>(*event)); });
@@ -496,7 +378,6 @@ void ChartEditorWindow::applyRate() {
     }
 }
 
-// R: playback from before the in point at the current rate, the lane keys collected.
 void ChartEditorWindow::startPunchIn() {
     if (!m_player->isOpen()) {
         throw Error("No music file is open: Ctrl+M opens one");
@@ -513,7 +394,6 @@ void ChartEditorWindow::startPunchIn() {
     }
 }
 
-// Stopped before its out point, a punch-in changes nothing.
 void ChartEditorWindow::stopPlaying() {
     m_punch.cancel();
     if (!m_playing) {
@@ -528,6 +408,65 @@ void ChartEditorWindow::stopPlaying() {
         m_view->setCursorMs(m_cursorMs);
     }
     refreshStatus();
+}
+
+std::int32_t ChartEditorWindow::endMs() const {
+    std::int32_t end = m_editor.notes().empty() ? 0 : m_editor.notes().back().timeMs;
+    if (m_player->isOpen()) {
+        end = std::max(end, m_player->length());
+    }
+    return end;
+}
+
+void ChartEditorWindow::selectStep(bool back) {
+    const auto to = back ? m_editor.selectPrevious(cursorMs()) : m_editor.selectNext(cursorMs());
+    if (to) {
+        moveCursor(*to);
+    }
+    changed();
+}
+
+void ChartEditorWindow::zoom(bool in) {
+    const double middle = m_timeline.viewHeight() / 2.0;
+    if (in) {
+        m_timeline.zoomIn(middle);
+    } else {
+        m_timeline.zoomOut(middle);
+    }
+    changed();
+}
+
+void ChartEditorWindow::toggleTicks() {
+    m_ticksOn = !m_ticksOn;
+    if (m_ticks != nullptr) {
+        m_ticks->setTicksEnabled(m_ticksOn);
+    }
+    refreshStatus();
+}
+
+void ChartEditorWindow::changeRate(bool (*change)(editor::PlaybackRate&)) {
+    if (m_ratePlayer != nullptr && change(m_rate)) {
+        applyRate();
+    }
+    refreshStatus();
+}
+
+void ChartEditorWindow::setPunchPoint(bool in) {
+    if (in) {
+        m_punch.setIn(cursorMs());
+    } else {
+        m_punch.setOut(cursorMs());
+    }
+    refreshStatus();
+}
+
+void ChartEditorWindow::showShortcuts() {
+    if (m_shortcuts == nullptr) {
+        m_shortcuts = new KeyboardShortcutsWindow(m_commands->table(), this);
+    }
+    m_shortcuts->show();
+    m_shortcuts->raise();
+    m_shortcuts->activateWindow();
 }
 
 void ChartEditorWindow::moveCursor(std::int32_t ms) {
@@ -564,11 +503,11 @@ void ChartEditorWindow::frame() {
     }
     if (m_cursorMs >= m_player->length()) {
         stopPlaying();
+        return;
     }
-    refreshStatus();
+    showStatus();
 }
 
-// After any change of the notes, the selection or the view.
 void ChartEditorWindow::changed() {
     setWindowTitle(QString::fromStdString(editor::EditorTitle(
         QFile::decodeName(m_editor.fileName().c_str()).toStdString(), m_editor.dirty())));
@@ -605,69 +544,23 @@ QString ChartEditorWindow::statusText() const {
         .arg(QString::fromStdString(m_punch.label()));
 }
 
-void ChartEditorWindow::refreshStatus() {
+void ChartEditorWindow::showStatus() {
     m_status->setText(statusText());
     m_view->setPunchRange(m_punch.in(), m_punch.out());
 }
 
+void ChartEditorWindow::refreshStatus() {
+    showStatus();
+    m_commands->refresh();
+}
+
 void ChartEditorWindow::refreshUnreadable() {
-    m_unreadable->clear();
-    for (const editor::KeptLine& kept : m_editor.chart().keptLines()) {
-        m_unreadable->addItem(QStringLiteral("Line %1: %2")
-                                  .arg(kept.lineNumber)
-                                  .arg(QString::fromLatin1(
-                                      kept.text.data(), static_cast<qsizetype>(kept.text.size()))));
-    }
-    const bool any = m_unreadable->count() > 0;
-    m_unreadable->setVisible(any);
-    m_unreadableTitle->setVisible(any);
-}
-
-void ChartEditorWindow::startWaveform(const std::string& path) {
-    stopWaveform();
-    m_view->setWaveform(nullptr);
-    if (!m_waveformSource) {
-        return;
-    }
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    m_waveCancel = cancel;
-    // The window joins the thread before it goes, and a result posted to it after that is
-    // dropped with it.
-    ChartEditorWindow* window = this;
-    m_waveThread = std::thread([window, source = m_waveformSource, path, cancel] {
-        std::optional<Waveform> wave;
-        try {
-            wave = source(path, *cancel);
-        } catch (const std::exception&) {
-            wave.reset(); // the editor works without a waveform; the player reports the file
-        }
-        if (!wave || cancel->load()) {
-            return;
-        }
-        auto shared = std::make_shared<const Waveform>(std::move(*wave));
-        QMetaObject::invokeMethod(
-            window,
-            [window, shared, cancel] {
-                if (!cancel->load()) {
-                    window->m_view->setWaveform(shared);
-                }
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void ChartEditorWindow::stopWaveform() {
-    if (m_waveCancel) {
-        m_waveCancel->store(true);
-    }
-    if (m_waveThread.joinable()) {
-        m_waveThread.join();
-    }
+    m_unreadable->showLines(m_editor.chart().keptLines());
 }
 
 void ChartEditorWindow::closeMusic() {
     stopPlaying();
-    stopWaveform();
+    m_waves.stop();
     m_view->setWaveform(nullptr);
     m_player->close();
     m_tickRevision = 0;

@@ -8,14 +8,13 @@
 #include "media/Waveform.h"
 #include "stepdata/StepText.h"
 
-#include <QTimer>
-#include <QWidget>
+#include "gui/editor/WaveformWorker.h"
 
-#include <atomic>
+#include <QMainWindow>
+#include <QTimer>
+
 #include <functional>
 #include <memory>
-#include <optional>
-#include <thread>
 
 class QLabel;
 class QListWidget;
@@ -30,12 +29,16 @@ class RatePlayer;
 namespace zuvalo::gui {
 
 class Dialogs;
+class EditorCommands;
+class KeyboardShortcutsWindow;
 class TimelineView;
+class UnreadableLinesPanel;
 
 // The chart editor window: a chart on a vertical timeline against its music, with assist ticks,
-// selection, edits, undo and saving. Its rules live in editor::ChartEditor and editor::Timeline;
-// this is the layout, the keys and the wiring to the player. UI thread.
-class ChartEditorWindow : public QWidget {
+// selection, edits, undo and saving, and a menu bar. Its rules live in editor::ChartEditor,
+// editor::Timeline, editor::PunchIn and editor::RouteKey; its commands, their menus and keys in
+// the command table (EditorCommands); this is the layout and the wiring to the player. UI thread.
+class ChartEditorWindow : public QMainWindow {
     Q_OBJECT
 public:
     // The answer to "save the changes?" before the chart is closed or replaced.
@@ -48,14 +51,13 @@ public:
 
     // Makes a track's outline on a worker thread (ComputeWaveform in the program); throws
     // Error when it cannot.
-    using WaveformSource =
-        std::function<Waveform(const std::string& path, const std::atomic<bool>& cancel)>;
+    using WaveformSource = WaveformWorker::Source;
 
     // Replaces the default question box (tests answer by themselves).
     void setUnsavedQuestion(UnsavedQuestion question) { m_askUnsaved = std::move(question); }
     // Where waveforms come from; without one the waveform column stays empty. Applies from the
     // next music file opened.
-    void setWaveformSource(WaveformSource source) { m_waveformSource = std::move(source); }
+    void setWaveformSource(WaveformSource source) { m_waves.setSource(std::move(source)); }
 
     // Opens a chart (after asking about unsaved changes; false when cancelled or it failed: the
     // error is shown), with its music when it is a take of the take journal, and a music file
@@ -80,10 +82,38 @@ public:
     std::int32_t cursorMs() const;
     bool playing() const { return m_playing; }
     QString statusText() const;
-    QListWidget& unreadableLines() { return *m_unreadable; }
+    QListWidget& unreadableLines();
+    EditorCommands& commands() { return *m_commands; }
 
     // The keys (also what the tests send). Returns whether the key was the editor's.
     bool editorKey(const QKeyEvent& event);
+
+    // --- What the commands do (the command table calls these) ---
+    // After any change of the notes, the selection or the view: title, ticks, view, status.
+    void changed();
+    void chooseChart();
+    void chooseMusic();
+    bool save();
+    bool saveAs();
+    void togglePlay();
+    // Stopped before its out point, a punch-in changes nothing.
+    void stopPlaying();
+    // R: playback from before the in point at the current rate, the lane keys collected.
+    void startPunchIn();
+    // I and O: the punch-in's in (out) point at the cursor.
+    void setPunchPoint(bool in);
+    void moveCursor(std::int32_t ms);
+    // The end of the music, or the last note's time when that is later.
+    std::int32_t endMs() const;
+    // Tab / Shift+Tab: the next (previous) note from the cursor selected, the cursor on it.
+    void selectStep(bool back);
+    void zoom(bool in);
+    void toggleTicks();
+    bool ticksOn() const { return m_ticksOn; }
+    bool hasRatePlayer() const { return m_ratePlayer != nullptr; }
+    // A change of the playback rate; `change` says whether it changed.
+    void changeRate(bool (*change)(editor::PlaybackRate&));
+    void showShortcuts();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -94,24 +124,17 @@ protected:
 private:
     // The player's position for a lane key, at the key's own instant where the player can say.
     std::int32_t keyInstantPosition(const QKeyEvent& event) const;
+    // Whether editorKey would take the key (then the menus' shortcuts must not).
+    bool takesKey(const QKeyEvent& event) const;
 
     bool loadChart(const QString& fileName, bool withTakeMusic);
     bool settleUnsaved();
-    bool save();
-    bool saveAs();
-    void chooseChart();
-    void chooseMusic();
-    void togglePlay();
     void applyRate();
-    void startPunchIn();
-    void stopPlaying();
-    void moveCursor(std::int32_t ms);
     void frame();
-    void changed();
+    // The status line and the punch range; refreshStatus also the commands' states.
+    void showStatus();
     void refreshStatus();
     void refreshUnreadable();
-    void startWaveform(const std::string& path);
-    void stopWaveform();
 
     std::unique_ptr<MediaPlayer> m_player;
     TickTrack* m_ticks = nullptr;       // the player's ticks, when it can tick
@@ -120,7 +143,6 @@ private:
     bool m_ticksOn = true;
     Dialogs& m_dialogs;
     UnsavedQuestion m_askUnsaved;
-    WaveformSource m_waveformSource;
 
     editor::ChartEditor m_editor;
     editor::Timeline m_timeline;
@@ -133,11 +155,10 @@ private:
 
     TimelineView* m_view;
     QLabel* m_status;
-    QLabel* m_unreadableTitle;
-    QListWidget* m_unreadable;
-
-    std::thread m_waveThread;
-    std::shared_ptr<std::atomic<bool>> m_waveCancel;
+    UnreadableLinesPanel* m_unreadable;
+    std::unique_ptr<EditorCommands> m_commands;
+    KeyboardShortcutsWindow* m_shortcuts = nullptr; // made at the first F1
+    WaveformWorker m_waves;
 };
 
 } // namespace zuvalo::gui
