@@ -8,6 +8,7 @@
 
 #include "gui/editor/ChartEditorWindow.h"
 #include "gui/editor/EditorCommands.h"
+#include "gui/editor/EditorPlayback.h"
 #include "gui/editor/KeyboardShortcutsWindow.h"
 #include "gui/editor/TimelineView.h"
 
@@ -207,7 +208,7 @@ private slots:
         QVERIFY(!ticks->isChecked());
         ticks->trigger();
         QVERIFY(ticks->isChecked());
-        QVERIFY(window().ticksOn());
+        QVERIFY(window().playback().ticksOn());
 
         QVERIFY(window().openMusic(m_dir.filePath(QStringLiteral("song.ogg"))));
         QTest::keyClick(view(), Qt::Key_I);

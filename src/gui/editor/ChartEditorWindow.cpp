@@ -10,13 +10,11 @@
 #include "gui/base/FileFilters.h"
 #include "gui/base/KeyCodes.h"
 #include "gui/editor/EditorCommands.h"
+#include "gui/editor/EditorPlayback.h"
 #include "gui/editor/KeyboardShortcutsWindow.h"
 #include "gui/editor/TimelineView.h"
 #include "gui/editor/UnreadableLinesPanel.h"
 #include "gui/recorder/TForm1.h"
-#include "media/RatePlayer.h"
-#include "media/SeekablePlayer.h"
-#include "media/TickTrack.h"
 #include "stepdata/Lanes.h"
 #include "stepdata/StepFile.h"
 
@@ -35,8 +33,6 @@
 
 namespace zuvalo::gui {
 namespace {
-
-constexpr int kFrameMs = 16; // the cursor's refresh while playing
 
 std::string LocalName(const QString& name) {
     return QFile::encodeName(name).toStdString();
@@ -70,10 +66,6 @@ ChartEditorWindow::UnsavedAnswer AskWithBox(QWidget* parent) {
 ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs,
                                      QWidget* parent)
     : QMainWindow(parent)
-    , m_player(std::move(player))
-    , m_ticks(dynamic_cast<TickTrack*>(m_player.get()))
-    , m_seek(dynamic_cast<SeekablePlayer*>(m_player.get()))
-    , m_ratePlayer(dynamic_cast<RatePlayer*>(m_player.get()))
     , m_dialogs(dialogs)
     , m_askUnsaved(AskWithBox)
     , m_waves(*this) {
@@ -96,9 +88,20 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     setCentralWidget(central);
     resize(editor::Timeline::kWidth + 260, 720);
 
+    m_playback = std::make_unique<EditorPlayback>(std::move(player), m_editor, m_timeline, *m_view);
+    m_playback->onStateChanged = [this] {
+        refreshStatus();
+    };
+    m_playback->onFrame = [this] {
+        showStatus();
+    };
+    m_playback->onNotesChanged = [this] {
+        changed();
+    };
+
     m_view->installEventFilter(this);
     m_view->onCursorRequested = [this](std::int32_t ms) {
-        Guarded([&] { moveCursor(ms); });
+        Guarded([&] { m_playback->moveCursor(ms); });
     };
     m_view->onEdited = [this] {
         Guarded([this] { changed(); });
@@ -106,25 +109,30 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     m_view->onViewChanged = [this] {
         refreshStatus();
     };
-    m_frameTimer.setInterval(kFrameMs);
-    connect(&m_frameTimer, &QTimer::timeout, this, GuardedSlot([this] { frame(); }));
-    if (m_ticks != nullptr) {
-        m_ticks->setTicksEnabled(m_ticksOn);
-    }
     m_commands = std::make_unique<EditorCommands>(EditorCommandTable(*this), *this, *menuBar(),
-                                                  [this] { return m_punch.active(); });
+                                                  [this] { return punchIn().active(); });
     m_view->setFocus(Qt::OtherFocusReason);
     changed();
 }
 
 ChartEditorWindow::~ChartEditorWindow() {
     m_waves.stop();
-    m_frameTimer.stop();
-    m_player->close();
 }
 
+MediaPlayer& ChartEditorWindow::player() {
+    return m_playback->player();
+}
+const editor::PlaybackRate& ChartEditorWindow::playbackRate() const {
+    return m_playback->rate();
+}
+const editor::PunchIn& ChartEditorWindow::punchIn() const {
+    return m_playback->punch();
+}
 std::int32_t ChartEditorWindow::cursorMs() const {
-    return m_cursorMs;
+    return m_playback->cursorMs();
+}
+bool ChartEditorWindow::playing() const {
+    return m_playback->playing();
 }
 
 QListWidget& ChartEditorWindow::unreadableLines() {
@@ -185,19 +193,14 @@ void ChartEditorWindow::openFiles(const QString& chart, const QString& music) {
 }
 
 bool ChartEditorWindow::openMusic(const QString& fileName) {
-    stopPlaying();
-    m_player->close();
-    m_player->setFileName(LocalName(fileName));
     try {
-        m_player->open();
+        m_playback->open(LocalName(fileName));
     } catch (const std::exception& error) {
         ReportError(error);
         refreshStatus();
         return false;
     }
-    m_tickRevision = 0; // a new track: hand over the schedule again
     changed();
-    moveCursor(0);
     m_view->setWaveform(nullptr);
     m_waves.start(LocalName(fileName), [this](std::shared_ptr<const Waveform> wave) {
         m_view->setWaveform(std::move(wave));
@@ -207,18 +210,18 @@ bool ChartEditorWindow::openMusic(const QString& fileName) {
 
 // The one reading of the player for lane keys.
 std::int32_t ChartEditorWindow::keyInstantPosition(const QKeyEvent& event) const {
-    return m_player->positionAt(EventInstantNow(event.timestamp()));
+    return m_playback->player().positionAt(EventInstantNow(event.timestamp()));
 }
 
 bool ChartEditorWindow::editorKey(const QKeyEvent& event) {
     // Only a lane key asks the player for its instant: no other key has a song time, and the
     // key stamp counters then count presses alone.
-    switch (editor::RouteKey(PressOf(event), m_punch.active(), m_playing)) {
+    switch (editor::RouteKey(PressOf(event), punchIn().active(), playing())) {
     case editor::KeyRoute::PunchPress:
-        m_punch.laneKeyDown(VirtualKeyCode(event), keyInstantPosition(event));
+        m_playback->punch().laneKeyDown(VirtualKeyCode(event), keyInstantPosition(event));
         return true;
     case editor::KeyRoute::StopPunch:
-        stopPlaying();
+        m_playback->stop();
         return true;
     case editor::KeyRoute::Ignore:
         return true;
@@ -236,7 +239,7 @@ bool ChartEditorWindow::editorKey(const QKeyEvent& event) {
 // Whether editorKey would take the key: then no shortcut of the menus may have it first, so
 // that every key reaches the timeline with its instant and its auto-repeat.
 bool ChartEditorWindow::takesKey(const QKeyEvent& event) const {
-    return editor::RouteKey(PressOf(event), m_punch.active(), m_playing) !=
+    return editor::RouteKey(PressOf(event), punchIn().active(), playing()) !=
                editor::KeyRoute::Command ||
            m_commands->commandFor(event) != nullptr;
 }
@@ -264,7 +267,7 @@ void ChartEditorWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    stopPlaying();
+    m_playback->stop();
     event->accept();
 }
 
@@ -350,78 +353,10 @@ void ChartEditorWindow::chooseMusic() {
     }
 }
 
-void ChartEditorWindow::togglePlay() {
-    if (m_playing) {
-        stopPlaying();
-        return;
-    }
-    if (!m_player->isOpen()) {
-        throw Error("No music file is open: Ctrl+M opens one");
-    }
-    if (m_seek != nullptr) {
-        m_seek->seek(m_cursorMs);
-    }
-    m_player->play();
-    m_playing = true;
-    m_frameTimer.start();
-    refreshStatus();
-}
-
-// The rate chosen goes to the player; while playing, from where the music is at once.
-void ChartEditorWindow::applyRate() {
-    if (m_ratePlayer == nullptr) {
-        return;
-    }
-    m_ratePlayer->setPlaybackSpeed(m_rate.num(), m_rate.den(), m_rate.keepPitch());
-    if (m_playing && m_seek != nullptr) {
-        m_seek->seek(m_player->position());
-    }
-}
-
-void ChartEditorWindow::startPunchIn() {
-    if (!m_player->isOpen()) {
-        throw Error("No music file is open: Ctrl+M opens one");
-    }
-    stopPlaying();
-    const std::int32_t from = m_punch.start();
-    try {
-        moveCursor(from);
-        togglePlay();
-    } catch (...) {
-        m_punch.cancel();
-        refreshStatus();
-        throw;
-    }
-}
-
-void ChartEditorWindow::stopPlaying() {
-    m_punch.cancel();
-    if (!m_playing) {
-        refreshStatus();
-        return;
-    }
-    m_playing = false;
-    m_frameTimer.stop();
-    if (m_player->isOpen()) {
-        m_player->stop();
-        m_cursorMs = m_player->position();
-        m_view->setCursorMs(m_cursorMs);
-    }
-    refreshStatus();
-}
-
-std::int32_t ChartEditorWindow::endMs() const {
-    std::int32_t end = m_editor.notes().empty() ? 0 : m_editor.notes().back().timeMs;
-    if (m_player->isOpen()) {
-        end = std::max(end, m_player->length());
-    }
-    return end;
-}
-
 void ChartEditorWindow::selectStep(bool back) {
     const auto to = back ? m_editor.selectPrevious(cursorMs()) : m_editor.selectNext(cursorMs());
     if (to) {
-        moveCursor(*to);
+        m_playback->moveCursor(*to);
     }
     changed();
 }
@@ -436,30 +371,6 @@ void ChartEditorWindow::zoom(bool in) {
     changed();
 }
 
-void ChartEditorWindow::toggleTicks() {
-    m_ticksOn = !m_ticksOn;
-    if (m_ticks != nullptr) {
-        m_ticks->setTicksEnabled(m_ticksOn);
-    }
-    refreshStatus();
-}
-
-void ChartEditorWindow::changeRate(bool (*change)(editor::PlaybackRate&)) {
-    if (m_ratePlayer != nullptr && change(m_rate)) {
-        applyRate();
-    }
-    refreshStatus();
-}
-
-void ChartEditorWindow::setPunchPoint(bool in) {
-    if (in) {
-        m_punch.setIn(cursorMs());
-    } else {
-        m_punch.setOut(cursorMs());
-    }
-    refreshStatus();
-}
-
 void ChartEditorWindow::showShortcuts() {
     if (m_shortcuts == nullptr) {
         m_shortcuts = new KeyboardShortcutsWindow(m_commands->table(), this);
@@ -469,84 +380,44 @@ void ChartEditorWindow::showShortcuts() {
     m_shortcuts->activateWindow();
 }
 
-void ChartEditorWindow::moveCursor(std::int32_t ms) {
-    m_cursorMs = std::max(ms, 0);
-    if (m_seek != nullptr && m_player->isOpen()) {
-        m_seek->seek(m_cursorMs);
-        m_cursorMs = m_playing ? m_player->position() : m_cursorMs;
-    }
-    m_view->setCursorMs(m_cursorMs);
-    if (m_playing) {
-        m_timeline.follow(m_cursorMs);
-    } else {
-        m_timeline.reveal(m_cursorMs);
-    }
-    m_view->update();
-    refreshStatus();
-}
-
-// While playing: the cursor follows the player, and the view follows the cursor.
-void ChartEditorWindow::frame() {
-    if (!m_playing) {
-        return;
-    }
-    m_cursorMs = m_player->position();
-    m_view->setCursorMs(m_cursorMs);
-    m_timeline.follow(m_cursorMs);
-    m_view->update();
-    if (m_punch.passed(m_cursorMs)) {
-        // The range has been played through: its notes become the presses, and playback stops.
-        m_punch.finish(m_editor);
-        stopPlaying();
-        changed();
-        return;
-    }
-    if (m_cursorMs >= m_player->length()) {
-        stopPlaying();
-        return;
-    }
-    showStatus();
-}
-
 void ChartEditorWindow::changed() {
     setWindowTitle(QString::fromStdString(editor::EditorTitle(
         QFile::decodeName(m_editor.fileName().c_str()).toStdString(), m_editor.dirty())));
-    if (m_ticks != nullptr && m_tickRevision != m_editor.revision()) {
-        m_ticks->setTickTimes(m_editor.tickTimes());
-        m_tickRevision = m_editor.revision();
-    }
+    m_playback->followNotes();
     m_view->update();
     refreshStatus();
 }
 
 QString ChartEditorWindow::statusText() const {
-    QString ticks = m_ticksOn ? QStringLiteral("on") : QStringLiteral("off");
-    if (m_ticks == nullptr) {
+    const EditorPlayback& playback = *m_playback;
+    QString ticks = playback.ticksOn() ? QStringLiteral("on") : QStringLiteral("off");
+    if (!playback.hasTicks()) {
         ticks += QStringLiteral(" (not with this player)");
     }
-    const QString music =
-        m_player->isOpen() ? QFileInfo(QFile::decodeName(m_player->fileName().c_str())).fileName()
-                           : QStringLiteral("none (Ctrl+M)");
-    QString rate = QString::fromStdString(m_rate.label()) + QStringLiteral(" ([ ] P)");
-    if (m_ratePlayer == nullptr) {
+    const MediaPlayer& player = playback.player();
+    const QString music = player.isOpen()
+                              ? QFileInfo(QFile::decodeName(player.fileName().c_str())).fileName()
+                              : QStringLiteral("none (Ctrl+M)");
+    QString rate = QString::fromStdString(playback.rate().label()) + QStringLiteral(" ([ ] P)");
+    if (!playback.hasRates()) {
         rate = QStringLiteral("Rate 1x (not with this player)");
     }
     return QStringLiteral("%1  Cursor %2 ms  |  %3 ms/px  |  Ticks %4 (T)  |  %5 of %6 selected  "
                           "|  Music: %7\n%8  |  Punch-in: %9 (R)")
-        .arg(m_playing ? QStringLiteral("Playing") : QStringLiteral("Stopped"))
-        .arg(m_cursorMs)
+        .arg(playback.playing() ? QStringLiteral("Playing") : QStringLiteral("Stopped"))
+        .arg(playback.cursorMs())
         .arg(m_timeline.msPerPixel())
         .arg(ticks)
         .arg(m_editor.selectedCount())
         .arg(m_editor.notes().size())
         .arg(music)
         .arg(rate)
-        .arg(QString::fromStdString(m_punch.label()));
+        .arg(QString::fromStdString(playback.punch().label()));
 }
 
 void ChartEditorWindow::showStatus() {
     m_status->setText(statusText());
-    m_view->setPunchRange(m_punch.in(), m_punch.out());
+    m_view->setPunchRange(punchIn().in(), punchIn().out());
 }
 
 void ChartEditorWindow::refreshStatus() {
@@ -559,13 +430,10 @@ void ChartEditorWindow::refreshUnreadable() {
 }
 
 void ChartEditorWindow::closeMusic() {
-    stopPlaying();
     m_waves.stop();
     m_view->setWaveform(nullptr);
-    m_player->close();
-    m_tickRevision = 0;
+    m_playback->close();
     changed();
-    moveCursor(0);
 }
 
 } // namespace zuvalo::gui

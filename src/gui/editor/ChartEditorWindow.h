@@ -4,14 +4,11 @@
 #include "editor/PlaybackRate.h"
 #include "editor/PunchIn.h"
 #include "editor/Timeline.h"
+#include "gui/editor/WaveformWorker.h"
 #include "media/MediaPlayer.h"
-#include "media/Waveform.h"
 #include "stepdata/StepText.h"
 
-#include "gui/editor/WaveformWorker.h"
-
 #include <QMainWindow>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -20,16 +17,11 @@ class QLabel;
 class QListWidget;
 class QKeyEvent;
 
-namespace zuvalo {
-class TickTrack;
-class SeekablePlayer;
-class RatePlayer;
-} // namespace zuvalo
-
 namespace zuvalo::gui {
 
 class Dialogs;
 class EditorCommands;
+class EditorPlayback;
 class KeyboardShortcutsWindow;
 class TimelineView;
 class UnreadableLinesPanel;
@@ -37,7 +29,8 @@ class UnreadableLinesPanel;
 // The chart editor window: a chart on a vertical timeline against its music, with assist ticks,
 // selection, edits, undo and saving, and a menu bar. Its rules live in editor::ChartEditor,
 // editor::Timeline, editor::PunchIn and editor::RouteKey; its commands, their menus and keys in
-// the command table (EditorCommands); this is the layout and the wiring to the player. UI thread.
+// the command table (EditorCommands); its player, cursor, rate and punch-in in EditorPlayback.
+// This is the layout and the wiring. UI thread.
 class ChartEditorWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -76,11 +69,12 @@ public:
     editor::ChartEditor& chartEditor() { return m_editor; }
     editor::Timeline& timeline() { return m_timeline; }
     TimelineView& view() { return *m_view; }
-    MediaPlayer& player() { return *m_player; }
-    const editor::PlaybackRate& playbackRate() const { return m_rate; }
-    const editor::PunchIn& punchIn() const { return m_punch; }
+    EditorPlayback& playback() { return *m_playback; }
+    MediaPlayer& player();
+    const editor::PlaybackRate& playbackRate() const;
+    const editor::PunchIn& punchIn() const;
     std::int32_t cursorMs() const;
-    bool playing() const { return m_playing; }
+    bool playing() const;
     QString statusText() const;
     QListWidget& unreadableLines();
     EditorCommands& commands() { return *m_commands; }
@@ -95,24 +89,9 @@ public:
     void chooseMusic();
     bool save();
     bool saveAs();
-    void togglePlay();
-    // Stopped before its out point, a punch-in changes nothing.
-    void stopPlaying();
-    // R: playback from before the in point at the current rate, the lane keys collected.
-    void startPunchIn();
-    // I and O: the punch-in's in (out) point at the cursor.
-    void setPunchPoint(bool in);
-    void moveCursor(std::int32_t ms);
-    // The end of the music, or the last note's time when that is later.
-    std::int32_t endMs() const;
     // Tab / Shift+Tab: the next (previous) note from the cursor selected, the cursor on it.
     void selectStep(bool back);
     void zoom(bool in);
-    void toggleTicks();
-    bool ticksOn() const { return m_ticksOn; }
-    bool hasRatePlayer() const { return m_ratePlayer != nullptr; }
-    // A change of the playback rate; `change` says whether it changed.
-    void changeRate(bool (*change)(editor::PlaybackRate&));
     void showShortcuts();
 
 protected:
@@ -129,31 +108,18 @@ private:
 
     bool loadChart(const QString& fileName, bool withTakeMusic);
     bool settleUnsaved();
-    void applyRate();
-    void frame();
     // The status line and the punch range; refreshStatus also the commands' states.
     void showStatus();
     void refreshStatus();
     void refreshUnreadable();
 
-    std::unique_ptr<MediaPlayer> m_player;
-    TickTrack* m_ticks = nullptr;       // the player's ticks, when it can tick
-    SeekablePlayer* m_seek = nullptr;   // the player's seek, when it can seek
-    RatePlayer* m_ratePlayer = nullptr; // the player's slower speeds, when it has them
-    bool m_ticksOn = true;
     Dialogs& m_dialogs;
     UnsavedQuestion m_askUnsaved;
 
     editor::ChartEditor m_editor;
     editor::Timeline m_timeline;
-    editor::PlaybackRate m_rate;
-    editor::PunchIn m_punch;
-    std::uint64_t m_tickRevision = 0;
-    std::int32_t m_cursorMs = 0;
-    bool m_playing = false;
-    QTimer m_frameTimer;
-
     TimelineView* m_view;
+    std::unique_ptr<EditorPlayback> m_playback;
     QLabel* m_status;
     UnreadableLinesPanel* m_unreadable;
     std::unique_ptr<EditorCommands> m_commands;

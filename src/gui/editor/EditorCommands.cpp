@@ -5,6 +5,7 @@
 #include "editor/PlaybackRate.h"
 #include "gui/base/ErrorBox.h"
 #include "gui/editor/ChartEditorWindow.h"
+#include "gui/editor/EditorPlayback.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -66,9 +67,10 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
         return edit(
             [direction](ChartEditor& e, const CommandCall&) { e.moveSelectedLanes(direction); });
     };
-    const auto rate = [&w](bool (*change)(PlaybackRate&)) {
-        return [&w, change](const CommandCall&) {
-            w.changeRate(change);
+    EditorPlayback& p = w.playback();
+    const auto rate = [&p](bool (*change)(PlaybackRate&)) {
+        return [&p, change](const CommandCall&) {
+            p.changeRate(change);
         };
     };
     const auto zoom = [&w](bool in) {
@@ -82,8 +84,8 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
     const auto anySelected = [&w] {
         return w.chartEditor().selectedCount() > 0;
     };
-    const auto rates = [&w] {
-        return w.hasRatePlayer();
+    const auto rates = [&p] {
+        return p.hasRates();
     };
 
     // clang-format off
@@ -141,22 +143,22 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
         {"view.ticks", M::View, "Assist &Ticks", "T",
          "assist ticks on/off: a click mixed into the music at each note's own frame (on at "
          "start)",
-         [&w](const CommandCall&) { w.toggleTicks(); }, {}, [&w] { return w.ticksOn(); }},
+         [&p](const CommandCall&) { p.toggleTicks(); }, {}, [&p] { return p.ticksOn(); }},
 
         {"play.playPause", M::Play, "&Play / Pause", "Space", "play / pause from the cursor",
-         [&w](const CommandCall& call) {
+         [&p](const CommandCall& call) {
              if (!call.autoRepeat) {
-                 w.togglePlay();
+                 p.togglePlay();
              }
          }, {}, {}, true},
         {"play.stop", M::Play, "&Stop", "Esc",
          "stop playing; a punch-in stopped before its out point changes nothing",
-         [&w](const CommandCall&) { w.stopPlaying(); }, {}, {}, true},
+         [&p](const CommandCall&) { p.stop(); }, {}, {}, true},
         {"play.start", M::Play, "Go to &Start", "Home", "move the cursor to the start",
-         [&w](const CommandCall&) { w.moveCursor(0); }},
+         [&p](const CommandCall&) { p.moveCursor(0); }},
         {"play.end", M::Play, "Go to &End", "End",
          "move the cursor to the end of the music (or of the last note, when later)",
-         [&w](const CommandCall&) { w.moveCursor(w.endMs()); }},
+         [&p](const CommandCall&) { p.moveCursor(p.endMs()); }},
         {"play.slower", M::Play, "Slo&wer", "[",
          "play slower: 0.25x, 0.5x, 0.75x, 1x (shown under the timeline, e.g. \"Rate 0.5x, "
          "pitch kept\")",
@@ -167,19 +169,19 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
          "slowed playback keeps the pitch (the default) or plays as tape speed does, the pitch "
          "following the rate",
          rate([](PlaybackRate& r) { r.togglePitch(); return true; }), rates,
-         [&w] { return w.playbackRate().keepPitch(); }},
+         [&p] { return p.rate().keepPitch(); }},
         {"play.punchInPoint", M::Play, "Set Punch &In Point", "I",
          "set the punch-in's in point at the cursor (drawn across the lanes)",
-         [&w](const CommandCall&) { w.setPunchPoint(true); }},
+         [&p](const CommandCall&) { p.setPunchPoint(true); }},
         {"play.punchOutPoint", M::Play, "Set Punch &Out Point", "O",
          "set the punch-in's out point at the cursor",
-         [&w](const CommandCall&) { w.setPunchPoint(false); }},
+         [&p](const CommandCall&) { p.setPunchPoint(false); }},
         {"play.punchIn", M::Play, "Punch In and &Record", "R",
          "punch-in: plays from 2 s of song time before the in point at the current rate; the "
          "lane keys pressed from the in point up to (not including) the out point replace the "
          "notes of that range, as one undo step, once the playback has passed the out point "
          "(then it stops)",
-         [&w](const CommandCall&) { w.startPunchIn(); }},
+         [&p](const CommandCall&) { p.startPunchIn(); }},
 
         {"help.shortcuts", M::Help, "&Keyboard Shortcuts", "F1",
          "list every key (the window \"Keyboard Shortcuts\")",
