@@ -23,11 +23,26 @@ std::int64_t Timeline::lastVisibleMs() const {
     return msForY(m_viewHeight);
 }
 
-std::optional<int> Timeline::laneForX(int x) {
-    if (x < kLanesLeft || x >= kWidth) {
+void Timeline::setViewWidth(int pixels) {
+    // Each lane pixel takes kWaveformWidth / kLaneWidth of a waveform pixel along.
+    const int fits =
+        (pixels - kRulerWidth) * kLaneWidth / (kWaveformWidth + kLaneCount * kLaneWidth);
+    m_laneWidth = std::clamp(fits, kLaneWidth, kWidestLane);
+}
+
+std::optional<int> Timeline::laneForX(int x) const {
+    if (x < lanesLeft() || x >= width()) {
         return std::nullopt;
     }
-    return (x - kLanesLeft) / kLaneWidth;
+    return (x - lanesLeft()) / m_laneWidth;
+}
+
+int Timeline::nearestLane(int x) const {
+    return std::clamp((x - lanesLeft()) / m_laneWidth, 0, kLaneCount - 1);
+}
+
+int Timeline::lanesForDx(int dx) const {
+    return static_cast<int>(std::lround(static_cast<double>(dx) / m_laneWidth));
 }
 
 bool Timeline::zoomIn(double anchorY) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace zuvalo::editor {
 namespace {
 
@@ -65,13 +68,13 @@ TEST(Timeline, RowsBetweenPixelsAtAZoomThatDoesNotDivideTheTime) {
 }
 
 TEST(Timeline, LanesAndTheNoteUnderThePointer) {
-    EXPECT_EQ(Timeline::laneForX(Timeline::kLanesLeft - 1), std::nullopt);
-    EXPECT_EQ(Timeline::laneForX(Timeline::kLanesLeft), 0);
-    EXPECT_EQ(Timeline::laneForX(Timeline::kWidth - 1), 5);
-    EXPECT_EQ(Timeline::laneForX(Timeline::kWidth), std::nullopt);
+    Timeline timeline;
+    EXPECT_EQ(timeline.laneForX(Timeline::kLanesLeft - 1), std::nullopt);
+    EXPECT_EQ(timeline.laneForX(Timeline::kLanesLeft), 0);
+    EXPECT_EQ(timeline.laneForX(Timeline::kWidth - 1), 5);
+    EXPECT_EQ(timeline.laneForX(Timeline::kWidth), std::nullopt);
 
     const Chart chart = Chart::fromLines(StepList{"L 100", "L 110", "A 100"});
-    Timeline timeline;
     timeline.setMsPerPixel(1, 0);
     timeline.setTopMs(0);
     const int laneL = Timeline::laneLeft(0) + 5;
@@ -85,6 +88,53 @@ TEST(Timeline, LanesAndTheNoteUnderThePointer) {
     EXPECT_EQ(timeline.noteAt(chart, laneA, row(200), 20), std::nullopt);
     EXPECT_EQ(timeline.noteAt(chart, 10, row(100), 20), std::nullopt);
 }
+
+struct WidthCase {
+    const char* name;
+    int viewWidth;
+    int laneWidth;
+    int waveformWidth;
+};
+
+class TimelineWidthTest : public ::testing::TestWithParam<WidthCase> {};
+
+// A wider view widens the lanes, up to twice the pictures' width, and the waveform with them;
+// the columns never pass the view (beyond the narrowest layout).
+TEST_P(TimelineWidthTest, LanesWidenWithTheView) {
+    const WidthCase& c = GetParam();
+    Timeline timeline;
+    timeline.setViewWidth(c.viewWidth);
+    EXPECT_EQ(timeline.laneWidth(), c.laneWidth);
+    EXPECT_EQ(timeline.waveformWidth(), c.waveformWidth);
+    EXPECT_EQ(timeline.lanesLeft(), Timeline::kRulerWidth + c.waveformWidth);
+    EXPECT_EQ(timeline.width(), timeline.lanesLeft() + 6 * c.laneWidth);
+    EXPECT_LE(timeline.width(), std::max(c.viewWidth, Timeline::kWidth));
+    // Every column of the lanes belongs to the lane drawn there, and the nearest lane to it.
+    for (int lane = 0; lane < 6; ++lane) {
+        const int left = timeline.laneX(lane);
+        EXPECT_EQ(timeline.laneForX(left), lane);
+        EXPECT_EQ(timeline.laneForX(left + c.laneWidth - 1), lane);
+        EXPECT_EQ(timeline.nearestLane(left + c.laneWidth / 2), lane);
+    }
+    EXPECT_EQ(timeline.laneForX(timeline.lanesLeft() - 1), std::nullopt);
+    EXPECT_EQ(timeline.laneForX(timeline.width()), std::nullopt);
+    EXPECT_EQ(timeline.nearestLane(0), 0);
+    EXPECT_EQ(timeline.nearestLane(timeline.width() + 500), 5);
+    // A drag crosses a lane once it has gone half a lane's width.
+    EXPECT_EQ(timeline.lanesForDx(c.laneWidth / 2 - 1), 0);
+    EXPECT_EQ(timeline.lanesForDx(c.laneWidth), 1);
+    EXPECT_EQ(timeline.lanesForDx(-2 * c.laneWidth), -2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, TimelineWidthTest,
+    ::testing::Values(WidthCase{"Narrowest", Timeline::kWidth, 60, 96},
+                      WidthCase{"NarrowerStillNarrowest", 300, 60, 96},
+                      WidthCase{"JustShortOfTheNextPixel", Timeline::kWidth + 7, 60, 96},
+                      WidthCase{"OnePixelMore", Timeline::kWidth + 8, 61, 97},
+                      WidthCase{"Between", 700, 83, 132}, WidthCase{"Widest", 824, 100, 160},
+                      WidthCase{"MaximisedStaysWidest", 1920, 100, 160}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace zuvalo::editor

@@ -76,7 +76,8 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     m_view = new TimelineView(m_editor, m_timeline, central);
     m_status = new QLabel(central);
     m_status->setAccessibleName(QStringLiteral("Editor status"));
-    m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    m_status->setWordWrap(true); // the window may be as narrow as the narrowest timeline
     m_unreadable = new UnreadableLinesPanel(central);
     m_unreadable->showLines({});
     auto* body = new QHBoxLayout;
@@ -86,7 +87,9 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     layout->addLayout(body, 1);
     layout->addWidget(m_status);
     setCentralWidget(central);
-    resize(editor::Timeline::kWidth + 260, 720);
+    // It opens as wide as the narrowest timeline; a wider window widens the lanes.
+    const QMargins margins = layout->contentsMargins();
+    resize(editor::Timeline::kWidth + margins.left() + margins.right(), 720);
 
     m_playback = std::make_unique<EditorPlayback>(std::move(player), m_editor, m_timeline, *m_view);
     m_playback->onStateChanged = [this] {

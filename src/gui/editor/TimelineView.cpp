@@ -31,7 +31,6 @@ const std::array<QColor, 6> kLaneColours{
 
 // Beyond this many notes in view, or when notes crowd closer than their pictures, notes are bars.
 constexpr std::size_t kMostPictures = 400;
-constexpr int kPictureWidth = Timeline::kLaneWidth - 10;
 constexpr int kBarHalfHeight = 2;
 constexpr int kDragThreshold = 3; // pixels the mouse moves before a press becomes a drag
 
@@ -63,11 +62,11 @@ TimelineView::TimelineView(editor::ChartEditor& editor, editor::Timeline& timeli
         const QPixmap picture = KeyedPixmap(assets::LanePicturePath(
             QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))));
         m_pictures[i] = picture;
-        m_notePictures[i] = picture.isNull()
-                                ? picture
-                                : picture.scaledToWidth(
-                                      static_cast<int>(kPictureWidth * picture.devicePixelRatio()),
-                                      Qt::SmoothTransformation);
+        m_notePictures[i] =
+            picture.isNull() ? picture
+                             : picture.scaledToWidth(static_cast<int>(Timeline::kPictureWidth *
+                                                                      picture.devicePixelRatio()),
+                                                     Qt::SmoothTransformation);
         m_notePictures[i].setDevicePixelRatio(picture.devicePixelRatio());
     }
 }
@@ -98,6 +97,7 @@ void TimelineView::setWaveform(std::shared_ptr<const Waveform> waveform) {
 
 void TimelineView::resizeEvent(QResizeEvent* event) {
     m_timeline.setViewHeight(height());
+    m_timeline.setViewWidth(width());
     QWidget::resizeEvent(event);
 }
 
@@ -112,7 +112,7 @@ void TimelineView::paintEvent(QPaintEvent*) {
 
     const int cursorY = static_cast<int>(std::floor(m_timeline.yForMs(m_cursorMs)));
     if (cursorY >= Timeline::kHeaderHeight && cursorY < height()) {
-        painter.fillRect(0, cursorY, Timeline::kWidth, 1, kCursorColour);
+        painter.fillRect(0, cursorY, m_timeline.width(), 1, kCursorColour);
     }
     if (m_gesture == Gesture::Band) {
         painter.fillRect(QRect(m_pressAt, m_mouseAt).normalized(), kBandColour);
@@ -125,8 +125,8 @@ void TimelineView::paintPunchRange(QPainter& painter) const {
         return std::clamp(m_timeline.yForMs(ms), static_cast<double>(Timeline::kHeaderHeight),
                           static_cast<double>(height()));
     };
-    const int left = Timeline::laneLeft(0);
-    const int width = Timeline::kWidth - left;
+    const int left = m_timeline.lanesLeft();
+    const int width = m_timeline.width() - left;
     if (m_punchIn && m_punchOut && *m_punchOut > *m_punchIn) {
         const double top = rowOf(*m_punchIn);
         const double bottom = rowOf(*m_punchOut);
@@ -170,8 +170,8 @@ void TimelineView::paintWaveform(QPainter& painter) const {
     }
     const Waveform& wave = *m_waveform;
     const auto buckets = static_cast<std::int64_t>(std::min(wave.low.size(), wave.high.size()));
-    const double middle = Timeline::kRulerWidth + Timeline::kWaveformWidth / 2.0;
-    const double half = Timeline::kWaveformWidth / 2.0 - 2;
+    const double middle = Timeline::kRulerWidth + m_timeline.waveformWidth() / 2.0;
+    const double half = m_timeline.waveformWidth() / 2.0 - 2;
     painter.setPen(kWaveColour);
     for (int y = Timeline::kHeaderHeight; y < height(); ++y) {
         const std::int64_t from = m_timeline.msForY(y) / wave.msPerBucket;
@@ -193,16 +193,17 @@ void TimelineView::paintWaveform(QPainter& painter) const {
 void TimelineView::paintLanes(QPainter& painter) const {
     painter.setPen(kLaneLine);
     for (int lane = 0; lane <= editor::kLaneCount; ++lane) {
-        const int x = Timeline::laneLeft(lane);
+        const int x = m_timeline.laneX(lane);
         painter.drawLine(x, 0, x, height());
     }
-    painter.drawLine(0, Timeline::kHeaderHeight - 1, Timeline::kWidth, Timeline::kHeaderHeight - 1);
+    painter.drawLine(0, Timeline::kHeaderHeight - 1, m_timeline.width(),
+                     Timeline::kHeaderHeight - 1);
     for (std::size_t i = 0; i < m_pictures.size(); ++i) {
         const QPixmap& picture = m_pictures[i];
         const QSizeF size = picture.deviceIndependentSize();
         const int lane = static_cast<int>(i);
         painter.drawPixmap(
-            QPointF(Timeline::laneLeft(lane) + (Timeline::kLaneWidth - size.width()) / 2.0,
+            QPointF(m_timeline.laneX(lane) + (m_timeline.laneWidth() - size.width()) / 2.0,
                     (Timeline::kHeaderHeight - size.height()) / 2.0),
             picture);
     }
@@ -236,7 +237,7 @@ void TimelineView::paintNotes(QPainter& painter) const {
     for (std::size_t i = first; i < last; ++i) {
         const editor::Note& note = notes[i];
         const double y = m_timeline.yForMs(note.timeMs);
-        const int left = Timeline::laneLeft(note.lane);
+        const int left = m_timeline.laneX(note.lane);
         if (!pictures) {
             const int row = static_cast<int>(std::floor(y));
             if (row == lastRow.at(note.lane) && note.selected == lastSelected.at(note.lane)) {
@@ -244,14 +245,14 @@ void TimelineView::paintNotes(QPainter& painter) const {
             }
             lastRow.at(note.lane) = row;
             lastSelected.at(note.lane) = note.selected;
-            painter.fillRect(left + 3, row - kBarHalfHeight, Timeline::kLaneWidth - 6,
+            painter.fillRect(left + 3, row - kBarHalfHeight, m_timeline.laneWidth() - 6,
                              2 * kBarHalfHeight + 1,
                              note.selected ? kSelectedColour : kLaneColours.at(note.lane));
             continue;
         }
         const QPixmap& picture = m_notePictures.at(note.lane);
         const QSizeF size = picture.deviceIndependentSize();
-        const QPointF at(left + (Timeline::kLaneWidth - size.width()) / 2.0,
+        const QPointF at(left + (m_timeline.laneWidth() - size.width()) / 2.0,
                          y - size.height() / 2.0);
         painter.drawPixmap(at, picture);
         if (note.selected) {
@@ -259,7 +260,7 @@ void TimelineView::paintNotes(QPainter& painter) const {
             painter.drawRect(QRectF(at, size));
         }
         // The exact millisecond: a line across the lane at the note's own row.
-        painter.fillRect(QRectF(left + 2, std::floor(y), Timeline::kLaneWidth - 4, 1),
+        painter.fillRect(QRectF(left + 2, std::floor(y), m_timeline.laneWidth() - 4, 1),
                          note.selected ? kSelectedColour : Qt::white);
     }
     painter.setClipping(false);
@@ -280,7 +281,7 @@ void TimelineView::mousePressEvent(QMouseEvent* event) {
         }
         return;
     }
-    if (!Timeline::laneForX(at.x()) || at.y() < Timeline::kHeaderHeight) {
+    if (!m_timeline.laneForX(at.x()) || at.y() < Timeline::kHeaderHeight) {
         return;
     }
     const int halfHeight = static_cast<int>(m_notePictures[0].deviceIndependentSize().height() / 2);
@@ -322,9 +323,8 @@ void TimelineView::mouseMoveEvent(QMouseEvent* event) {
             m_editor.beginDrag();
             m_dragStarted = true;
         }
-        const auto lanes =
-            static_cast<int>(std::lround(static_cast<double>(moved.x()) / Timeline::kLaneWidth));
-        m_editor.dragTo(std::int64_t{moved.y()} * m_timeline.msPerPixel(), lanes);
+        m_editor.dragTo(std::int64_t{moved.y()} * m_timeline.msPerPixel(),
+                        m_timeline.lanesForDx(moved.x()));
         edited();
     }
 }
@@ -336,9 +336,8 @@ void TimelineView::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (m_gesture == Gesture::Band) {
         const QRect band = QRect(m_pressAt, m_mouseAt).normalized();
-        const auto lane = [](int x) {
-            return std::clamp((x - Timeline::kLanesLeft) / Timeline::kLaneWidth, 0,
-                              editor::kLaneCount - 1);
+        const auto lane = [this](int x) {
+            return m_timeline.nearestLane(x);
         };
         const auto ms = [this](int y) {
             return static_cast<std::int32_t>(std::clamp<std::int64_t>(
