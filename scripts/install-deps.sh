@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang lld clang-format clang-tidy pkg-config make python3
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxcb1-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-wayland libgl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libmpg123-dev libvorbis-dev libopusfile-dev libfluidsynth-dev libsdl2-dev libpulse-dev timgm6mb-soundfont
   librubberband-dev libsamplerate0-dev libaubio-dev
