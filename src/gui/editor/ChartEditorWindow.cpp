@@ -1,22 +1,19 @@
 #include "gui/editor/ChartEditorWindow.h"
 
-#include "base/Error.h"
 #include "base/EventStamp.h"
 #include "editor/KeyRoute.h"
 #include "editor/TakeMusic.h"
-#include "gui/base/Dialogs.h"
 #include "gui/base/Drops.h"
 #include "gui/base/ErrorBox.h"
 #include "gui/base/FileFilters.h"
 #include "gui/base/KeyCodes.h"
+#include "gui/editor/ChartFile.h"
 #include "gui/editor/EditorCommands.h"
 #include "gui/editor/EditorPlayback.h"
 #include "gui/editor/KeyboardShortcutsWindow.h"
 #include "gui/editor/TimelineView.h"
 #include "gui/editor/UnreadableLinesPanel.h"
-#include "gui/recorder/TForm1.h"
 #include "stepdata/Lanes.h"
-#include "stepdata/StepFile.h"
 
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -27,16 +24,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QVBoxLayout>
 
 namespace zuvalo::gui {
 namespace {
-
-std::string LocalName(const QString& name) {
-    return QFile::encodeName(name).toStdString();
-}
 
 // A key as the routing sees it: a lane key counts only without Shift, Ctrl and Alt.
 editor::KeyPress PressOf(const QKeyEvent& event) {
@@ -46,28 +38,12 @@ editor::KeyPress PressOf(const QKeyEvent& event) {
             event.key() == Qt::Key_Escape || event.key() == Qt::Key_Space, event.isAutoRepeat()};
 }
 
-ChartEditorWindow::UnsavedAnswer AskWithBox(QWidget* parent) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Chart Editor"),
-                    QStringLiteral("The chart has unsaved changes. Save them?"),
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-    box.setDefaultButton(QMessageBox::Save);
-    switch (box.exec()) {
-    case QMessageBox::Save:
-        return ChartEditorWindow::UnsavedAnswer::Save;
-    case QMessageBox::Discard:
-        return ChartEditorWindow::UnsavedAnswer::Discard;
-    default:
-        return ChartEditorWindow::UnsavedAnswer::Cancel;
-    }
-}
-
 } // namespace
 
 ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs,
                                      QWidget* parent)
     : QMainWindow(parent)
-    , m_dialogs(dialogs)
-    , m_askUnsaved(AskWithBox)
+    , m_file(std::make_unique<ChartFile>(m_editor, dialogs, *this))
     , m_waves(*this) {
     setObjectName(QStringLiteral("ChartEditor"));
     setAcceptDrops(true);
@@ -99,6 +75,13 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
         showStatus();
     };
     m_playback->onNotesChanged = [this] {
+        changed();
+    };
+    m_file->onLoaded = [this] {
+        refreshUnreadable();
+        changed();
+    };
+    m_file->onSaved = [this] {
         changed();
     };
 
@@ -142,24 +125,18 @@ QListWidget& ChartEditorWindow::unreadableLines() {
     return m_unreadable->list();
 }
 
+void ChartEditorWindow::setUnsavedQuestion(UnsavedQuestion question) {
+    m_file->setUnsavedQuestion(std::move(question));
+}
+
 bool ChartEditorWindow::openChart(const QString& fileName) {
     return loadChart(fileName, true);
 }
 
 bool ChartEditorWindow::loadChart(const QString& fileName, bool withTakeMusic) {
-    if (!settleUnsaved()) {
+    if (!m_file->load(fileName)) {
         return false;
     }
-    try {
-        StepList lines;
-        LoadStepFile(LocalName(fileName), lines);
-        m_editor.load(editor::Chart::fromLines(lines), LocalName(fileName));
-    } catch (const std::exception& error) {
-        ReportError(error);
-        return false;
-    }
-    refreshUnreadable();
-    changed();
     if (withTakeMusic) {
         const std::string music = editor::TakeMusicFile(LocalName(fileName));
         if (!music.empty()) {
@@ -170,12 +147,9 @@ bool ChartEditorWindow::loadChart(const QString& fileName, bool withTakeMusic) {
 }
 
 bool ChartEditorWindow::openSteps(const StepList& steps, const QString& music) {
-    if (!settleUnsaved()) {
+    if (!m_file->load(steps)) {
         return false;
     }
-    m_editor.load(editor::Chart::fromLines(steps), std::string());
-    refreshUnreadable();
-    changed();
     if (!music.isEmpty()) {
         openMusic(music);
     }
@@ -186,9 +160,7 @@ void ChartEditorWindow::openFiles(const QString& chart, const QString& music) {
     if (!chart.isEmpty() && QFileInfo::exists(chart)) {
         loadChart(chart, music.isEmpty());
     } else if (!chart.isEmpty()) {
-        m_editor.load(editor::Chart{}, LocalName(chart));
-        refreshUnreadable();
-        changed();
+        m_file->startNew(chart);
     }
     if (!music.isEmpty()) {
         openMusic(music);
@@ -265,7 +237,7 @@ bool ChartEditorWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void ChartEditorWindow::closeEvent(QCloseEvent* event) {
     bool settled = false;
-    Guarded([&] { settled = settleUnsaved(); });
+    Guarded([&] { settled = m_file->settleUnsaved(); });
     if (!settled) {
         event->ignore();
         return;
@@ -299,59 +271,14 @@ void ChartEditorWindow::dropEvent(QDropEvent* event) {
     });
 }
 
-// Before the chart goes: true when it may (saved, discarded or clean), false to keep it.
-bool ChartEditorWindow::settleUnsaved() {
-    if (!m_editor.dirty()) {
-        return true;
-    }
-    switch (m_askUnsaved(this)) {
-    case UnsavedAnswer::Save:
-        return save();
-    case UnsavedAnswer::Discard:
-        return true;
-    case UnsavedAnswer::Cancel:
-        return false;
-    }
-    return false;
-}
-
-bool ChartEditorWindow::save() {
-    if (m_editor.fileName().empty()) {
-        return saveAs();
-    }
-    try {
-        m_editor.save(m_editor.fileName());
-    } catch (const std::exception& error) {
-        ReportError(error);
-        return false;
-    }
-    changed();
-    return true;
-}
-
-bool ChartEditorWindow::saveAs() {
-    const auto chosen = m_dialogs.saveFile(this, StepFileFilter(kStepFileCaption));
-    if (!chosen) {
-        return false;
-    }
-    try {
-        m_editor.save(editor::SaveAsName(LocalName(*chosen)));
-    } catch (const std::exception& error) {
-        ReportError(error);
-        return false;
-    }
-    changed();
-    return true;
-}
-
 void ChartEditorWindow::chooseChart() {
-    if (const auto chosen = m_dialogs.openFile(this, StepFileFilter(kStepFileCaption))) {
+    if (const auto chosen = m_file->chooseChart()) {
         openChart(*chosen);
     }
 }
 
 void ChartEditorWindow::chooseMusic() {
-    if (const auto chosen = m_dialogs.openFile(this, MusicFilter())) {
+    if (const auto chosen = m_file->chooseMusic()) {
         openMusic(*chosen);
     }
 }

@@ -4,6 +4,7 @@
 #include "editor/PlaybackRate.h"
 #include "editor/PunchIn.h"
 #include "editor/Timeline.h"
+#include "gui/editor/ChartFile.h"
 #include "gui/editor/WaveformWorker.h"
 #include "media/MediaPlayer.h"
 #include "stepdata/StepText.h"
@@ -35,8 +36,8 @@ class ChartEditorWindow : public QMainWindow {
     Q_OBJECT
 public:
     // The answer to "save the changes?" before the chart is closed or replaced.
-    enum class UnsavedAnswer { Save, Discard, Cancel };
-    using UnsavedQuestion = std::function<UnsavedAnswer(QWidget* parent)>;
+    using UnsavedAnswer = ChartFile::UnsavedAnswer;
+    using UnsavedQuestion = ChartFile::UnsavedQuestion;
 
     ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs,
                       QWidget* parent = nullptr);
@@ -47,7 +48,7 @@ public:
     using WaveformSource = WaveformWorker::Source;
 
     // Replaces the default question box (tests answer by themselves).
-    void setUnsavedQuestion(UnsavedQuestion question) { m_askUnsaved = std::move(question); }
+    void setUnsavedQuestion(UnsavedQuestion question);
     // Where waveforms come from; without one the waveform column stays empty. Applies from the
     // next music file opened.
     void setWaveformSource(WaveformSource source) { m_waves.setSource(std::move(source)); }
@@ -87,8 +88,7 @@ public:
     void changed();
     void chooseChart();
     void chooseMusic();
-    bool save();
-    bool saveAs();
+    ChartFile& file() { return *m_file; }
     // Tab / Shift+Tab: the next (previous) note from the cursor selected, the cursor on it.
     void selectStep(bool back);
     void zoom(bool in);
@@ -107,17 +107,14 @@ private:
     bool takesKey(const QKeyEvent& event) const;
 
     bool loadChart(const QString& fileName, bool withTakeMusic);
-    bool settleUnsaved();
     // The status line and the punch range; refreshStatus also the commands' states.
     void showStatus();
     void refreshStatus();
     void refreshUnreadable();
 
-    Dialogs& m_dialogs;
-    UnsavedQuestion m_askUnsaved;
-
     editor::ChartEditor m_editor;
     editor::Timeline m_timeline;
+    std::unique_ptr<ChartFile> m_file;
     TimelineView* m_view;
     std::unique_ptr<EditorPlayback> m_playback;
     QLabel* m_status;

@@ -96,10 +96,10 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
          [&w](const CommandCall&) { w.chooseMusic(); }},
         {"file.save", M::File, "&Save", "Ctrl+S",
          "save (the same atomic writer as Save Steps)",
-         [&w](const CommandCall&) { w.save(); }},
+         [&w](const CommandCall&) { w.file().save(); }},
         {"file.saveAs", M::File, "Save &As\u2026", "Ctrl+Shift+S",
          "save under another name (\".zvl\" added when missing)",
-         [&w](const CommandCall&) { w.saveAs(); }},
+         [&w](const CommandCall&) { w.file().saveAs(); }},
         {"file.close", M::File, "&Close", "Ctrl+W", "close the editor",
          [&w](const CommandCall&) { w.close(); }},
 

@@ -1,0 +1,136 @@
+#include "gui/editor/ChartFile.h"
+
+#include "gui/base/Dialogs.h"
+#include "gui/base/ErrorBox.h"
+#include "gui/base/FileFilters.h"
+#include "gui/recorder/TForm1.h"
+#include "stepdata/StepFile.h"
+
+#include <QFile>
+#include <QMessageBox>
+
+namespace zuvalo::gui {
+namespace {
+
+ChartFile::UnsavedAnswer AskWithBox(QWidget* parent) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Chart Editor"),
+                    QStringLiteral("The chart has unsaved changes. Save them?"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return ChartFile::UnsavedAnswer::Save;
+    case QMessageBox::Discard:
+        return ChartFile::UnsavedAnswer::Discard;
+    default:
+        return ChartFile::UnsavedAnswer::Cancel;
+    }
+}
+
+} // namespace
+
+std::string LocalName(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+ChartFile::ChartFile(editor::ChartEditor& editor, Dialogs& dialogs, QWidget& parent)
+    : m_editor(editor)
+    , m_dialogs(dialogs)
+    , m_parent(parent)
+    , m_askUnsaved(AskWithBox) {}
+
+void ChartFile::loaded() {
+    if (onLoaded) {
+        onLoaded();
+    }
+}
+
+void ChartFile::saved() {
+    if (onSaved) {
+        onSaved();
+    }
+}
+
+bool ChartFile::load(const QString& fileName) {
+    if (!settleUnsaved()) {
+        return false;
+    }
+    try {
+        StepList lines;
+        LoadStepFile(LocalName(fileName), lines);
+        m_editor.load(editor::Chart::fromLines(lines), LocalName(fileName));
+    } catch (const std::exception& error) {
+        ReportError(error);
+        return false;
+    }
+    loaded();
+    return true;
+}
+
+bool ChartFile::load(const StepList& steps) {
+    if (!settleUnsaved()) {
+        return false;
+    }
+    m_editor.load(editor::Chart::fromLines(steps), std::string());
+    loaded();
+    return true;
+}
+
+void ChartFile::startNew(const QString& fileName) {
+    m_editor.load(editor::Chart{}, LocalName(fileName));
+    loaded();
+}
+
+bool ChartFile::settleUnsaved() {
+    if (!m_editor.dirty()) {
+        return true;
+    }
+    switch (m_askUnsaved(&m_parent)) {
+    case UnsavedAnswer::Save:
+        return save();
+    case UnsavedAnswer::Discard:
+        return true;
+    case UnsavedAnswer::Cancel:
+        return false;
+    }
+    return false;
+}
+
+bool ChartFile::save() {
+    if (m_editor.fileName().empty()) {
+        return saveAs();
+    }
+    try {
+        m_editor.save(m_editor.fileName());
+    } catch (const std::exception& error) {
+        ReportError(error);
+        return false;
+    }
+    saved();
+    return true;
+}
+
+bool ChartFile::saveAs() {
+    const auto chosen = m_dialogs.saveFile(&m_parent, StepFileFilter(kStepFileCaption));
+    if (!chosen) {
+        return false;
+    }
+    try {
+        m_editor.save(editor::SaveAsName(LocalName(*chosen)));
+    } catch (const std::exception& error) {
+        ReportError(error);
+        return false;
+    }
+    saved();
+    return true;
+}
+
+std::optional<QString> ChartFile::chooseChart() {
+    return m_dialogs.openFile(&m_parent, StepFileFilter(kStepFileCaption));
+}
+
+std::optional<QString> ChartFile::chooseMusic() {
+    return m_dialogs.openFile(&m_parent, MusicFilter());
+}
+
+} // namespace zuvalo::gui

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "editor/ChartEditor.h"
+#include "stepdata/StepText.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace zuvalo::gui {
+
+class Dialogs;
+
+// The chart editor's chart as a file: read from a file or taken from elsewhere, saved to its
+// file or under a name chosen, and the unsaved changes settled (Save / Discard / Cancel)
+// before the chart is replaced or closed. A file that cannot be read or written goes to the
+// error box and changes nothing. UI thread.
+class ChartFile {
+public:
+    // The answer to "save the changes?" before the chart is closed or replaced.
+    enum class UnsavedAnswer { Save, Discard, Cancel };
+    using UnsavedQuestion = std::function<UnsavedAnswer(QWidget* parent)>;
+
+    // `parent`: the window the dialogs and the question belong to.
+    ChartFile(editor::ChartEditor& editor, Dialogs& dialogs, QWidget& parent);
+
+    // Replaces the default question box (tests answer by themselves).
+    void setUnsavedQuestion(UnsavedQuestion question) { m_askUnsaved = std::move(question); }
+    // After another chart has come in; after the chart was saved.
+    std::function<void()> onLoaded;
+    std::function<void()> onSaved;
+
+    // The chart in `fileName`, after settling the unsaved changes; false when cancelled or it
+    // could not be read.
+    bool load(const QString& fileName);
+    // A chart held elsewhere, not saved anywhere yet, after settling the unsaved changes.
+    bool load(const StepList& steps);
+    // An empty chart that Save writes to `fileName`.
+    void startNew(const QString& fileName);
+    // Before the chart goes: true when it may (saved, discarded or clean), false to keep it.
+    bool settleUnsaved();
+    // To its file (without one: as Save As); under a name chosen, ".zvl" added when missing.
+    bool save();
+    bool saveAs();
+    // The file dialogs for a chart and for a music file; nothing when cancelled.
+    std::optional<QString> chooseChart();
+    std::optional<QString> chooseMusic();
+
+private:
+    void loaded();
+    void saved();
+
+    editor::ChartEditor& m_editor;
+    Dialogs& m_dialogs;
+    QWidget& m_parent;
+    UnsavedQuestion m_askUnsaved;
+};
+
+// A file name as the system's calls take it.
+std::string LocalName(const QString& name);
+
+} // namespace zuvalo::gui
