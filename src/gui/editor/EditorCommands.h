@@ -45,7 +45,9 @@ struct EditorInput {
     const char* does;
 };
 
-// The chart editor's commands, in menu order, calling into `window`.
+// The chart editor's commands, in menu order, calling into `window`. A new command is one row
+// (with a small handler, its rules in the editor core) and its row in the README's key table;
+// its keys may be neither another command's nor a plain lane key (editor_commands_test checks).
 std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& window);
 const std::vector<EditorInput>& EditorInputs();
 
