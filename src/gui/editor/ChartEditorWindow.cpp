@@ -352,7 +352,9 @@ void ChartEditorWindow::showStatus() {
 
 void ChartEditorWindow::refreshStatus() {
     showStatus();
-    m_commands->refresh();
+    if (m_commands) { // not yet while the window is being made
+        m_commands->refresh();
+    }
 }
 
 void ChartEditorWindow::refreshUnreadable() {
