@@ -17,7 +17,6 @@ KeyboardShortcutsWindow::KeyboardShortcutsWindow(const std::vector<EditorCommand
     m_list->setHeaderLabels(
         {QStringLiteral("Keys"), QStringLiteral("Command"), QStringLiteral("What it does")});
     m_list->setRootIsDecorated(false);
-    m_list->setWordWrap(true);
     m_list->setAccessibleName(QStringLiteral("Keyboard shortcuts"));
 
     QTreeWidgetItem* group = nullptr;
@@ -29,8 +28,9 @@ KeyboardShortcutsWindow::KeyboardShortcutsWindow(const std::vector<EditorCommand
             group->setFirstColumnSpanned(true);
             group->setExpanded(true);
         }
-        new QTreeWidgetItem(
+        auto* item = new QTreeWidgetItem(
             group, {KeysText(command), PlainText(command.text), QString::fromUtf8(command.does)});
+        item->setToolTip(2, item->text(2)); // the longest answers are cut in a narrow window
     }
     group = new QTreeWidgetItem(m_list, {QStringLiteral("Mouse and lane keys")});
     group->setFirstColumnSpanned(true);
@@ -47,7 +47,7 @@ KeyboardShortcutsWindow::KeyboardShortcutsWindow(const std::vector<EditorCommand
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
-    resize(900, 640);
+    resize(1100, 640);
 }
 
 } // namespace zuvalo::gui
