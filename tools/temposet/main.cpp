@@ -1,0 +1,53 @@
+// make_tempo_set OUT_DIR SOUNDFONT MIDI_DIR: writes the tempo evaluation set, each track as a
+// wav with its tempo map and beats beside it, and OUT_DIR/set.tsv listing them.
+#include "TrackWriter.h"
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <string>
+
+int main(int argc, char** argv) {
+    using namespace zuvalo::temposet;
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: make_tempo_set OUT_DIR SOUNDFONT MIDI_DIR\n");
+        return 2;
+    }
+    const std::string out = argv[1];
+    const std::string soundfont = argv[2];
+    const std::string midiDir = argv[3];
+    try {
+        std::ofstream index(out + "/set.tsv");
+        index << "# track\tkind\ttolerance_ms\tseconds\tsegments\n";
+        const auto list = [&](const std::string& name, const char* kind, const Truth& truth,
+                              std::size_t samples) {
+            index << name << '\t' << kind << '\t' << truth.toleranceMs << '\t'
+                  << static_cast<double>(samples) / kSampleRate << '\t' << truth.segments.size()
+                  << '\n';
+        };
+        SoundBank bank(soundfont);
+        unsigned seed = 1;
+        for (const TrackSpec& spec : WrittenTracks()) {
+            const auto length = static_cast<std::int64_t>(spec.seconds * kSampleRate);
+            std::vector<float> mono = MixNotes(WrittenNotes(spec), bank, length);
+            Master(mono, spec.noiseDb, seed++);
+            const Truth truth = WrittenTruth(spec);
+            WriteTrack(out, spec.name, mono, truth);
+            list(spec.name, "written", truth, mono.size());
+        }
+        for (const MidiExcerpt& excerpt : MidiExcerpts()) {
+            RenderedExcerpt track = RenderMidiExcerpt(midiDir + "/" + excerpt.file, excerpt, soundfont);
+            Master(track.mono, -1000, 0);
+            const std::string name = "m_" + excerpt.file.substr(0, excerpt.file.rfind('.'));
+            WriteTrack(out, name, track.mono, track.truth);
+            list(name, "midi", track.truth, track.mono.size());
+        }
+        if (!index.flush()) {
+            throw std::runtime_error("cannot write " + out + "/set.tsv");
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "make_tempo_set: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
