@@ -62,7 +62,9 @@ const std::vector<float>& SoundBank::render(const Sound& sound) {
     fluid_synth_noteoff(m_synth, sound.channel, sound.key);
     write(kReleaseSamples);
 
-    const auto audible = [](float x) { return std::abs(x) >= kAudible; };
+    const auto audible = [](float x) {
+        return std::abs(x) >= kAudible;
+    };
     const auto first = std::find_if(mono.begin(), mono.end(), audible);
     const auto last = std::find_if(mono.rbegin(), mono.rend(), audible).base();
     std::vector<float> trimmed(first, std::max(first, last));

@@ -114,13 +114,20 @@ void WriteTrack(const std::string& dir, const std::string& name, const std::vect
 
 std::vector<MidiExcerpt> MidiExcerpts() {
     return {
-        {"5432gone_redfarn.mid", 5},         {"boogi_marabi_redfarn.mid", 3},
-        {"busy_schedule.mid", 4},            {"careless_perc_redfarn.mid", 4},
-        {"chemistry_lab.mid", 4},            {"coconut_run2.mid", 4},
-        {"flying_scotsman.mid", 4},          {"harp_harmony.mid", 4},
-        {"keep_on_rolling.mid", 4},          {"say_what_redfarn.mid", 4},
-        {"train_filled_with_cash.mid", 4},   {"ttsong_iv_imuh3.mid", 4},
-        {"tttheme2.mid", 4},                 {"run_for_your_life.mid", 4},
+        {"5432gone_redfarn.mid", 5},
+        {"boogi_marabi_redfarn.mid", 3},
+        {"busy_schedule.mid", 4},
+        {"careless_perc_redfarn.mid", 4},
+        {"chemistry_lab.mid", 4},
+        {"coconut_run2.mid", 4},
+        {"flying_scotsman.mid", 4},
+        {"harp_harmony.mid", 4},
+        {"keep_on_rolling.mid", 4},
+        {"say_what_redfarn.mid", 4},
+        {"train_filled_with_cash.mid", 4},
+        {"ttsong_iv_imuh3.mid", 4},
+        {"tttheme2.mid", 4},
+        {"run_for_your_life.mid", 4},
     };
 }
 

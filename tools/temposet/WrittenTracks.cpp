@@ -24,8 +24,8 @@ constexpr int kKeysProgram = 4; // electric piano
 
 // Four bars of harmony, repeated: a bass root and a triad for each bar.
 constexpr std::array<int, 4> kRoots = {36, 33, 29, 31};
-constexpr std::array<std::array<int, 3>, 4> kChords = {{{60, 64, 67}, {57, 60, 64}, {53, 57, 60},
-                                                        {55, 59, 62}}};
+constexpr std::array<std::array<int, 3>, 4> kChords = {
+    {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}};
 
 // One note of a bar's pattern: where in the bar (beats from its first beat), what and how long.
 struct Event {
@@ -51,7 +51,9 @@ void Chord(std::vector<Event>& events, double beat, int bar, int channel, int pr
     }
 }
 
-int Root(int bar) { return kRoots[static_cast<std::size_t>(bar % 4)]; }
+int Root(int bar) {
+    return kRoots[static_cast<std::size_t>(bar % 4)];
+}
 
 // The notes of one bar of `style` (of `beats` beats).
 std::vector<Event> Bar(Style style, int bar, int beats) {
@@ -109,7 +111,8 @@ std::vector<Event> Bar(Style style, int bar, int beats) {
         break;
     case Style::Funk:
         for (int s = 0; s < beats * 4; ++s) {
-            e.push_back(Drum(s * 0.25, kClosedHat, s % 2 == 0 ? 80 : 50, s % 4 == 0 ? 0.6f : 0.35f));
+            e.push_back(
+                Drum(s * 0.25, kClosedHat, s % 2 == 0 ? 80 : 50, s % 4 == 0 ? 0.6f : 0.35f));
         }
         e.push_back(Drum(0, kKick, 115));
         e.push_back(Drum(0.75, kKick, 90));
@@ -179,7 +182,9 @@ double BeatToMs(const TrackSpec& spec, double beat) {
            (beat - spec.changeBeat) * 60000.0 / spec.bpm2;
 }
 
-std::int64_t MsToSample(double ms) { return std::llround(ms * kSampleRate / 1000.0); }
+std::int64_t MsToSample(double ms) {
+    return std::llround(ms * kSampleRate / 1000.0);
+}
 
 } // namespace
 
@@ -257,7 +262,8 @@ std::vector<Note> WrittenNotes(const TrackSpec& spec) {
             if (event.lengthBeats > 0) {
                 // Held lengths are rounded to 10 ms, so a track renders only a few of each.
                 const double ms = BeatToMs(spec, barBeat + event.beat + event.lengthBeats) - start;
-                sound.lengthSamples = static_cast<int>(std::lround(ms / 10.0)) * (kSampleRate / 100);
+                sound.lengthSamples =
+                    static_cast<int>(std::lround(ms / 10.0)) * (kSampleRate / 100);
             }
             notes.push_back({MsToSample(start), sound, event.gain});
         }

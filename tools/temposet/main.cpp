@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
             list(spec.name, "written", truth, mono.size());
         }
         for (const MidiExcerpt& excerpt : MidiExcerpts()) {
-            RenderedExcerpt track = RenderMidiExcerpt(midiDir + "/" + excerpt.file, excerpt, soundfont);
+            RenderedExcerpt track =
+                RenderMidiExcerpt(midiDir + "/" + excerpt.file, excerpt, soundfont);
             Master(track.mono, -1000, 0);
             const std::string name = "m_" + excerpt.file.substr(0, excerpt.file.rfind('.'));
             WriteTrack(out, name, track.mono, track.truth);

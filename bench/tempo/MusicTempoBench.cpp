@@ -1,0 +1,213 @@
+// The tempo finder on the evaluation set (scripts/tempo-bench-set.sh): our finder, aubio's
+// tempo tracker, Queen Mary's TempoTrackV2 and SoundTouch's BPMDetect on the same tracks in the
+// same run, all scored by the rules in TempoScore.h. Prints the figures and a table of every
+// track (also written to $ZUVALO_BENCH_DIR/tempo-tracks.txt).
+#include "TempoPeers.h"
+#include "TempoScore.h"
+#include "analysis/MusicSamples.h"
+#include "analysis/Onsets.h"
+#include "analysis/TempoFinder.h"
+#include "media/BenchSupport.h"
+
+#include <sndfile.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zuvalo::bench {
+namespace {
+
+std::string SetDir() {
+    const char* dir = std::getenv("ZUVALO_TEMPO_SET");
+    return dir != nullptr ? dir : ZUVALO_TEMPO_SET;
+}
+
+// The lines of a file that are not comments.
+std::vector<std::string> Lines(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path +
+                                 " (make it with scripts/tempo-bench-set.sh)");
+    }
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '#') {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::vector<KnownTrack> ReadSet(const std::string& dir) {
+    std::vector<KnownTrack> tracks;
+    for (const std::string& line : Lines(dir + "/set.tsv")) {
+        std::istringstream fields(line);
+        KnownTrack track;
+        fields >> track.name >> track.kind >> track.toleranceMs;
+        for (const std::string& segment : Lines(dir + "/" + track.name + ".tempo")) {
+            std::istringstream values(segment);
+            tempo::TempoSegment s;
+            values >> s.beatMs >> s.bpm >> s.beatsPerBar;
+            track.segments.push_back(s);
+        }
+        for (const std::string& beat : Lines(dir + "/" + track.name + ".beats")) {
+            track.beatsMs.push_back(std::stod(beat));
+        }
+        tracks.push_back(std::move(track));
+    }
+    return tracks;
+}
+
+struct Samples {
+    std::vector<float> mono;
+    int rate = 0;
+};
+
+// A track of the set as its samples (the set is mono).
+Samples ReadWav(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr || info.channels != 1) {
+        throw std::runtime_error("cannot read " + path + " as one channel");
+    }
+    Samples samples;
+    samples.rate = info.samplerate;
+    samples.mono.resize(static_cast<std::size_t>(info.frames));
+    sf_readf_float(file, samples.mono.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+TempoMap OurTempo(const std::string& path) {
+    const analysis::MusicSamples music = analysis::DecodeMusic(path);
+    const double durationMs =
+        static_cast<double>(music.mono.size()) * 1000.0 / std::max(music.sampleRate, 1);
+    const auto found = analysis::FindTempo(analysis::FindOnsets(music), durationMs);
+    return found ? found->segments : TempoMap{};
+}
+
+std::string Describe(const TempoMap& map) {
+    if (map.empty()) {
+        return "-";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", map[0].bpm);
+    std::string out = text;
+    for (std::size_t k = 1; k < map.size(); ++k) {
+        std::snprintf(text, sizeof text, ">%.3f@%.0f", map[k].bpm, map[k].beatMs);
+        out += text;
+    }
+    return out;
+}
+
+// One method's cell of the table: the map, the grid's distance from the middle beat, and
+// E (exact), O (right at twice or half), b (tempo right, grid off the beat), x (wrong),
+// C (the change found).
+std::string Cell(const TempoMap& map, const Verdict& v) {
+    if (map.empty()) {
+        return "- nothing found";
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %+.1fms %s%s", Describe(map).c_str(), v.phaseMs,
+                  v.exact      ? "E"
+                  : v.octave   ? "O"
+                  : v.bpmRight ? "b"
+                               : "x",
+                  v.changeFound ? "C" : "");
+    return text;
+}
+
+struct Method {
+    std::string key; // the figure name's suffix, empty for ours
+    std::function<TempoMap(const std::string&, const Samples&)> find;
+    int exact = 0, octave = 0, bpm = 0, changes = 0;
+    double seconds = 0;
+};
+
+} // namespace
+} // namespace zuvalo::bench
+
+int main() {
+    using namespace zuvalo::bench;
+    Figures figures("bench_tempo_music");
+    try {
+        const std::string dir = SetDir();
+        const std::vector<KnownTrack> tracks = ReadSet(dir);
+        std::array<Method, 4> methods = {{
+            {"",
+             [](const std::string& path, const Samples&) {
+                 return OurTempo(path);
+             }},
+            {"aubio",
+             [](const std::string&, const Samples& s) {
+                 return AubioTempo(s.mono, s.rate);
+             }},
+            {"qm",
+             [](const std::string&, const Samples& s) {
+                 return QmTempo(s.mono, s.rate);
+             }},
+            {"soundtouch",
+             [](const std::string&, const Samples& s) {
+                 return SoundTouchTempo(s.mono, s.rate);
+             }},
+        }};
+        std::ostringstream table;
+        char row[512];
+        std::snprintf(row, sizeof row, "%-28s %-22s %-34s %-26s %-26s %-26s\n", "track", "truth",
+                      "ours", "aubio", "qm", "soundtouch");
+        table << row;
+        int changeTracks = 0;
+        for (const KnownTrack& track : tracks) {
+            const std::string path = dir + "/" + track.name + ".wav";
+            const Samples samples = ReadWav(path);
+            changeTracks += track.segments.size() == 2 ? 1 : 0;
+            std::array<std::string, 4> cells;
+            for (std::size_t m = 0; m < methods.size(); ++m) {
+                const auto start = Clock::now();
+                const TempoMap found = methods[m].find(path, samples);
+                methods[m].seconds += SecondsSince(start);
+                const Verdict v = Score(track, found);
+                methods[m].exact += v.exact ? 1 : 0;
+                methods[m].octave += v.octave ? 1 : 0;
+                methods[m].bpm += v.bpmRight ? 1 : 0;
+                methods[m].changes += v.changeFound ? 1 : 0;
+                cells[m] = Cell(found, v);
+            }
+            std::snprintf(row, sizeof row, "%-28s %-22s %-34s %-26s %-26s %-26s\n",
+                          track.name.c_str(), Describe(track.segments).c_str(), cells[0].c_str(),
+                          cells[1].c_str(), cells[2].c_str(), cells[3].c_str());
+            table << row;
+        }
+        table << "\nE exact, O right at twice or half the tempo, b tempo right but the grid off "
+                 "the beat, x wrong, C the change found;\nms: the nearest grid line less the "
+                 "middle beat of the first segment (tolerance 2 ms written, 5 ms MIDI).\n";
+        std::fputs(table.str().c_str(), stdout);
+        const char* out = std::getenv("ZUVALO_BENCH_DIR");
+        std::ofstream(std::string(out != nullptr ? out : ".") + "/tempo-tracks.txt") << table.str();
+
+        const double count = static_cast<double>(tracks.size());
+        figures.set("tempo.tracks", count);
+        for (const Method& m : methods) {
+            const std::string suffix = m.key.empty() ? "" : "." + m.key;
+            figures.set("tempo.exact_pct" + suffix, 100.0 * m.exact / count);
+            figures.set("tempo.octave_pct" + suffix, 100.0 * m.octave / count);
+            figures.set("tempo.bpm_pct" + suffix, 100.0 * m.bpm / count);
+            figures.set("tempo.set_seconds" + suffix, m.seconds);
+        }
+        if (changeTracks > 0) {
+            figures.set("tempo.changes_found_pct", 100.0 * methods[0].changes / changeTracks);
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_tempo_music: %s\n", error.what());
+        return 1;
+    }
+    figures.write();
+    return 0;
+}
