@@ -118,9 +118,9 @@ inline Verdict Score(const KnownTrack& track, const TempoMap& found) {
     return verdict;
 }
 
-// A steady grid through beat times (ms) a tracker gave: each beat numbered by the median gap
-// from the one before, a least-squares line of time on number, then again without the beats
-// more than a quarter beat off it. Empty for fewer than four beats.
+// A steady grid through beat times (ms) a tracker gave: each beat numbered by the median gap,
+// a least-squares line of time on number, then again without the beats more than a quarter
+// beat off it. Empty for fewer than four beats.
 inline TempoMap GridFromBeats(const std::vector<double>& beatsMs) {
     if (beatsMs.size() < 4) {
         return {};
@@ -135,21 +135,27 @@ inline TempoMap GridFromBeats(const std::vector<double>& beatsMs) {
     if (gap <= 0) {
         return {};
     }
+    // Each beat numbered by its gap from the last one kept; a beat less than half a gap after
+    // it is a stray and left out.
+    std::vector<double> times = {beatsMs.front()};
     std::vector<double> numbers = {0};
     for (std::size_t i = 1; i < beatsMs.size(); ++i) {
-        numbers.push_back(numbers.back() +
-                          std::max(1.0, std::round((beatsMs[i] - beatsMs[i - 1]) / gap)));
+        const double steps = std::round((beatsMs[i] - times.back()) / gap);
+        if (steps >= 1) {
+            times.push_back(beatsMs[i]);
+            numbers.push_back(numbers.back() + steps);
+        }
     }
-    double intercept = beatsMs.front();
+    double intercept = times.front();
     double slope = gap;
     for (int pass = 0; pass < 2; ++pass) {
         double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (std::size_t i = 0; i < beatsMs.size(); ++i) {
-            if (pass > 0 && std::abs(beatsMs[i] - (intercept + slope * numbers[i])) > slope / 4) {
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            if (pass > 0 && std::abs(times[i] - (intercept + slope * numbers[i])) > slope / 4) {
                 continue;
             }
-            n += 1, sx += numbers[i], sy += beatsMs[i], sxx += numbers[i] * numbers[i];
-            sxy += numbers[i] * beatsMs[i];
+            n += 1, sx += numbers[i], sy += times[i], sxx += numbers[i] * numbers[i];
+            sxy += numbers[i] * times[i];
         }
         if (n < 2 || n * sxx - sx * sx <= 0) {
             return {};
