@@ -2,6 +2,8 @@
 // wav with its tempo map and beats beside it, and OUT_DIR/set.tsv listing them.
 #include "TrackWriter.h"
 
+#include <fluidsynth.h>
+
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -16,6 +18,9 @@ int main(int argc, char** argv) {
     const std::string out = argv[1];
     const std::string soundfont = argv[2];
     const std::string midiDir = argv[3];
+    // The compositions ask for a few drum kits the small soundfont lacks; it plays its standard
+    // kit instead, which is all the set needs.
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     try {
         std::ofstream index(out + "/set.tsv");
         index << "# track\tkind\ttolerance_ms\tseconds\tsegments\n";
