@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ struct Verdict {
     bool exact = false;       // tempo and a grid line on the beat, in every segment
     bool octave = false;      // the same with twice or half the tempo also counted right
     bool changeFound = false; // a second segment within a beat of the change, both tempi right
-    double phaseMs = NAN;     // the grid line nearest the middle beat of the first segment, less it
+    // The grid line nearest the middle beat of the first segment, less that beat (ms).
+    double phaseMs = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The found segment in force at `ms` (the first also runs backwards).
