@@ -1,6 +1,11 @@
 // make_tempo_set OUT_DIR SOUNDFONT MIDI_DIR: writes the tempo evaluation set, each track as a
-// wav with its tempo map and beats beside it, and OUT_DIR/set.tsv listing them.
+// wav with its tempo map, its beats and a simulated take (a step file) beside it, and
+// OUT_DIR/set.tsv listing them.
+#include "SimulatedTake.h"
 #include "TrackWriter.h"
+#include "stepdata/Lanes.h"
+#include "stepdata/StepFile.h"
+#include "stepdata/StepLine.h"
 
 #include <fluidsynth.h>
 
@@ -23,12 +28,21 @@ int main(int argc, char** argv) {
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     try {
         std::ofstream index(out + "/set.tsv");
-        index << "# track\tkind\ttolerance_ms\tseconds\tsegments\n";
+        index << "# track\tkind\ttolerance_ms\tseconds\tsegments\ttake_lateness_ms\ttake_strays\n";
+        unsigned takeSeed = 1;
+        // Writes NAME.zvl, the simulated take, and lists the track.
         const auto list = [&](const std::string& name, const char* kind, const Truth& truth,
                               std::size_t samples) {
+            const SimulatedTake take = SimulateTake(truth, takeSeed++);
+            zuvalo::StepList steps;
+            for (std::size_t i = 0; i < take.timesMs.size(); ++i) {
+                steps.push_back(zuvalo::FormatStepLine(zuvalo::kLanes[i % zuvalo::kLanes.size()],
+                                                       take.timesMs[i]));
+            }
+            zuvalo::SaveStepFile(steps, out + "/" + name + ".zvl");
             index << name << '\t' << kind << '\t' << truth.toleranceMs << '\t'
                   << static_cast<double>(samples) / kSampleRate << '\t' << truth.segments.size()
-                  << '\n';
+                  << '\t' << take.latenessMs << '\t' << take.strays << '\n';
         };
         SoundBank bank(soundfont);
         unsigned seed = 1;
