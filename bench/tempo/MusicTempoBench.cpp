@@ -171,7 +171,15 @@ int main() {
             std::array<std::string, 4> cells;
             for (std::size_t m = 0; m < methods.size(); ++m) {
                 const auto start = Clock::now();
-                const TempoMap found = methods[m].find(path, samples);
+                TempoMap found;
+                try {
+                    found = methods[m].find(path, samples);
+                } catch (const std::exception& error) {
+                    // Counted as nothing found; the rest of the set still runs.
+                    std::fprintf(stderr, "bench_tempo_music: %s on %s: %s\n",
+                                 m == 0 ? "ours" : methods[m].key.c_str(), track.name.c_str(),
+                                 error.what());
+                }
                 methods[m].seconds += SecondsSince(start);
                 const Verdict v = Score(track, found);
                 methods[m].exact += v.exact ? 1 : 0;
