@@ -1,4 +1,3 @@
-#include "SimulatedTake.h"
 #include "SoundBank.h"
 #include "TrackWriter.h"
 #include "WrittenTracks.h"
@@ -49,26 +48,6 @@ TEST(TempoSet, EveryWrittenBeatHasANoteOnItsSample) {
     EXPECT_NEAR(truth.beatsMs[8], truth.segments[1].beatMs, 0.012);
     EXPECT_NEAR(truth.beatsMs[10] - truth.beatsMs[9], 60000.0 / 141.5, 0.025);
     EXPECT_NEAR(truth.beatsMs[2] - truth.beatsMs[1], 60000.0 / 128.37, 0.025);
-}
-
-TEST(TempoSet, ASimulatedTakeIsLateBySpreadAroundTheBeatsWithATenthStray) {
-    const Truth truth = WrittenTruth({"take", 100.0, 4, 1000.0, 120.0, Style::Rock});
-    const SimulatedTake take = SimulateTake(truth, 7);
-    ASSERT_GT(take.timesMs.size(), 200U);
-    EXPECT_TRUE(std::is_sorted(take.timesMs.begin(), take.timesMs.end()));
-    EXPECT_GE(take.latenessMs, 0.0);
-    EXPECT_LE(take.latenessMs, 40.0);
-    EXPECT_EQ(take.strays, (take.timesMs.size() - take.strays) / 9);
-    // Less the lateness, all but the strays (and the odd press 3 σ out) lie within 45 ms of a
-    // quarter-beat line; the strays, spread anywhere, mostly do not.
-    std::size_t near = 0;
-    for (const std::int32_t ms : take.timesMs) {
-        const double offset = std::fmod(ms - take.latenessMs - 1000.0 + 6000.0, 150.0);
-        near += std::min(offset, 150.0 - offset) <= 45.0 ? 1U : 0U;
-    }
-    const auto intended = static_cast<double>(take.timesMs.size() - take.strays);
-    EXPECT_GE(static_cast<double>(near), 0.97 * intended);
-    EXPECT_EQ(SimulateTake(truth, 7).timesMs, take.timesMs);
 }
 
 } // namespace

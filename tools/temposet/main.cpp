@@ -1,17 +1,19 @@
 // make_tempo_set OUT_DIR SOUNDFONT MIDI_DIR: writes the tempo evaluation set, each track as a
 // wav with its tempo map, its beats and a simulated take (a step file) beside it, and
 // OUT_DIR/set.tsv listing them.
-#include "SimulatedTake.h"
 #include "TrackWriter.h"
+#include "fakes/SimulatedTake.h"
 #include "stepdata/Lanes.h"
 #include "stepdata/StepFile.h"
 #include "stepdata/StepLine.h"
 
 #include <fluidsynth.h>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <random>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -28,21 +30,33 @@ int main(int argc, char** argv) {
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     try {
         std::ofstream index(out + "/set.tsv");
-        index << "# track\tkind\ttolerance_ms\tseconds\tsegments\ttake_lateness_ms\ttake_strays\n";
-        unsigned takeSeed = 1;
-        // Writes NAME.zvl, the simulated take, and lists the track.
+        index << "# track\tkind\ttolerance_ms\tseconds\tsegments\ttake_lateness_ms\n";
+        std::mt19937 takeRandom(1);
+        std::uniform_real_distribution<double> lateness(0.0, 40.0);
+        // Writes NAME.zvl, a take played along the track's grid, and lists the track.
         const auto list = [&](const std::string& name, const char* kind, const Truth& truth,
                               std::size_t samples) {
-            const SimulatedTake take = SimulateTake(truth, takeSeed++);
+            const double seconds = static_cast<double>(samples) / kSampleRate;
+            zuvalo::fakes::TakeShape shape;
+            shape.bpm = truth.segments[0].bpm;
+            shape.firstBeatMs = truth.segments[0].beatMs;
+            shape.seconds = seconds - shape.firstBeatMs / 1000.0;
+            shape.latenessMs = lateness(takeRandom);
+            if (truth.segments.size() > 1) {
+                shape.changeAtBeat = static_cast<int>(std::lround(
+                    (truth.segments[1].beatMs - shape.firstBeatMs) * shape.bpm / 60000.0));
+                shape.changedBpm = truth.segments[1].bpm;
+            }
+            const zuvalo::fakes::SimulatedTake take =
+                zuvalo::fakes::SimulateTake(shape, static_cast<std::uint32_t>(takeRandom()));
             zuvalo::StepList steps;
             for (std::size_t i = 0; i < take.timesMs.size(); ++i) {
                 steps.push_back(zuvalo::FormatStepLine(zuvalo::kLanes[i % zuvalo::kLanes.size()],
                                                        take.timesMs[i]));
             }
             zuvalo::SaveStepFile(steps, out + "/" + name + ".zvl");
-            index << name << '\t' << kind << '\t' << truth.toleranceMs << '\t'
-                  << static_cast<double>(samples) / kSampleRate << '\t' << truth.segments.size()
-                  << '\t' << take.latenessMs << '\t' << take.strays << '\n';
+            index << name << '\t' << kind << '\t' << truth.toleranceMs << '\t' << seconds << '\t'
+                  << truth.segments.size() << '\t' << shape.latenessMs << '\n';
         };
         SoundBank bank(soundfont);
         unsigned seed = 1;
