@@ -105,7 +105,8 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
         "Records step charts for Zuvalo against a song, and previews them.\n"
         "MUSIC fills Music File and CHART fills Output File; both may be left out.\n"
         "With --edit [CHART [MUSIC]] the chart editor opens instead, on CHART (a new chart\n"
-        "of that name when there is no such file) and MUSIC."));
+        "of that name when there is no such file) and MUSIC. --calibrate measures how late\n"
+        "you press, once; --apply-offset takes that off a take."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption takes(
@@ -124,9 +125,25 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("The step file --take writes: FILE with \".zvl\" appended, as the "
                        "recorder's picker does, replaced if it exists."),
         QStringLiteral("FILE"));
+    const QCommandLineOption applyOffset(
+        QStringLiteral("apply-offset"),
+        QStringLiteral("With --take N --output FILE: write the take with your calibrated offset "
+                       "taken off every note (23 ms late: each note 23 ms earlier)."));
+    const QCommandLineOption calibrate(
+        QStringLiteral("calibrate"),
+        QStringLiteral("Open the calibration window: Space plays clicks, press Space or a lane "
+                       "key with each; Enter keeps the offset it finds, Escape keeps the one "
+                       "you had."));
+    const QCommandLineOption offset(
+        QStringLiteral("offset"),
+        QStringLiteral("Print the calibrated offset kept, in whole ms (23: you press 23 ms "
+                       "late, -8: 8 ms early), or \"none\"."));
     parser.addOption(takes);
     parser.addOption(take);
     parser.addOption(output);
+    parser.addOption(applyOffset);
+    parser.addOption(calibrate);
+    parser.addOption(offset);
     const QCommandLineOption edit(
         QStringLiteral("edit"),
         QStringLiteral("Open the chart editor: --edit [CHART [MUSIC]]. Keys: Space plays, "
@@ -171,12 +188,29 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
         return request;
     }
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(calibrate) || parser.isSet(offset)) {
+        const QString which =
+            parser.isSet(calibrate) ? QStringLiteral("--calibrate") : QStringLiteral("--offset");
+        const bool others = parser.isSet(takes) || parser.isSet(take) || parser.isSet(output) ||
+                            parser.isSet(applyOffset) || parser.isSet(edit) ||
+                            parser.isSet(tempo) ||
+                            (parser.isSet(calibrate) && parser.isSet(offset));
+        if (!files.isEmpty() || others) {
+            return refuse(QStringLiteral("%1 goes alone").arg(which));
+        }
+        request.action = parser.isSet(calibrate) ? StartRequest::Action::Calibrate
+                                                 : StartRequest::Action::ShowOffset;
+        return request;
+    }
+    if (parser.isSet(applyOffset) && !parser.isSet(take)) {
+        return refuse(QStringLiteral("--apply-offset goes with --take N --output FILE"));
+    }
     if (parser.isSet(takes) || parser.isSet(take) || parser.isSet(output)) {
         if (!files.isEmpty()) {
             return refuse(QStringLiteral("--takes, --take and --output take no MUSIC or CHART"));
         }
         if (parser.isSet(takes)) {
-            if (parser.isSet(take) || parser.isSet(output)) {
+            if (parser.isSet(take) || parser.isSet(output) || parser.isSet(applyOffset)) {
                 return refuse(QStringLiteral("--takes goes alone, without --take or --output"));
             }
             request.action = StartRequest::Action::ListTakes;
@@ -194,6 +228,7 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
         }
         request.action = StartRequest::Action::WriteTake;
         request.takeOutput = parser.value(output);
+        request.applyOffset = parser.isSet(applyOffset);
         return request;
     }
     if (parser.isSet(tempo)) {

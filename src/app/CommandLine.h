@@ -25,13 +25,16 @@ struct StartRequest {
         ListTakes,   // --takes: print the kept takes and end
         WriteTake,   // --take N --output FILE: write take N as a step file and end
         FindTempo,   // --tempo MUSIC [CHART]: print the tempo map found and end
+        Calibrate,   // --calibrate: the calibration window alone
+        ShowOffset,  // --offset: print the kept offset and end
     };
     Action action = Action::Run;
     QString output;
-    QString musicFile;   // MUSIC as an absolute path, or empty
-    QString outputFile;  // CHART as an absolute path, or empty
-    long takeNumber = 0; // --take: 1 is the newest take
-    QString takeOutput;  // --output: the step file's name, ".zvl" still to be appended
+    QString musicFile;        // MUSIC as an absolute path, or empty
+    QString outputFile;       // CHART as an absolute path, or empty
+    long takeNumber = 0;      // --take: 1 is the newest take
+    QString takeOutput;       // --output: the step file's name, ".zvl" still to be appended
+    bool applyOffset = false; // --apply-offset: the kept offset taken off the take written
     ToolkitOptions toolkit;
 };
 

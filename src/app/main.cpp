@@ -1,6 +1,6 @@
 // The program: reads its command line, makes sure there is a display, then shows the two windows
-// (or, with --edit, the chart editor) and runs the event loop until the recorder (the editor) is
-// closed.
+// (or, with --edit, the chart editor; with --calibrate, the calibration window) and runs the
+// event loop until the recorder (that window) is closed.
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
@@ -11,12 +11,14 @@
 #include "base/ProgramInfo.h"
 
 #include "gui/base/Dialogs.h"
+#include "gui/calibration/CalibrationWindow.h"
 #include "gui/editor/ChartEditorWindow.h"
 #include "gui/recorder/TForm1.h"
 #include "journal/TakeFolder.h"
 #include "journal/TakeJournal.h"
 #include "media/CreateMediaPlayer.h"
 #include "media/Waveform.h"
+#include "settings/SettingsStore.h"
 
 #include <QByteArrayList>
 #include <QFile>
@@ -44,14 +46,25 @@ int main(int argc, char** argv) {
     case StartRequest::Action::ListTakes:
         return ListTakesCommand(takesFolder, stdout, stderr);
     case StartRequest::Action::WriteTake:
+        if (request.applyOffset) {
+            return WriteTakeWithOffsetCommand(
+                takesFolder, request.takeNumber,
+                QFile::encodeName(request.takeOutput).toStdString(),
+                settings::SettingsStore(settings::DefaultSettingsPath()).offsetMs(), stdout,
+                stderr);
+        }
         return WriteTakeCommand(takesFolder, request.takeNumber,
                                 QFile::encodeName(request.takeOutput).toStdString(), stdout,
                                 stderr);
     case StartRequest::Action::FindTempo:
         return TempoCommand(QFile::encodeName(request.musicFile).toStdString(),
                             QFile::encodeName(request.outputFile).toStdString(), stdout, stderr);
+    case StartRequest::Action::ShowOffset:
+        return ShowOffsetCommand(
+            settings::SettingsStore(settings::DefaultSettingsPath()).offsetMs(), stdout);
     case StartRequest::Action::Run:
     case StartRequest::Action::Edit:
+    case StartRequest::Action::Calibrate:
         break;
     }
     const QString missing =
@@ -95,6 +108,14 @@ int main(int argc, char** argv) {
     const auto waveforms = [](const std::string& path, const std::atomic<bool>& cancel) {
         return ComputeWaveform(path, 1, cancel);
     };
+    if (request.action == StartRequest::Action::Calibrate) {
+        settings::SettingsStore store(settings::DefaultSettingsPath());
+        gui::CalibrationWindow window(
+            CreateMediaPlayer(), [&store](double offsetMs) { return store.setOffsetMs(offsetMs); },
+            store.offsetMs());
+        window.show();
+        return QApplication::exec();
+    }
     if (request.action == StartRequest::Action::Edit) {
         gui::ChartEditorWindow editor(CreateMediaPlayer(), dialogs);
         editor.setWaveformSource(waveforms);

@@ -130,7 +130,8 @@ std::string FormatTakeList(const std::string& folder, const std::vector<TakeEntr
     return text;
 }
 
-std::string WriteTake(const std::string& folder, long number, const std::string& outputName) {
+std::string WriteTake(const std::string& folder, long number, const std::string& outputName,
+                      const std::function<void(StepList& lines)>& change) {
     const std::vector<TakeEntry> takes = ListTakes(folder);
     if (number < 1 || static_cast<std::size_t>(number) > takes.size()) {
         throw Error("There is no take " + std::to_string(number) + " (" +
@@ -138,6 +139,9 @@ std::string WriteTake(const std::string& folder, long number, const std::string&
     }
     StepList lines;
     LoadStepFile(takes[static_cast<std::size_t>(number - 1)].stepsPath, lines);
+    if (change) {
+        change(lines);
+    }
     const std::string fileName = StepFileNameFor(outputName);
     SaveStepFile(lines, fileName);
     return fileName;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "journal/TakeSidecar.h"
+#include "stepdata/StepText.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,9 @@ std::string FormatTakeList(const std::string& folder, const std::vector<TakeEntr
 // recorder's picker appends it likewise), the way Save Steps writes one: atomically, replacing
 // a file of that name. Returns the name written. Throws Error when there is no such take or it
 // cannot be read or written.
-std::string WriteTake(const std::string& folder, long number, const std::string& outputName);
+// `change`, when given, changes the take's lines before they are written (and may throw Error to
+// write nothing).
+std::string WriteTake(const std::string& folder, long number, const std::string& outputName,
+                      const std::function<void(StepList& lines)>& change = {});
 
 } // namespace zuvalo::journal

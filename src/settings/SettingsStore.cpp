@@ -172,19 +172,17 @@ void SettingsStore::load() {
         m_replaceJunk = true;
         return;
     }
-    QStringList junk;
     for (const QString& key : keys) {
         const auto value = Checked(key, m_file->value(key));
         if (value) {
             m_values.insert(key, *value);
         } else {
-            junk << key;
-            m_file->remove(key); // written only once something is kept
+            m_junk << key;
         }
     }
-    if (!junk.isEmpty()) {
+    if (!m_junk.isEmpty()) {
         m_report(QStringLiteral("ignored what the settings file %1 holds for %2")
-                     .arg(QDir::toNativeSeparators(m_path), junk.join(QStringLiteral(", "))));
+                     .arg(QDir::toNativeSeparators(m_path), m_junk.join(QStringLiteral(", "))));
     }
 }
 
@@ -197,6 +195,11 @@ bool SettingsStore::write(const QString& key, const QVariant& value) {
     if (!m_file) {
         return false;
     }
+    // Reading never changes the file; the first write drops the junk, so it is told only once.
+    for (const QString& junk : std::as_const(m_junk)) {
+        m_file->remove(junk);
+    }
+    m_junk.clear();
     m_values.insert(key, value);
     m_file->setValue(key, value);
     m_file->sync();

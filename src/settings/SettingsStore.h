@@ -93,6 +93,7 @@ private:
     std::unique_ptr<QSettings> m_file; // null while the file is ignored
     bool m_replaceJunk = false;        // the file is junk, replaced on the first write
     QVariantMap m_values;              // every key whose value passed its check
+    QStringList m_junk;                // the keys whose values did not, until the first write
 };
 
 // An offset in whole ms, rounded half away from zero, as the program shows and applies it.

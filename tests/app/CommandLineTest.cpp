@@ -103,6 +103,20 @@ private slots:
         QVERIFY(ParseCommandLine({"zuvalo-stepgen", "--help"}).output.contains("--tempo"));
     }
 
+    void calibrationCommands() {
+        QCOMPARE(ParseCommandLine({"zuvalo-stepgen", "--calibrate"}).action, Action::Calibrate);
+        QCOMPARE(ParseCommandLine({"zuvalo-stepgen", "--offset"}).action, Action::ShowOffset);
+        const StartRequest take = ParseCommandLine(
+            {"zuvalo-stepgen", "--take", "2", "--output", "out/mine", "--apply-offset"});
+        QCOMPARE(take.action, Action::WriteTake);
+        QVERIFY(take.applyOffset);
+        QVERIFY(!ParseCommandLine({"zuvalo-stepgen", "--take", "2", "--output", "x"}).applyOffset);
+        const QString help = ParseCommandLine({"zuvalo-stepgen", "--help"}).output;
+        QVERIFY2(help.contains("--calibrate") && help.contains("--offset") &&
+                     help.contains("--apply-offset"),
+                 qPrintable(help));
+    }
+
     void helpAndVersionText() {
         const QString help = ParseCommandLine({"zuvalo-stepgen", "--help"}).output;
         QVERIFY2(help.startsWith("Usage: zuvalo-stepgen [options] [MUSIC [CHART]]"),
@@ -141,6 +155,16 @@ private slots:
         QTest::newRow("tempo with three files")
             << QStringList{"--tempo", "a.wav", "b.zvl", "c"}
             << "zuvalo-stepgen: --tempo takes MUSIC and at most a CHART";
+        QTest::newRow("calibrate with a file")
+            << QStringList{"--calibrate", "song.wav"} << "zuvalo-stepgen: --calibrate goes alone";
+        QTest::newRow("offset with take") << QStringList{"--offset", "--take", "1", "--output", "x"}
+                                          << "zuvalo-stepgen: --offset goes alone";
+        QTest::newRow("apply offset alone")
+            << QStringList{"--apply-offset"}
+            << "zuvalo-stepgen: --apply-offset goes with --take N --output FILE";
+        QTest::newRow("apply offset without output")
+            << QStringList{"--take", "1", "--apply-offset"}
+            << "zuvalo-stepgen: --take N and --output FILE go together";
         QTest::newRow("three files") << QStringList{"a.wav", "b.zvl", "c"}
                                      << "zuvalo-stepgen: too many arguments (at most MUSIC and "
                                         "CHART)";

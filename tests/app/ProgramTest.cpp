@@ -1,11 +1,13 @@
 // The built program run as a user would run it: what it prints and how it ends when asked for
-// help or its version, given a wrong command line, or started without a display, and the tempo
-// map it finds with --tempo (which needs no display).
+// help or its version or its offset, given a wrong command line, or started without a display,
+// and the tempo map it finds with --tempo (which needs no display).
 #include "fakes/RenderedHits.h"
 #include "fakes/SoundFiles.h"
 
 #include <cmath>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,6 +120,33 @@ private slots:
         QCOMPARE(missing.err, "zuvalo-stepgen: Cannot find the music file \"" +
                                   dir.filePath("missing.mp3") + "\".\n");
         QCOMPARE(missing.exitCode, 1);
+    }
+
+    // --offset reads the settings in $XDG_CONFIG_HOME and needs no display.
+    void offset_data() {
+        QTest::addColumn<QByteArray>("settings"); // empty: no settings file
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<bool>("complains");
+        QTest::newRow("none kept") << QByteArray() << "none\n" << false;
+        QTest::newRow("late") << QByteArray("[calibration]\noffsetMs=23.4\n") << "23\n" << false;
+        QTest::newRow("early") << QByteArray("[calibration]\noffsetMs=-8\n") << "-8\n" << false;
+        QTest::newRow("junk") << QByteArray("[calibration]\noffsetMs=soon\n") << "none\n" << true;
+    }
+    void offset() {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, out);
+        QFETCH(bool, complains);
+        QTemporaryDir config;
+        if (!settings.isEmpty()) {
+            QVERIFY(QDir(config.path()).mkpath("zuvalo-stepgen"));
+            QFile file(config.filePath("zuvalo-stepgen/zuvalo-stepgen.conf"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(settings);
+        }
+        const Finished finished = Run({"--offset"}, {"XDG_CONFIG_HOME=" + config.path()});
+        QCOMPARE(finished.exitCode, 0);
+        QCOMPARE(finished.out, out);
+        QCOMPARE(finished.err.count('\n'), complains ? 1 : 0);
     }
 
     void withoutADisplay_data() {

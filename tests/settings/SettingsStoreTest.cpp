@@ -94,6 +94,9 @@ TEST_F(SettingsFile, JunkValuesAreIgnoredWithOneLineAndTheRestKept) {
     EXPECT_EQ(store.offsetMs(), std::nullopt);
     EXPECT_TRUE(store.recentCharts().isEmpty());
     EXPECT_EQ(store.ticksEnabled(), false);
+    // Reading alone changes nothing in the file.
+    open();
+    EXPECT_EQ(reports.size(), 2);
 
     // Once something is kept the junk is gone from the file, so it is told only once.
     EXPECT_TRUE(store.setOffsetMs(12));
