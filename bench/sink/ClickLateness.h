@@ -37,9 +37,9 @@ inline std::vector<std::int64_t> ClickOnsets(const std::vector<std::int16_t>& sa
 // onset as the sink played both, in ms: the capture frame the sink was playing at the instant
 // (from the server's raw timing reports where there are any near, else the client's
 // interpolated clock) less the onset's. NaN where neither says where the sink was.
-inline std::vector<double> KeyLateness(const MonitorCapture& capture,
-                                       const std::vector<std::int64_t>& onsets,
-                                       const std::vector<std::chrono::steady_clock::time_point>& keys) {
+inline std::vector<double>
+KeyLateness(const MonitorCapture& capture, const std::vector<std::int64_t>& onsets,
+            const std::vector<std::chrono::steady_clock::time_point>& keys) {
     std::vector<double> lateness(keys.size(), std::numeric_limits<double>::quiet_NaN());
     if (keys.empty() || onsets.empty()) {
         return lateness;
@@ -60,8 +60,10 @@ inline std::vector<double> KeyLateness(const MonitorCapture& capture,
         times.push_back(seconds(key));
     }
     const double rate = capture.rate();
-    const std::vector<double> raw = SinkFramesAt(points(capture.rawClockSamples()), times, rate, 0.25);
-    const std::vector<double> smooth = SinkFramesAt(points(capture.clockSamples()), times, rate, 0.25);
+    const std::vector<double> raw =
+        SinkFramesAt(points(capture.rawClockSamples()), times, rate, 0.25);
+    const std::vector<double> smooth =
+        SinkFramesAt(points(capture.clockSamples()), times, rate, 0.25);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const double frame = std::isnan(raw[i]) ? smooth[i] : raw[i];
         if (std::isnan(frame)) {

@@ -1,14 +1,18 @@
 // The end-to-end calibration test's ear: records the default sink's monitor from when it says
 // "ready RATE" until it reads "end" on its standard input, after the key instants (ms on the
-// monotonic clock, one a line). Then prints the capture frames where clicks began ("onsets F1
+// monotonic clock, one a line). Once the first click comes it says roughly when the sink played
+// it, to aim the keys by ("first MS", the monotonic clock; from the capture's arrival, so a few
+// ms late). At the end it prints the capture frames where clicks began ("onsets F1
 // F2 ..."), and a line for each key: how late it came after the click nearest it as the sink
 // played them (ms, "nan" where unknown). Exit 77 when there is no sound server.
 #include "sink/ClickLateness.h"
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 int main() {
@@ -19,6 +23,31 @@ int main() {
         return 77;
     }
     std::cout << "ready " << capture.rate() << std::endl;
+    const int rate = capture.rate();
+    // The capture starts in silence: its first loud sample is the first click.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::size_t scanned = 0;
+    bool heard = false;
+    while (!heard && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        capture.peekLeftChannel([&](const std::vector<std::int16_t>& left) {
+            for (; scanned < left.size() && !heard; ++scanned) {
+                heard = std::abs(int{left[scanned]}) > 1000;
+            }
+            if (heard) {
+                const auto back = std::chrono::nanoseconds(
+                    static_cast<std::int64_t>(left.size() - scanned + 1) * 1'000'000'000 / rate);
+                const auto played = std::chrono::steady_clock::now() - back;
+                std::cout
+                    << "first "
+                    << std::chrono::duration<double, std::milli>(played.time_since_epoch()).count()
+                    << std::endl;
+            }
+        });
+    }
+    if (!heard) {
+        std::cout << "first none" << std::endl;
+    }
     std::vector<std::chrono::steady_clock::time_point> keys;
     std::string line;
     while (std::getline(std::cin, line) && line != "end") {
@@ -26,7 +55,8 @@ int main() {
         keys.emplace_back(std::chrono::nanoseconds(std::llround(ms * 1e6)));
     }
     capture.stop();
-    const std::vector<std::int64_t> onsets = ClickOnsets(capture.leftChannel(), capture.rate() / 10);
+    const std::vector<std::int64_t> onsets =
+        ClickOnsets(capture.leftChannel(), capture.rate() / 10);
     std::cout << "onsets";
     for (const std::int64_t onset : onsets) {
         std::cout << " " << onset;

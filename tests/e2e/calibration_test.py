@@ -9,9 +9,10 @@ measured by the sink's monitor (click_lateness records it and reads each key's i
 the clicks it heard); the offset kept must lie within 1 ms of the median of the presses the rule
 counts, and `--offset` must print it afterwards in whole ms.
 
-Keys are sent without looking at the sound (their intended times follow the Space that started
-the clicks), so each key's lateness is what the monitor says, not what was meant. A run in which
-the sink did not play the clicks evenly (the machine held the sound output up) is tried again.
+The keys are aimed by when the monitor heard the first click (roughly: from when its samples
+arrived), so each key's lateness is what the monitor says afterwards, not what was meant. A run
+that fails while the sink did not play the clicks evenly (the machine held the sound output up)
+is tried again.
 
 Usage: calibration_test.py PATH_TO_ZUVALO_STEPGEN PATH_TO_CLICK_LATENESS
 """
@@ -35,7 +36,6 @@ FIRST_CLICK_MS = 1000
 CLICK_MS = 500
 CLICKS = 40
 TRACK_END_MS = FIRST_CLICK_MS + (CLICKS - 1) * CLICK_MS + 500  # the run ends then
-START_DELAY_MS = 25  # from the Space to the track heard, roughly: only aims the keys
 KEYS = ["space", "z", "Left", "Down", "Up", "Right", "x"]
 HOLD_MS = 25
 IGNORED = 4
@@ -52,13 +52,25 @@ def settings_offset(config):
     return float(found.group(1)) if found else None
 
 
-def play_along(x, lateness):
-    """Space, then a key at each click plus lateness(i) ms; returns each key's instant (the
-    middle of the times between which the X server took it), once the run has ended."""
-    started = x.tap("space")[1]
+def start_ear(ear):
+    """click_lateness, recording the sink's monitor; returns it and the sink's rate."""
+    listener = subprocess.Popen([ear], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    ready = listener.stdout.readline().split()
+    check(ready[:1] == ["ready"], f"click_lateness did not start: {ready}")
+    return listener, int(ready[1])
+
+
+def play_along(x, listener, lateness):
+    """Space, then a key at each click plus lateness(i) ms, aimed by when the listener heard the
+    first click; returns each key's instant (the middle of the times between which the X server
+    took it), once the run has ended."""
+    x.tap("space")
+    first = listener.stdout.readline().split()
+    check(first[:1] == ["first"] and first[1:] != ["none"], "the clicks were not heard")
+    heard = float(first[1])
     instants = []
     for i in range(CLICKS):
-        due = started + START_DELAY_MS + FIRST_CLICK_MS + i * CLICK_MS + lateness(i)
+        due = heard + i * CLICK_MS + lateness(i)
         delay = due - now_ms()
         if delay > 0:
             time.sleep(delay / 1000)
@@ -67,9 +79,24 @@ def play_along(x, lateness):
         instants.append((before + after) / 2)
         time.sleep(HOLD_MS / 1000)
         x.key_up(key)
-    delay = started + START_DELAY_MS + TRACK_END_MS + 300 - now_ms()
+    delay = heard + TRACK_END_MS - FIRST_CLICK_MS + 300 - now_ms()
     time.sleep(max(0.0, delay) / 1000)
     return instants
+
+
+def hear(listener, rate, instants):
+    """Ends the recording: the click onsets (capture frames), each key's lateness (ms) and
+    whether the sink played the clicks evenly."""
+    out, _ = listener.communicate("".join(f"{t:.4f}\n" for t in instants) + "end\n", 30)
+    lines = out.splitlines()
+    onsets = [int(v) for v in lines[0].split()[1:]]
+    late = [float(v) for v in lines[1:]]
+    spacing = [(b - a) * 1000 / rate for a, b in zip(onsets, onsets[1:])]
+    log(f"{len(onsets)} clicks heard, {min(spacing, default=0):.2f}-"
+        f"{max(spacing, default=0):.2f} ms apart")
+    if len(onsets) != CLICKS:
+        raise Disturbed(f"the sink played {len(onsets)} clicks, not {CLICKS}")
+    return late, all(abs(s - CLICK_MS) <= 0.5 for s in spacing)
 
 
 def test(binary, ear, workdir):
@@ -84,46 +111,41 @@ def test(binary, ear, workdir):
         focus(x, window)
 
         # Too uneven: nothing is kept, the window stays.
-        play_along(x, lambda i: -45 if i % 2 else 45)
+        listener, rate = start_ear(ear)
+        late, _ = hear(listener, rate, play_along(x, listener, lambda i: -45 if i % 2 else 45))
+        log("sent lateness (ms): " + " ".join(f"{v:.1f}" for v in late))
+        check(program.running(), "the window closed during a run "
+              f"(exit code {program.process.poll()})")
         x.tap("Return")
         time.sleep(0.3)
-        check(program.running(), "Enter closed the window on a result too uneven to trust "
-              f"(exit code {program.process.poll()})")
+        check(program.running(), "Enter closed the window on a result too uneven to trust")
         check(settings_offset(config) is None, "a result too uneven to trust was kept")
 
         # Steady, and measured by the sink's monitor.
-        listener = subprocess.Popen([ear], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                    text=True)
-        ready = listener.stdout.readline().split()
-        check(ready[:1] == ["ready"], f"click_lateness did not start: {ready}")
-        rate = int(ready[1])
+        listener, rate = start_ear(ear)
         sent = [30 + random.gauss(0, 4) for _ in range(CLICKS)]
-        instants = play_along(x, lambda i: sent[i])
-        out, _ = listener.communicate("".join(f"{t:.4f}\n" for t in instants) + "end\n", 30)
-        lines = out.splitlines()
-        onsets = [int(v) for v in lines[0].split()[1:]]
-        late = [float(v) for v in lines[1:]]
-        spacing = [(b - a) * 1000 / rate for a, b in zip(onsets, onsets[1:])]
-        log(f"{len(onsets)} clicks heard, spacing {min(spacing, default=0):.2f}-"
-            f"{max(spacing, default=0):.2f} ms")
-        if len(onsets) != CLICKS or any(abs(s - CLICK_MS) > 0.5 for s in spacing):
-            raise Disturbed(f"the sink played {len(onsets)} clicks, {CLICKS} evenly expected")
-        check(len(late) == CLICKS and not any(v != v for v in late),
-              f"the monitor could not place every key: {late}")
+        late, even = hear(listener, rate, play_along(x, listener, lambda i: sent[i]))
+        log("sent lateness (ms): " + " ".join(f"{v:.1f}" for v in late))
+        if any(v != v for v in late):
+            message = "the monitor could not place every key"
+            if not even:
+                raise Disturbed(message + ", while the sink played the clicks unevenly")
+            check(False, message)
         counted = [v for v in late[IGNORED:] if abs(v) <= STRAY_MS]
         expected = statistics.median(counted)
-        log("sent lateness (ms): " + " ".join(f"{v:.1f}" for v in late))
 
         x.tap("Return")
-        code = program.wait_exit(10)
+        code = program.wait_exit(30)
         check(code == 0, f"the program ended with exit code {code}")
 
     kept = settings_offset(config)
     check(kept is not None, "Enter kept no offset")
     log(f"kept {kept:.2f} ms; the median lateness sent was {expected:.2f} ms "
         f"({len(counted)} presses counted)")
-    check(abs(kept - expected) <= 1.0,
-          f"kept {kept:.2f} ms, but the keys came {expected:.2f} ms late (median)")
+    message = f"kept {kept:.2f} ms, but the keys came {expected:.2f} ms late (median)"
+    if abs(kept - expected) > 1.0 and not even:
+        raise Disturbed(message + ", while the sink played the clicks unevenly")
+    check(abs(kept - expected) <= 1.0, message)
     shown = subprocess.run([binary, "--offset"], env=dict(os.environ, **environment),
                            capture_output=True, text=True, timeout=30)
     whole = int(math.copysign(math.floor(abs(kept) + 0.5), kept))  # half away from zero

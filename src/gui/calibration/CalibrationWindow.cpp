@@ -64,6 +64,8 @@ CalibrationWindow::CalibrationWindow(std::unique_ptr<MediaPlayer> player,
 
     m_ticker.setInterval(kTickMs);
     connect(&m_ticker, &QTimer::timeout, this, [this] { tick(); });
+    // Written now, so that Space starts the clicks at once.
+    writeTrack();
     refresh();
 }
 
@@ -118,19 +120,30 @@ void CalibrationWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void CalibrationWindow::start() {
+void CalibrationWindow::writeTrack() {
     try {
-        if (!m_trackWritten) {
-            if (!m_trackFolder.isValid()) {
-                throw Error("There is no folder for the click track: " +
-                            m_trackFolder.errorString().toStdString());
-            }
-            calibration::WriteClickTrack(m_trackPath);
-            m_trackWritten = true;
+        if (!m_trackFolder.isValid()) {
+            throw Error("There is no folder for the click track: " +
+                        m_trackFolder.errorString().toStdString());
         }
-        m_run->start();
+        calibration::WriteClickTrack(m_trackPath);
+        m_trackWritten = true;
         m_problem.clear();
-        m_ticker.start();
+    } catch (const Error& error) {
+        m_problem = QString::fromStdString(error.what());
+    }
+}
+
+void CalibrationWindow::start() {
+    if (!m_trackWritten) {
+        writeTrack();
+    }
+    try {
+        if (m_trackWritten) {
+            m_run->start();
+            m_problem.clear();
+            m_ticker.start();
+        }
     } catch (const Error& error) {
         m_problem = QString::fromStdString(error.what());
     }
