@@ -46,16 +46,21 @@ constexpr int kHoldMs = 20;
 struct Run {
     int lateMs = 0;
     std::vector<Clock::time_point> keys; // each key-down's instant: between sending and taken
+    std::vector<double> windowsMs;       // how long each took from sending to taken
     std::optional<double> keptMs;
 };
 
 // Sends a key-down (or up) through the test extension; returns once the server has taken it,
-// with the instant half way between sending and that.
-Clock::time_point SendKey(Display* display, KeySym key, bool down) {
+// with the instant half way between sending and that and (into `windowMs`) the time between.
+Clock::time_point SendKey(Display* display, KeySym key, bool down, double* windowMs = nullptr) {
     const Clock::time_point before = Clock::now();
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), down ? True : False, CurrentTime);
     XSync(display, False);
-    return before + (Clock::now() - before) / 2;
+    const Clock::duration taken = Clock::now() - before;
+    if (windowMs != nullptr) {
+        *windowMs = std::chrono::duration<double, std::milli>(taken).count();
+    }
+    return before + taken / 2;
 }
 
 void Tap(Display* display, KeySym key) {
@@ -133,7 +138,9 @@ bool CalibrateOnce(QApplication& app, Run& run, std::mt19937& random) {
                               << " ms, waiting for " << aims[i] << " ms\n";
                 }
                 const KeySym key = keys[i % keys.size()];
-                run.keys.push_back(SendKey(display, key, true));
+                double takenMs = 0;
+                run.keys.push_back(SendKey(display, key, true, &takenMs));
+                run.windowsMs.push_back(takenMs);
                 std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
                 SendKey(display, key, false);
             }
@@ -237,8 +244,9 @@ int main(int argc, char** argv) {
         const double error = std::abs(*run.keptMs - truth.offsetMs);
         const double spread = truth.spreadMs;
         std::printf("  aimed %3d ms late: sent %.2f ms (median of %zu, spread %.1f ms), kept "
-                    "%.2f ms, error %.2f ms\n",
-                    run.lateMs, truth.offsetMs, truth.counted, spread, *run.keptMs, error);
+                    "%.2f ms, error %.2f ms; keys taken within %.2f ms (median), %.2f ms at most\n",
+                    run.lateMs, truth.offsetMs, truth.counted, spread, *run.keptMs, error,
+                    Percentile(run.windowsMs, 0.5), Percentile(run.windowsMs, 1.0));
         figures.set("calibrate.offset_error_ms.late_" + std::to_string(run.lateMs), error);
         worst = std::max(worst, error);
         widest = std::max(widest, spread);
