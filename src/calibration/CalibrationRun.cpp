@@ -29,7 +29,7 @@ std::optional<PressOffset> CalibrationRun::press(std::int32_t positionMs) {
     if (m_state != State::Playing) {
         return std::nullopt;
     }
-    m_presses.push_back(MeasurePress(m_presses.size(), PressTimeMs(positionMs)));
+    m_presses.push_back(MeasurePress(m_presses.size(), pressTimeMs(positionMs)));
     return m_presses.back();
 }
 

@@ -60,7 +60,7 @@ public:
 
     // How a whole-ms position becomes the press's song time: a position of n stands for every
     // time from n to just short of n + 1, so its middle is taken.
-    static double PressTimeMs(std::int32_t positionMs) { return positionMs + 0.5; }
+    static double pressTimeMs(std::int32_t positionMs) { return positionMs + 0.5; }
 
 private:
     void finish();

@@ -30,11 +30,11 @@ public:
 
     std::FILE* out() { return m_out; }
     std::FILE* err() { return m_err; }
-    std::string outText() { return Read(m_out); }
-    std::string errText() { return Read(m_err); }
+    std::string outText() { return read(m_out); }
+    std::string errText() { return read(m_err); }
 
 private:
-    static std::string Read(std::FILE* file) {
+    static std::string read(std::FILE* file) {
         std::rewind(file);
         std::string text;
         for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {

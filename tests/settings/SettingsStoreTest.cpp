@@ -28,11 +28,11 @@ protected:
         std::ofstream(path().toStdString(), std::ios::binary) << text;
     }
     SettingsStore open() {
-        return SettingsStore(path(), [this](const QString& line) { reports << line; });
+        return SettingsStore(path(), [this](const QString& line) { m_reports << line; });
     }
 
     QTemporaryDir m_files;
-    QStringList reports;
+    QStringList m_reports;
 };
 
 QByteArray Geometry() {
@@ -63,7 +63,7 @@ TEST_F(SettingsFile, EveryValueSurvivesARestart) {
     EXPECT_EQ(store.lastFolder(QString::fromLatin1(kOpenChartDialog)), std::nullopt);
     EXPECT_EQ(store.recentCharts(), QStringList{chart});
     EXPECT_EQ(store.offsetMs(), -8.5);
-    EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+    EXPECT_TRUE(m_reports.isEmpty()) << m_reports.join('\n').toStdString();
 }
 
 TEST_F(SettingsFile, NoFileYetIsNothingKeptAndNoComplaint) {
@@ -71,7 +71,7 @@ TEST_F(SettingsFile, NoFileYetIsNothingKeptAndNoComplaint) {
     EXPECT_EQ(store.offsetMs(), std::nullopt);
     EXPECT_EQ(store.zoomMsPerPixel(), std::nullopt);
     EXPECT_TRUE(store.recentCharts().isEmpty());
-    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_TRUE(m_reports.isEmpty());
 }
 
 TEST_F(SettingsFile, JunkValuesAreIgnoredWithOneLineAndTheRestKept) {
@@ -79,14 +79,14 @@ TEST_F(SettingsFile, JunkValuesAreIgnoredWithOneLineAndTheRestKept) {
              "geometry=hello\n[calibration]\noffsetMs=400\n[folders]\nopenChart=relative/dir\n"
              "[recent]\ncharts=/a.zvl, b.zvl\n[future]\nsomething=kept\n");
     SettingsStore store = open();
-    ASSERT_EQ(reports.size(), 1) << reports.join('\n').toStdString();
+    ASSERT_EQ(m_reports.size(), 1) << m_reports.join('\n').toStdString();
     for (const char* key :
          {"editor/zoomMsPerPixel", "editor/rateQuarters", "editor/keepPitch", "editor/geometry",
           "calibration/offsetMs", "folders/openChart", "recent/charts"}) {
-        EXPECT_TRUE(reports[0].contains(QLatin1String(key))) << key;
+        EXPECT_TRUE(m_reports[0].contains(QLatin1String(key))) << key;
     }
-    EXPECT_FALSE(reports[0].contains(QLatin1String("ticks")));
-    EXPECT_FALSE(reports[0].contains(QLatin1String("future")));
+    EXPECT_FALSE(m_reports[0].contains(QLatin1String("ticks")));
+    EXPECT_FALSE(m_reports[0].contains(QLatin1String("future")));
     EXPECT_EQ(store.zoomMsPerPixel(), std::nullopt);
     EXPECT_EQ(store.rateQuarters(), std::nullopt);
     EXPECT_EQ(store.keepPitch(), std::nullopt);
@@ -96,13 +96,13 @@ TEST_F(SettingsFile, JunkValuesAreIgnoredWithOneLineAndTheRestKept) {
     EXPECT_EQ(store.ticksEnabled(), false);
     // Reading alone changes nothing in the file.
     open();
-    EXPECT_EQ(reports.size(), 2);
+    EXPECT_EQ(m_reports.size(), 2);
 
     // Once something is kept the junk is gone from the file, so it is told only once.
     EXPECT_TRUE(store.setOffsetMs(12));
-    reports.clear();
+    m_reports.clear();
     SettingsStore again = open();
-    EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+    EXPECT_TRUE(m_reports.isEmpty()) << m_reports.join('\n').toStdString();
     EXPECT_EQ(again.offsetMs(), 12.0);
     EXPECT_EQ(again.ticksEnabled(), false);
 }
@@ -115,25 +115,25 @@ TEST_F(SettingsFile, AFileThatIsNotSettingsIsIgnoredWithOneLine) {
     }
     writeRaw(junk);
     SettingsStore store = open();
-    EXPECT_EQ(reports.size(), 1) << reports.join('\n').toStdString();
+    EXPECT_EQ(m_reports.size(), 1) << m_reports.join('\n').toStdString();
     EXPECT_EQ(store.offsetMs(), std::nullopt);
     EXPECT_EQ(store.zoomMsPerPixel(), std::nullopt);
     // Keeping something again still works.
     EXPECT_TRUE(store.setOffsetMs(3));
-    reports.clear();
+    m_reports.clear();
     EXPECT_EQ(open().offsetMs(), 3.0);
-    EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+    EXPECT_TRUE(m_reports.isEmpty()) << m_reports.join('\n').toStdString();
 }
 
 TEST_F(SettingsFile, AFileThatCannotBeReadIsIgnoredWithOneLine) {
     // A folder where the file should be cannot be read even by root, unlike a file's mode.
     QDir().mkpath(path());
     SettingsStore store = open();
-    ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports[0].contains(QLatin1String("cannot be read")));
+    ASSERT_EQ(m_reports.size(), 1);
+    EXPECT_TRUE(m_reports[0].contains(QLatin1String("cannot be read")));
     EXPECT_EQ(store.offsetMs(), std::nullopt);
     EXPECT_FALSE(store.setOffsetMs(5));
-    EXPECT_EQ(reports.size(), 1);
+    EXPECT_EQ(m_reports.size(), 1);
 }
 
 TEST_F(SettingsFile, RecentChartsAreNewestFirstTenAtMostWithoutRepeats) {
