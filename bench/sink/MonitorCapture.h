@@ -123,11 +123,13 @@ public:
     // signals other than the frame index. Call before start().
     void keepLeftChannel() { m_keepLeft = true; }
     const std::vector<std::int16_t>& leftChannel() const { return m_left; }
-    // While capturing: hands `look` the left channel as kept so far, with the capture held still
-    // meanwhile. Any thread but the server's.
-    template <typename Look> void peekLeftChannel(Look look) {
+    // While capturing: hands `look` the left channel as kept so far and the clock samples so far
+    // (clockSamples(), without the hold-back), with the capture held still meanwhile. Any thread
+    // but the server's.
+    template <typename Look> void peekCapture(Look look) {
         pa_threaded_mainloop_lock(m_loop);
-        look(static_cast<const std::vector<std::int16_t>&>(m_left));
+        look(static_cast<const std::vector<std::int16_t>&>(m_left),
+             static_cast<const std::vector<ClockSample>&>(m_clock));
         pa_threaded_mainloop_unlock(m_loop);
     }
 

@@ -1,10 +1,10 @@
 // The end-to-end calibration test's ear: records the default sink's monitor from when it says
 // "ready RATE" until it reads "end" on its standard input, after the key instants (ms on the
 // monotonic clock, one a line). Once the first click comes it says roughly when the sink played
-// it, to aim the keys by ("first MS", the monotonic clock; from the capture's arrival, so a few
-// ms late). At the end it prints the capture frames where clicks began ("onsets F1
-// F2 ..."), and a line for each key: how late it came after the click nearest it as the sink
-// played them (ms, "nan" where unknown). Exit 77 when there is no sound server.
+// it, to aim the keys by ("first MS", the monotonic clock, from the sink's clock as last read). At
+// the end it prints the capture frames where clicks began ("onsets F1 F2 ..."), and a line for each
+// key: how late it came after the click nearest it as the sink played them (ms, "nan" where
+// unknown). Exit 77 when there is no sound server.
 #include "sink/ClickLateness.h"
 
 #include <chrono>
@@ -30,14 +30,22 @@ int main() {
     bool heard = false;
     while (!heard && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        capture.peekLeftChannel([&](const std::vector<std::int16_t>& left) {
+        capture.peekCapture([&](const std::vector<std::int16_t>& left,
+                                const std::vector<MonitorCapture::ClockSample>& clock) {
             for (; scanned < left.size() && !heard; ++scanned) {
                 heard = std::abs(int{left[scanned]}) > 1000;
             }
             if (heard) {
-                const auto back = std::chrono::nanoseconds(
-                    static_cast<std::int64_t>(left.size() - scanned + 1) * 1'000'000'000 / rate);
-                const auto played = std::chrono::steady_clock::now() - back;
+                // Where the sink's clock stood last, else when the samples arrived.
+                const auto onset = static_cast<double>(scanned - 1);
+                const auto since = [rate](double frames) {
+                    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(frames / rate));
+                };
+                const auto played = clock.empty()
+                                        ? std::chrono::steady_clock::now() -
+                                              since(static_cast<double>(left.size()) - onset)
+                                        : clock.back().t - since(clock.back().captureFrame - onset);
                 std::cout
                     << "first "
                     << std::chrono::duration<double, std::milli>(played.time_since_epoch()).count()

@@ -2,7 +2,7 @@
 """End to end: calibration in the real program, driven as a user would.
 
 `zuvalo-stepgen --calibrate` with its settings in a scratch folder. First a run with presses far
-too uneven (45 ms early and late in turn): Enter keeps nothing. Then Space plays the clicks again
+too uneven (60 and 20 ms early and late in turn): Enter keeps nothing. Then Space plays the clicks again
 and a lane key or Space goes at each click as the sink plays it plus a known lateness (30 ms,
 spread 4 ms); Enter keeps the result and closes the window. The lateness actually sent is
 measured by the sink's monitor (click_lateness records it and reads each key's instant against
@@ -38,6 +38,10 @@ CLICKS = 40
 TRACK_END_MS = FIRST_CLICK_MS + (CLICKS - 1) * CLICK_MS + 500  # the run ends then
 KEYS = ["space", "z", "Left", "Down", "Up", "Right", "x"]
 HOLD_MS = 25
+END_MARGIN_MS = 1000  # waited after the run should have ended, for a sound output held up
+# Uneven at any shift a stalled sound output may give them: whichever presses stay within
+# 150 ms of a click spread wider than 30 ms.
+UNEVEN_MS = [-60, -20, 20, 60]
 IGNORED = 4
 STRAY_MS = 150
 
@@ -79,7 +83,7 @@ def play_along(x, listener, lateness):
         instants.append((before + after) / 2)
         time.sleep(HOLD_MS / 1000)
         x.key_up(key)
-    delay = heard + TRACK_END_MS - FIRST_CLICK_MS + 300 - now_ms()
+    delay = heard + TRACK_END_MS - FIRST_CLICK_MS + END_MARGIN_MS - now_ms()
     time.sleep(max(0.0, delay) / 1000)
     return instants
 
@@ -112,7 +116,7 @@ def test(binary, ear, workdir):
 
         # Too uneven: nothing is kept, the window stays.
         listener, rate = start_ear(ear)
-        late, _ = hear(listener, rate, play_along(x, listener, lambda i: -45 if i % 2 else 45))
+        late, _ = hear(listener, rate, play_along(x, listener, lambda i: UNEVEN_MS[i % 4]))
         log("sent lateness (ms): " + " ".join(f"{v:.1f}" for v in late))
         check(program.running(), "the window closed during a run "
               f"(exit code {program.process.poll()})")
@@ -120,6 +124,9 @@ def test(binary, ear, workdir):
         time.sleep(0.3)
         check(program.running(), "Enter closed the window on a result too uneven to trust")
         check(settings_offset(config) is None, "a result too uneven to trust was kept")
+        time.sleep(1)
+        check(program.running() and settings_offset(config) is None,
+              "a result too uneven to trust was kept, late")
 
         # Steady, and measured by the sink's monitor.
         listener, rate = start_ear(ear)
@@ -134,7 +141,17 @@ def test(binary, ear, workdir):
         counted = [v for v in late[IGNORED:] if abs(v) <= STRAY_MS]
         expected = statistics.median(counted)
 
-        x.tap("Return")
+        # Enter once the run has ended: again while the window stays, for a run ended late.
+        for _ in range(10):
+            x.tap("Return")
+            deadline = time.monotonic() + 2
+            while program.running() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            if not program.running():
+                break
+        if program.running() and not even:
+            raise Disturbed("Enter did not close the window after the sink played the clicks "
+                            "unevenly (the presses were too uneven for the program too)")
         code = program.wait_exit(30)
         check(code == 0, f"the program ended with exit code {code}")
 
