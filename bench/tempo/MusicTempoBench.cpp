@@ -89,7 +89,28 @@ TempoMap OurTempo(const std::string& path) {
     const analysis::MusicSamples music = analysis::DecodeMusic(path);
     const double durationMs =
         static_cast<double>(music.mono.size()) * 1000.0 / std::max(music.sampleRate, 1);
-    const auto found = analysis::FindTempo(analysis::FindOnsets(music), durationMs);
+    // While tuning the finder, ZUVALO_TEMPO_ONSETS names a folder where each track's onsets are
+    // kept after the first run, so a run is the finder alone.
+    std::vector<analysis::Onset> onsets;
+    const char* cache = std::getenv("ZUVALO_TEMPO_ONSETS");
+    const std::string kept =
+        cache != nullptr ? std::string(cache) + "/" + path.substr(path.rfind('/') + 1) + ".onsets"
+                         : std::string();
+    if (std::ifstream in(kept); cache != nullptr && in) {
+        for (analysis::Onset onset; in >> onset.ms >> onset.strength;) {
+            onsets.push_back(onset);
+        }
+    } else {
+        onsets = analysis::FindOnsets(music);
+        if (cache != nullptr) {
+            std::ofstream out(kept);
+            out.precision(17);
+            for (const analysis::Onset& onset : onsets) {
+                out << onset.ms << ' ' << onset.strength << '\n';
+            }
+        }
+    }
+    const auto found = analysis::FindTempo(onsets, durationMs);
     return found ? found->segments : TempoMap{};
 }
 
@@ -164,12 +185,16 @@ int main() {
                       "ours", "aubio", "qm", "soundtouch");
         table << row;
         int changeTracks = 0;
+        // ZUVALO_TEMPO_OURS_ONLY: the peers are skipped, and so are their figures (while tuning
+        // the finder).
+        const std::size_t runs =
+            std::getenv("ZUVALO_TEMPO_OURS_ONLY") != nullptr ? 1 : methods.size();
         for (const KnownTrack& track : tracks) {
             const std::string path = dir + "/" + track.name + ".wav";
             const Samples samples = ReadWav(path);
             changeTracks += track.segments.size() == 2 ? 1 : 0;
             std::array<std::string, 4> cells;
-            for (std::size_t m = 0; m < methods.size(); ++m) {
+            for (std::size_t m = 0; m < runs; ++m) {
                 const auto start = Clock::now();
                 TempoMap found;
                 try {
@@ -202,7 +227,8 @@ int main() {
 
         const double count = static_cast<double>(tracks.size());
         figures.set("tempo.tracks", count);
-        for (const Method& m : methods) {
+        for (std::size_t k = 0; k < runs; ++k) {
+            const Method& m = methods[k];
             const std::string suffix = m.key.empty() ? "" : "." + m.key;
             figures.set("tempo.exact_pct" + suffix, 100.0 * m.exact / count);
             figures.set("tempo.octave_pct" + suffix, 100.0 * m.octave / count);

@@ -42,6 +42,12 @@ constexpr std::size_t kMaxAlternatives = 6;
 // lies on beats.
 constexpr double kMinCoverage = 0.5;
 constexpr double kMinExplained = 0.3;
+// Sparse music (a pad or a kick once or twice a bar) leaves most beats empty, yet nearly all of
+// its onsets lie on beats and most bars have one: a steady beat too. Onsets at random times put
+// far less than this share on any grid, so speech and free time still give nothing.
+constexpr std::size_t kBarBeats = 4;
+constexpr double kMinBarCoverage = 0.6;
+constexpr double kMinSparseExplained = 0.6;
 // A tempo change: each part at least this long, and the two-segment map explains this much
 // more of the music than one tempo.
 constexpr double kChangePartShare = 0.4;
@@ -66,8 +72,9 @@ struct Grid {
 struct Scored {
     Grid grid;
     double score = 0;
-    double coverage = 0;
-    double explained = 0;
+    double coverage = 0;    // the share of beats with an onset
+    double barCoverage = 0; // the share of bars (kBarBeats beats) with an onset on a beat
+    double explained = 0;   // the share of onset strength on beats
 };
 
 double FitWindow(double period) {
@@ -259,6 +266,62 @@ Grid Refit(const std::vector<Point>& points, Grid grid, double from, double to) 
     return LeastSquares(points, grid, ScoreWindow(grid.period), from, to);
 }
 
+// `grid` with its period kept and its lines moved onto the onsets near them in [from, to]: the
+// mean offset of those within the scoring window, each weighted by its strength squared so the
+// attacks of the loud notes on the beat count far more than softer sounds that start late, then
+// the same within half that window.
+Grid FitPhase(const std::vector<Point>& points, Grid grid, double from, double to) {
+    for (const double window : {ScoreWindow(grid.period), ScoreWindow(grid.period) / 2}) {
+        double sum = 0;
+        double weights = 0;
+        for (const Point& p : points) {
+            const double offset = p.ms - grid.beat(grid.beatNumber(p.ms));
+            if (p.ms >= from && p.ms <= to && std::abs(offset) <= window) {
+                sum += p.weight * p.weight * offset;
+                weights += p.weight * p.weight;
+            }
+        }
+        if (weights > 0) {
+            grid.anchor += sum / weights;
+        }
+    }
+    return grid;
+}
+
+// The strength of the onsets in [from, to] within the scoring window of the lines `phase` of a
+// beat after each beat of `grid`.
+double StrengthAt(const std::vector<Point>& points, const Grid& grid, double phase, double from,
+                  double to) {
+    const Grid shifted{grid.period, grid.anchor + phase * grid.period};
+    const double window = ScoreWindow(grid.period);
+    double sum = 0;
+    for (const Point& p : points) {
+        if (p.ms >= from && p.ms <= to &&
+            std::abs(p.ms - shifted.beat(shifted.beatNumber(p.ms))) <= window) {
+            sum += p.weight;
+        }
+    }
+    return sum;
+}
+
+// Swing plays each beat as a long and a short eighth (two thirds and one third of the beat), and
+// its off-beat eighth is often the louder: a grid can land on it. Seen from there, the beats
+// come a third of a beat later and nothing two thirds later. When the onsets show that
+// long-short shape the wrong way round (strength a third of a beat after the grid's lines, far
+// less two thirds after and half a beat after), the beat is a third later.
+Grid OnTheSwungBeat(const std::vector<Point>& points, const Grid& grid, double from, double to) {
+    constexpr double kClear = 2;     // how much stronger the third than the two thirds
+    constexpr double kAudible = 0.3; // the third's strength at least this share of the line's
+    const double line = StrengthAt(points, grid, 0, from, to);
+    const double third = StrengthAt(points, grid, 1.0 / 3, from, to);
+    const double twoThirds = StrengthAt(points, grid, 2.0 / 3, from, to);
+    const double half = StrengthAt(points, grid, 0.5, from, to);
+    if (third < kAudible * line || third < kClear * twoThirds || third < kClear * half) {
+        return grid;
+    }
+    return FitPhase(points, {grid.period, grid.anchor + grid.period / 3}, from, to);
+}
+
 double Preference(double bpm) {
     const double octaves = std::log2(bpm / kPreferredBpm) / kPreferenceOctaves;
     return std::exp(-0.5 * octaves * octaves);
@@ -292,6 +355,18 @@ Scored Score(const std::vector<Point>& points, const Grid& grid, double from, do
     scored.coverage = static_cast<double>(std::count_if(beats.begin(), beats.end(),
                                                         [](double b) { return b > 0; })) /
                       count;
+    std::size_t bars = 0;
+    std::size_t barsHit = 0;
+    for (std::size_t b = 0; b < beats.size(); b += kBarBeats) {
+        const auto end =
+            beats.begin() + static_cast<std::ptrdiff_t>(std::min(beats.size(), b + kBarBeats));
+        ++bars;
+        if (std::any_of(beats.begin() + static_cast<std::ptrdiff_t>(b), end,
+                        [](double w) { return w > 0; })) {
+            ++barsHit;
+        }
+    }
+    scored.barCoverage = static_cast<double>(barsHit) / static_cast<double>(bars);
     const double strength = std::accumulate(beats.begin(), beats.end(), 0.0) / count;
     scored.explained = total > 0 ? onBeats / total : 0;
     scored.score = strength * std::pow(scored.explained, kExplainedPower) * Preference(grid.bpm());
@@ -333,7 +408,7 @@ std::vector<Scored> Candidates(const std::vector<Point>& all, double from, doubl
             {fitted.period / 2, fitted.anchor},
         };
         for (const Grid& variant : variants) {
-            const Grid grid = Refit(points, variant, from, to);
+            const Grid grid = OnTheSwungBeat(points, Refit(points, variant, from, to), from, to);
             if (!InRange(grid)) {
                 continue;
             }
@@ -353,7 +428,8 @@ std::vector<Scored> Candidates(const std::vector<Point>& all, double from, doubl
 }
 
 bool Steady(const Scored& scored) {
-    return scored.coverage >= kMinCoverage && scored.explained >= kMinExplained;
+    return (scored.coverage >= kMinCoverage && scored.explained >= kMinExplained) ||
+           (scored.barCoverage >= kMinBarCoverage && scored.explained >= kMinSparseExplained);
 }
 
 // The grid's beat at or just before the first onset in [from, to] that lies on a beat.
@@ -418,8 +494,10 @@ std::optional<double> SharedBeat(const Grid& first, const Grid& second, double n
 }
 
 // A steady tempo and then another, when the song shows one better than a single tempo does.
-std::optional<std::vector<tempo::TempoSegment>> TwoTempi(const std::vector<Point>& points,
-                                                         const Scored& single) {
+// When the first part's beat runs on steady through the rest of the song instead, that beat
+// over the whole song is put in `held`.
+std::optional<std::vector<tempo::TempoSegment>>
+TwoTempi(const std::vector<Point>& points, const Scored& single, std::optional<Scored>& held) {
     const double start = points.front().ms;
     const double end = points.back().ms;
     const double span = end - start;
@@ -470,6 +548,20 @@ std::optional<std::vector<tempo::TempoSegment>> TwoTempi(const std::vector<Point
     if (!Steady(firstScore) || !Steady(secondScore)) {
         return std::nullopt;
     }
+    // Where one beat (the song's single tempo, or the first part's held on) runs steady on both
+    // sides of the change, the second part only has another pulse on top of it (triplets, a
+    // swung figure), not a new tempo.
+    const auto steadyThrough = [&](const Grid& grid) {
+        return Steady(Score(points, grid, start, secondBeat)) &&
+               Steady(Score(points, grid, secondBeat, end));
+    };
+    if (steadyThrough(single.grid)) {
+        return std::nullopt;
+    }
+    if (const Grid whole = Refit(points, first, start, end); steadyThrough(whole)) {
+        held = Score(points, whole, start, end);
+        return std::nullopt;
+    }
     // Weighted by each part's length, the two maps against the one.
     const double explained =
         (firstScore.explained * (secondBeat - start) + secondScore.explained * (end - secondBeat)) /
@@ -490,12 +582,17 @@ std::optional<TempoFound> FindTempo(const std::vector<Onset>& onsets, double dur
     }
     const double from = points.front().ms;
     const double to = std::min(points.back().ms, std::max(durationMs, points.back().ms));
-    const std::vector<Scored> candidates = Candidates(points, from, to);
+    std::vector<Scored> candidates = Candidates(points, from, to);
     if (candidates.empty()) {
         return std::nullopt;
     }
+    std::optional<Scored> held;
+    const auto two = TwoTempi(points, candidates.front(), held);
+    if (held && held->score > candidates.front().score) {
+        candidates.push_back(*held);
+        std::rotate(candidates.begin(), candidates.end() - 1, candidates.end());
+    }
     const Scored& best = candidates.front();
-    const auto two = TwoTempi(points, best);
     if (!two && !Steady(best)) {
         return std::nullopt;
     }

@@ -183,4 +183,65 @@ TEST(TempoFinder, OnsetsOnBeatsWithHumanSpread) {
     EXPECT_LT(OffGrid(found->segments[0], 800), 2.0);
 }
 
+TEST(TempoFinder, SparseHitsOncePerBarAreASteadyBeat) {
+    // A rendered track with one hit a bar (as a pad or a kick on the one would give) and a soft
+    // one on the third beat of every other bar: most beats are empty, but every hit is on one.
+    constexpr double kBpm = 72;
+    constexpr double kFirstMs = 900.4;
+    const double period = 60000.0 / kBpm;
+    const std::vector<float> hit = fakes::NoiseHit(kRate, 60);
+    std::vector<float> track(static_cast<std::size_t>(40 * kRate), 0.0F);
+    std::vector<double> hits;
+    for (int bar = 0; kFirstMs + (bar * 4 + 3) * period < 40000; ++bar) {
+        const double ms = kFirstMs + bar * 4 * period;
+        fakes::PlaceHit(track, hit, fakes::SampleAt(ms, kRate), 0.8F);
+        hits.push_back(static_cast<double>(fakes::SampleAt(ms, kRate)) * 1000.0 / kRate);
+        if (bar % 2 == 1) {
+            fakes::PlaceHit(track, hit, fakes::SampleAt(ms + 2 * period, kRate), 0.4F);
+        }
+    }
+    fakes::AddNoise(track, 0.003F);
+
+    const std::optional<TempoFound> found = Find(track);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NEAR(found->segments.front().bpm, kBpm, 0.05);
+    for (const double ms : hits) {
+        ASSERT_LT(OffGrid(found->segments.front(), ms), 2.0) << "hit at " << ms << " ms";
+    }
+}
+
+// Swung eighths at 126 BPM: an onset of strength `beat` on each beat and one of `swung` two
+// thirds of the way to the next, over `seconds` from 700 ms, with 1.5 ms of spread.
+std::vector<Onset> SwungOnsets(double seconds, float beat, float swung) {
+    std::mt19937 random(11);
+    std::normal_distribution<double> spread(0, 1.5);
+    std::vector<Onset> onsets;
+    const double period = 60000.0 / 126;
+    for (int k = 0; 700 + (k + 1) * period < seconds * 1000; ++k) {
+        onsets.push_back({700 + k * period + spread(random), beat});
+        onsets.push_back({700 + (k + 2.0 / 3) * period + spread(random), swung});
+    }
+    return onsets;
+}
+
+TEST(TempoFinder, SwingStartingHalfWayIsNoTempoChange) {
+    // Straight soft eighths for 20 s, then swung ones on the same beat: one tempo.
+    std::vector<Onset> onsets;
+    const double period = 60000.0 / 126;
+    for (int k = 0; 700 + (k + 1) * period < 20000; ++k) {
+        onsets.push_back({700 + k * period, 0.9F});
+        onsets.push_back({700 + (k + 0.5) * period, 0.3F});
+    }
+    const double from = onsets[onsets.size() - 2].ms + period;
+    for (Onset onset : SwungOnsets(20, 0.5F, 0.9F)) {
+        onset.ms += from - 700;
+        onsets.push_back(onset);
+    }
+    const std::optional<TempoFound> found = FindTempo(onsets, onsets.back().ms + 500);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->segments.size(), 1U);
+    EXPECT_NEAR(found->segments[0].bpm, 126, 0.05);
+    EXPECT_LT(OffGrid(found->segments[0], 700), 2.0);
+}
+
 } // namespace
