@@ -260,12 +260,6 @@ Grid LeastSquares(const std::vector<Point>& points, Grid grid, double window, do
     return {period, grid.beat(firstK) + intercept - firstK * period};
 }
 
-Grid Refit(const std::vector<Point>& points, Grid grid, double from, double to) {
-    grid = LeastSquares(points, grid, FitWindow(grid.period), from, to);
-    grid = LeastSquares(points, grid, ScoreWindow(grid.period), from, to);
-    return LeastSquares(points, grid, ScoreWindow(grid.period), from, to);
-}
-
 // `grid` with its period kept and its lines moved onto the onsets near them in [from, to]: the
 // mean offset of those within the scoring window, each weighted by its strength squared so the
 // attacks of the loud notes on the beat count far more than softer sounds that start late, then
@@ -286,6 +280,12 @@ Grid FitPhase(const std::vector<Point>& points, Grid grid, double from, double t
         }
     }
     return grid;
+}
+
+Grid Refit(const std::vector<Point>& points, Grid grid, double from, double to) {
+    grid = LeastSquares(points, grid, FitWindow(grid.period), from, to);
+    grid = LeastSquares(points, grid, ScoreWindow(grid.period), from, to);
+    return LeastSquares(points, grid, ScoreWindow(grid.period), from, to);
 }
 
 // The strength of the onsets in [from, to] within the scoring window of the lines `phase` of a
@@ -602,7 +602,10 @@ std::optional<TempoFound> FindTempo(const std::vector<Onset>& onsets, double dur
         if (singles.size() == kMaxAlternatives + 1) {
             break;
         }
-        singles.push_back({Segment(FirstBeat(points, candidate.grid, from, to), candidate.grid)});
+        // The least-squares fit finds the tempo from every onset near the beats; the phase is
+        // then taken from the loud attacks (see FitPhase).
+        const Grid grid = FitPhase(points, candidate.grid, from, to);
+        singles.push_back({Segment(FirstBeat(points, grid, from, to), grid)});
     }
     if (two) {
         found.segments = *two;

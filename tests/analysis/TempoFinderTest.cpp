@@ -244,4 +244,26 @@ TEST(TempoFinder, SwingStartingHalfWayIsNoTempoChange) {
     EXPECT_LT(OffGrid(found->segments[0], 700), 2.0);
 }
 
+TEST(TempoFinder, GridOnTheLoudAttacksNotOnSoundsThatStartLate) {
+    // Loud notes on the beats and, on most beats, a soft sound whose attack is heard 10 to 20 ms
+    // later (strings or a pad): the grid is on the loud notes.
+    std::mt19937 random(4);
+    std::uniform_real_distribution<double> late(10, 20);
+    std::vector<Onset> onsets;
+    const double period = 60000.0 / 90;
+    for (int k = 0; 400 + k * period < 30000; ++k) {
+        onsets.push_back({400 + k * period, 0.9F});
+        if (k % 4 != 0) {
+            onsets.push_back({400 + k * period + late(random), 0.35F});
+        }
+        onsets.push_back({400 + (k + 0.5) * period, 0.3F});
+    }
+    std::sort(onsets.begin(), onsets.end(),
+              [](const Onset& a, const Onset& b) { return a.ms < b.ms; });
+    const std::optional<TempoFound> found = FindTempo(onsets, 30000);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NEAR(found->segments[0].bpm, 90, 0.05);
+    EXPECT_LT(OffGrid(found->segments[0], 400), 2.0);
+}
+
 } // namespace
