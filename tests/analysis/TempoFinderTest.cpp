@@ -266,4 +266,24 @@ TEST(TempoFinder, GridOnTheLoudAttacksNotOnSoundsThatStartLate) {
     EXPECT_LT(OffGrid(found->segments[0], 400), 2.0);
 }
 
+TEST(TempoFinder, BusyPatternAtItsBeatNotTwice) {
+    // A funk bar as onsets come out of it: kick and snare on every beat and on the "a" of 1 and
+    // the "and" of 2, and one hat on the "and" of 4. Read at twice the tempo, a quarter of the
+    // lines are empty; the beat is the bar's quarter notes, where every line sounds.
+    constexpr double kBpm = 92.25;
+    const double period = 60000.0 / kBpm;
+    std::vector<Onset> onsets;
+    for (int bar = 0; 500 + (bar + 1) * 4 * period < 34000; ++bar) {
+        const double start = 500 + bar * 4 * period;
+        for (const int sixteenth : {0, 3, 4, 6, 8, 12}) {
+            onsets.push_back({start + sixteenth * period / 4, 0.9F});
+        }
+        onsets.push_back({start + 14 * period / 4, 0.5F});
+    }
+    const std::optional<TempoFound> found = FindTempo(onsets, 34000);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NEAR(found->segments[0].bpm, kBpm, 0.05);
+    EXPECT_LT(OffGrid(found->segments[0], 500), 2.0);
+}
+
 } // namespace
