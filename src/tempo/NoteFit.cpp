@@ -122,40 +122,65 @@ Grid Refine(const std::vector<double>& t, Grid grid) {
     return grid;
 }
 
+// How the notes on `grid` fall on every k-th of its lines: the residue (0..k-1) of the lines
+// holding the most, and the notes on the fullest other residue as a share of those (0: none
+// between, 1: no residue stands out).
+struct Split {
+    std::size_t on = 0;
+    double ratio = 1.0;
+};
+
+Split SplitLines(const std::vector<double>& t, const Grid& grid, int k) {
+    std::array<double, 8> counts{};
+    for (const double time : t) {
+        const double line = std::round((time - grid.phaseMs) / grid.periodMs);
+        if (std::abs(time - (grid.phaseMs + line * grid.periodMs)) <= kFitOutlierMs) {
+            const auto residue = static_cast<long long>(line) % k;
+            counts[static_cast<std::size_t>(residue < 0 ? residue + k : residue)] += 1;
+        }
+    }
+    Split split;
+    split.on = static_cast<std::size_t>(std::max_element(counts.begin(), counts.begin() + k) -
+                                        counts.begin());
+    double between = 0;
+    for (std::size_t r = 0; r < static_cast<std::size_t>(k); ++r) {
+        between = r == split.on ? between : std::max(between, counts[r]);
+    }
+    split.ratio = counts[split.on] > 0 ? between / counts[split.on] : 1.0;
+    return split;
+}
+
 // From a fine level (a half, a third or a quarter of the beat) up to the beat: the level 2 or 3
 // times as long whose lines most clearly outnumber the notes between them is taken while they
-// do, and always while the level is faster than kFitMaxBpm.
+// do, and while the level is faster than kFitMaxBpm it climbs regardless.
+// Notes with nothing between their beats fold as well on every divisor of the beat as on the
+// beat itself, and the fold keeps the finest: a beat at 64 BPM comes up as its seventh (448 BPM),
+// and climbing by 2 and 3 alone from there lands on lines only some notes are on (149.33 or 224
+// BPM). So factors 5 and 7 are tried too (they fit under the longest beat only from a level
+// faster than kFitMaxBpm, the finest folded being an eighth of it), and a forced climb takes a
+// factor by the same rule; where none stands out (notes on every line) it takes 2, which leaves
+// an octave at worst instead of a tempo unrelated to the notes.
 Grid BeatLevel(const std::vector<double>& t, Grid grid) {
     const double longest = kMsPerMinute / kFitMinBpm * (1.0 + kSameTempoRatio);
     const double shortest = kMsPerMinute / kFitMaxBpm * (1.0 - kSameTempoRatio);
     for (;;) {
-        double bestRatio = grid.periodMs < shortest ? 2.0 : kWeakerBetween;
+        double bestRatio = kWeakerBetween;
         int bestK = 0;
         std::size_t bestOn = 0;
-        for (const int k : {2, 3}) {
+        for (const int k : {2, 3, 5, 7}) {
             if (grid.periodMs * k > longest) {
                 continue;
             }
-            std::array<double, 3> counts{};
-            for (const double time : t) {
-                const double line = std::round((time - grid.phaseMs) / grid.periodMs);
-                if (std::abs(time - (grid.phaseMs + line * grid.periodMs)) <= kFitOutlierMs) {
-                    const auto residue = static_cast<long long>(line) % k;
-                    counts[static_cast<std::size_t>(residue < 0 ? residue + k : residue)] += 1;
-                }
-            }
-            const auto on = static_cast<std::size_t>(
-                std::max_element(counts.begin(), counts.begin() + k) - counts.begin());
-            double between = 0;
-            for (std::size_t r = 0; r < static_cast<std::size_t>(k); ++r) {
-                between = r == on ? between : std::max(between, counts[r]);
-            }
-            const double ratio = counts[on] > 0 ? between / counts[on] : 1.0;
-            if (ratio < bestRatio) {
-                bestRatio = ratio;
+            const Split split = SplitLines(t, grid, k);
+            if (split.ratio < bestRatio) {
+                bestRatio = split.ratio;
                 bestK = k;
-                bestOn = on;
+                bestOn = split.on;
             }
+        }
+        if (bestK == 0 && grid.periodMs < shortest) {
+            bestK = 2;
+            bestOn = SplitLines(t, grid, 2).on;
         }
         if (bestK == 0) {
             return grid;

@@ -12,12 +12,13 @@ namespace zuvalo::tempo {
 // The fewest notes a tempo is found from, and how far a note may lie from the fitted grid and
 // still count in the fit (ms).
 inline constexpr std::size_t kMinFitNotes = 16;
-// The shortest stretch of song the notes must cover, in ms (16 beats at kFitMaxBpm).
-inline constexpr double kMinFitSpanMs = 4000.0;
 inline constexpr double kFitOutlierMs = 25.0;
 // The tempi looked for, in BPM.
 inline constexpr double kFitMinBpm = 60.0;
 inline constexpr double kFitMaxBpm = 240.0;
+// The shortest stretch of song the notes must cover, in ms: kMinFitNotes notes a beat apart at
+// kFitMaxBpm (15 beats, 3750 ms).
+inline constexpr double kMinFitSpanMs = (kMinFitNotes - 1) * 60000.0 / kFitMaxBpm;
 
 // The tempo map a chart's own notes show (a take is taps), and how well they fit it.
 struct NoteFit {

@@ -172,6 +172,8 @@ TEST(TempoCommand, ChartNotesChooseAmongTheCandidates) {
     } cases[] = {
         // Notes on every beat agree with the music's map.
         {"agree", music, Chart(files, "every.zvl", 128, 262, 20), 128, 250},
+        // Notes on every other beat: the music's candidate at half its tempo, on its beats.
+        {"notes at half tempo", music, Chart(files, "half.zvl", 64, 262, 16), 64, 250},
         // Music with no steady beat: the notes' own map.
         {"notes alone", silence, Chart(files, "alone.zvl", 100, 500, 24), 100, 500},
     };
