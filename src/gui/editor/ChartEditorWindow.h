@@ -95,6 +95,7 @@ public:
     QListWidget& unreadableLines();
     EditorCommands& commands() { return *m_commands; }
     QMenu& recentMenu() { return *m_recentMenu; }
+    const EditorOnsets& onsets() const { return *m_onsets; }
 
     // The keys (also what the tests send). Returns whether the key was the editor's.
     bool editorKey(const QKeyEvent& event);

@@ -46,6 +46,8 @@ public:
     // Returns the status line's message: how many moved and stayed, or why nothing was done
     // (no music, the onsets still being found, none found).
     QString snapSelected();
+    // The onsets of the music opened are being looked for.
+    bool finding() const { return m_state == State::Finding; }
 
 private:
     enum class State { NoMusic, Finding, Ready, Failed };
