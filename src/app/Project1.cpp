@@ -108,7 +108,12 @@ ChartEditorWindow& Project1::editor() {
         m_editor = std::make_unique<ChartEditorWindow>(m_makePlayer(), m_dialogs);
         m_editor->setAttribute(Qt::WA_QuitOnClose, false);
         m_editor->setWaveformSource(m_waveforms);
+        m_editor->setOnsetSource(m_onsets);
+        m_editor->setTakesFolder(m_takesFolder);
         Centre(*m_editor);
+        if (m_settings != nullptr) {
+            m_editor->setSettings(*m_settings); // its kept place wins over the centre
+        }
     }
     return *m_editor;
 }

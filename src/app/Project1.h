@@ -49,6 +49,10 @@ public:
 
     // Where the chart editor's waveforms come from (ComputeWaveform in the program).
     void setWaveformSource(gui::ChartEditorWindow::WaveformSource source);
+    // Where the chart editor's onsets come from (the onset cache in the program).
+    void setOnsetSource(gui::EditorOnsets::Source source) { m_onsets = std::move(source); }
+    // Where the chart editor keeps its state between runs (it outlives this; null: nowhere).
+    void setSettings(settings::SettingsStore* store) { m_settings = store; }
     // The take journal's folder, which "Open Take…" lists (empty: there is none).
     void setTakesFolder(const std::string& folder) { m_takesFolder = folder; }
     // Shows the chart editor on `steps` (a chart not saved anywhere yet) and `music` (empty:
@@ -80,6 +84,8 @@ private:
     PlayerFactory m_makePlayer;
     gui::ChartEditorWindow::WaveformSource m_waveforms;
     std::string m_takesFolder;
+    gui::EditorOnsets::Source m_onsets;
+    settings::SettingsStore* m_settings = nullptr;
     std::unique_ptr<gui::ChartEditorWindow> m_editor;
     std::unique_ptr<gui::TForm1> m_form1;
     std::unique_ptr<gui::Tplaybackfrm> m_playbackfrm;

@@ -1,6 +1,7 @@
 // The program: reads its command line, makes sure there is a display, then shows the two windows
 // (or, with --edit, the chart editor; with --calibrate, the calibration window) and runs the
 // event loop until the recorder (that window) is closed.
+#include "analysis/OnsetCache.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
@@ -108,17 +109,33 @@ int main(int argc, char** argv) {
     const auto waveforms = [](const std::string& path, const std::atomic<bool>& cancel) {
         return ComputeWaveform(path, 1, cancel);
     };
+    // Each music file's onsets are found once, on the editor's worker, and kept for the run.
+    analysis::OnsetCache onsetCache;
+    const auto onsets = [&onsetCache](const std::string& path, const std::atomic<bool>& cancel) {
+        std::vector<double> ms;
+        if (const auto music = onsetCache.onsets(path, &cancel)) {
+            for (const analysis::Onset& onset : music->onsets) {
+                ms.push_back(onset.ms);
+            }
+        }
+        return ms;
+    };
+    // The chart editor's state, its file dialogs' folders, the recent charts and the offset.
+    settings::SettingsStore settingsStore(settings::DefaultSettingsPath());
     if (request.action == StartRequest::Action::Calibrate) {
-        settings::SettingsStore store(settings::DefaultSettingsPath());
         gui::CalibrationWindow window(
-            CreateMediaPlayer(), [&store](double offsetMs) { return store.setOffsetMs(offsetMs); },
-            store.offsetMs());
+            CreateMediaPlayer(),
+            [&settingsStore](double offsetMs) { return settingsStore.setOffsetMs(offsetMs); },
+            settingsStore.offsetMs());
         window.show();
         return QApplication::exec();
     }
     if (request.action == StartRequest::Action::Edit) {
         gui::ChartEditorWindow editor(CreateMediaPlayer(), dialogs);
         editor.setWaveformSource(waveforms);
+        editor.setOnsetSource(onsets);
+        editor.setTakesFolder(takesFolder);
+        editor.setSettings(settingsStore);
         editor.openFiles(request.outputFile, request.musicFile);
         editor.show();
         return QApplication::exec();
@@ -127,6 +144,8 @@ int main(int argc, char** argv) {
     project.Form1().recorder().setTakeLog(&takeJournal);
     project.setTakesFolder(takesFolder);
     project.setWaveformSource(waveforms);
+    project.setOnsetSource(onsets);
+    project.setSettings(&settingsStore);
     project.setStartFiles(request.musicFile, request.outputFile);
     project.show();
     return QApplication::exec();

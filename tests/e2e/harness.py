@@ -171,15 +171,17 @@ def make_tone(path, seconds):
 
 class Program:
     """The program under test, started on the display with its output kept in a file, with
-    `args` on its command line. `environment` adds to (or replaces in) the test's own
-    environment."""
+    `args` on its command line and its settings in `workdir`/config. `environment` adds to (or
+    replaces in) the test's own environment."""
 
     def __init__(self, binary, workdir, driver, args=(), environment=None):
         self.workdir = workdir
         self.driver = driver
         self.log_path = os.path.join(workdir, "program.log")
         self._log = open(self.log_path, "ab")
-        env = dict(os.environ, QT_QPA_PLATFORM="xcb", **(environment or {}))
+        # The settings the program keeps go to the scratch folder, never the user's own.
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=os.path.join(workdir, "config"))
+        env.update(environment or {})
         self.process = subprocess.Popen(
             [os.path.abspath(binary), *args], cwd=workdir, env=env, stdout=self._log, stderr=subprocess.STDOUT
         )

@@ -23,6 +23,18 @@ public:
     std::optional<QString> saveFile(QWidget*, const QString& filter) override {
         return answer(filter);
     }
+    // The folder each openFileIn / saveFileIn call started in.
+    QStringList folders;
+    std::optional<QString> openFileIn(QWidget*, const QString& filter,
+                                      const QString& folder) override {
+        folders << folder;
+        return answer(filter);
+    }
+    std::optional<QString> saveFileIn(QWidget*, const QString& filter,
+                                      const QString& folder) override {
+        folders << folder;
+        return answer(filter);
+    }
     void message(QWidget* parent, const QString& text) override {
         messages << text;
         messageParents << parent;

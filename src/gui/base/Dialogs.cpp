@@ -9,8 +9,12 @@ namespace zuvalo::gui {
 namespace {
 
 std::optional<QString> RunFileDialog(QWidget* parent, const QString& filter,
-                                     QFileDialog::AcceptMode mode, const QStringList& places) {
+                                     QFileDialog::AcceptMode mode, const QStringList& places,
+                                     const QString& folder = {}) {
     const auto dialog = MakeFileDialog(parent, filter, mode, places);
+    if (!folder.isEmpty()) {
+        dialog->setDirectory(folder);
+    }
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
@@ -63,6 +67,16 @@ std::optional<QString> QtDialogs::openFile(QWidget* parent, const QString& filte
 
 std::optional<QString> QtDialogs::saveFile(QWidget* parent, const QString& filter) {
     return RunFileDialog(parent, filter, QFileDialog::AcceptSave, {});
+}
+
+std::optional<QString> QtDialogs::openFileIn(QWidget* parent, const QString& filter,
+                                             const QString& folder) {
+    return RunFileDialog(parent, filter, QFileDialog::AcceptOpen, m_places, folder);
+}
+
+std::optional<QString> QtDialogs::saveFileIn(QWidget* parent, const QString& filter,
+                                             const QString& folder) {
+    return RunFileDialog(parent, filter, QFileDialog::AcceptSave, {}, folder);
 }
 
 void QtDialogs::message(QWidget* parent, const QString& text) {

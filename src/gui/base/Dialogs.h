@@ -23,6 +23,16 @@ public:
 
     // The message box: application title, no icon, one OK.
     virtual void message(QWidget* parent, const QString& text) = 0;
+
+    // As openFile and saveFile, starting in `folder` (empty: where the toolkit starts).
+    virtual std::optional<QString> openFileIn(QWidget* parent, const QString& filter,
+                                              const QString& /*folder*/) {
+        return openFile(parent, filter);
+    }
+    virtual std::optional<QString> saveFileIn(QWidget* parent, const QString& filter,
+                                              const QString& /*folder*/) {
+        return saveFile(parent, filter);
+    }
 };
 
 // The toolkit's own dialogs.
@@ -36,6 +46,10 @@ public:
 
     std::optional<QString> openFile(QWidget* parent, const QString& filter) override;
     std::optional<QString> saveFile(QWidget* parent, const QString& filter) override;
+    std::optional<QString> openFileIn(QWidget* parent, const QString& filter,
+                                      const QString& folder) override;
+    std::optional<QString> saveFileIn(QWidget* parent, const QString& filter,
+                                      const QString& folder) override;
     void message(QWidget* parent, const QString& text) override;
 
 private:

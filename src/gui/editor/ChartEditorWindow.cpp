@@ -10,9 +10,11 @@
 #include "gui/editor/ChartFile.h"
 #include "gui/editor/EditorCommands.h"
 #include "gui/editor/EditorPlayback.h"
+#include "gui/editor/EditorSettings.h"
 #include "gui/editor/KeyboardShortcutsWindow.h"
 #include "gui/editor/TimelineView.h"
 #include "gui/editor/UnreadableLinesPanel.h"
+#include "gui/takes/OpenTakeWindow.h"
 #include "stepdata/Lanes.h"
 
 #include <QCloseEvent>
@@ -23,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QVBoxLayout>
@@ -44,6 +47,7 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
                                      QWidget* parent)
     : QMainWindow(parent)
     , m_file(std::make_unique<ChartFile>(m_editor, dialogs, *this))
+    , m_dialogs(dialogs)
     , m_waves(*this) {
     setObjectName(QStringLiteral("ChartEditor"));
     setAcceptDrops(true);
@@ -77,7 +81,9 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     m_playback->onNotesChanged = [this] {
         changed();
     };
+    m_onsets = std::make_unique<EditorOnsets>(m_editor, *m_view, *this);
     m_file->onLoaded = [this] {
+        m_notice.clear();
         refreshUnreadable();
         changed();
     };
@@ -97,12 +103,28 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     };
     m_commands = std::make_unique<EditorCommands>(EditorCommandTable(*this), *this, *menuBar(),
                                                   [this] { return punchIn().active(); });
+    m_recentMenu = new QMenu(QStringLiteral("Open &Recent"), this);
+    m_commands->menu(EditorMenu::File)
+        ->insertMenu(m_commands->action(QStringLiteral("file.save")), m_recentMenu);
+    connect(m_recentMenu, &QMenu::aboutToShow, this, [this] {
+        m_recentMenu->clear();
+        if (m_settings) {
+            m_settings->fillRecentMenu(*m_recentMenu);
+        }
+    });
     m_view->setFocus(Qt::OtherFocusReason);
     changed();
 }
 
 ChartEditorWindow::~ChartEditorWindow() {
     m_waves.stop();
+    m_onsets->musicClosed();
+}
+
+void ChartEditorWindow::setSettings(settings::SettingsStore& store) {
+    m_settings = std::make_unique<EditorSettings>(store, *this, m_dialogs);
+    m_file->setSettings(&store);
+    m_settings->restore();
 }
 
 MediaPlayer& ChartEditorWindow::player() {
@@ -180,6 +202,7 @@ bool ChartEditorWindow::openMusic(const QString& fileName) {
     m_waves.start(LocalName(fileName), [this](std::shared_ptr<const Waveform> wave) {
         m_view->setWaveform(std::move(wave));
     });
+    m_onsets->musicOpened(LocalName(fileName));
     return true;
 }
 
@@ -243,6 +266,9 @@ void ChartEditorWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     m_playback->stop();
+    if (m_settings) {
+        m_settings->keep();
+    }
     event->accept();
 }
 
@@ -310,6 +336,24 @@ void ChartEditorWindow::showShortcuts() {
     m_shortcuts->activateWindow();
 }
 
+void ChartEditorWindow::openTake() {
+    ShowOpenTake(*this, m_takesFolder, m_dialogs,
+                 [this](const StepList& steps, const QString& music) {
+                     return OpenTakeIn(*this, steps, music);
+                 });
+}
+
+void ChartEditorWindow::snapToOnsets() {
+    const QString notice = m_onsets->snapSelected();
+    changed();
+    notify(notice);
+}
+
+void ChartEditorWindow::notify(const QString& notice) {
+    m_notice = notice;
+    showStatus();
+}
+
 void ChartEditorWindow::changed() {
     setWindowTitle(QString::fromStdString(editor::EditorTitle(
         QFile::decodeName(m_editor.fileName().c_str()).toStdString(), m_editor.dirty())));
@@ -332,17 +376,22 @@ QString ChartEditorWindow::statusText() const {
     if (!playback.hasRates()) {
         rate = QStringLiteral("Rate 1x (not with this player)");
     }
-    return QStringLiteral("%1  Cursor %2 ms  |  %3 ms/px  |  Ticks %4 (T)  |  %5 of %6 selected  "
-                          "|  Music: %7\n%8  |  Punch-in: %9 (R)")
-        .arg(playback.playing() ? QStringLiteral("Playing") : QStringLiteral("Stopped"))
-        .arg(playback.cursorMs())
-        .arg(m_timeline.msPerPixel())
-        .arg(ticks)
-        .arg(m_editor.selectedCount())
-        .arg(m_editor.notes().size())
-        .arg(music)
-        .arg(rate)
-        .arg(QString::fromStdString(playback.punch().label()));
+    QString text =
+        QStringLiteral("%1  Cursor %2 ms  |  %3 ms/px  |  Ticks %4 (T)  |  %5 of %6 selected  "
+                       "|  Music: %7\n%8  |  Punch-in: %9 (R)")
+            .arg(playback.playing() ? QStringLiteral("Playing") : QStringLiteral("Stopped"))
+            .arg(playback.cursorMs())
+            .arg(m_timeline.msPerPixel())
+            .arg(ticks)
+            .arg(m_editor.selectedCount())
+            .arg(m_editor.notes().size())
+            .arg(music)
+            .arg(rate)
+            .arg(QString::fromStdString(playback.punch().label()));
+    if (!m_notice.isEmpty()) {
+        text += QLatin1Char('\n') + m_notice;
+    }
+    return text;
 }
 
 void ChartEditorWindow::showStatus() {
@@ -363,6 +412,7 @@ void ChartEditorWindow::refreshUnreadable() {
 
 void ChartEditorWindow::closeMusic() {
     m_waves.stop();
+    m_onsets->musicClosed();
     m_view->setWaveform(nullptr);
     m_playback->close();
     changed();

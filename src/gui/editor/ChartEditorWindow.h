@@ -5,6 +5,7 @@
 #include "editor/PunchIn.h"
 #include "editor/Timeline.h"
 #include "gui/editor/ChartFile.h"
+#include "gui/editor/EditorOnsets.h"
 #include "gui/editor/WaveformWorker.h"
 #include "media/MediaPlayer.h"
 #include "stepdata/StepText.h"
@@ -16,13 +17,19 @@
 
 class QLabel;
 class QListWidget;
+class QMenu;
 class QKeyEvent;
+
+namespace zuvalo::settings {
+class SettingsStore;
+}
 
 namespace zuvalo::gui {
 
 class Dialogs;
 class EditorCommands;
 class EditorPlayback;
+class EditorSettings;
 class KeyboardShortcutsWindow;
 class TimelineView;
 class UnreadableLinesPanel;
@@ -52,6 +59,14 @@ public:
     // Where waveforms come from; without one the waveform column stays empty. Applies from the
     // next music file opened.
     void setWaveformSource(WaveformSource source) { m_waves.setSource(std::move(source)); }
+    // Where the music's onsets come from (the onset cache in the program); without one Snap to
+    // Onsets has none. Applies from the next music file opened.
+    void setOnsetSource(EditorOnsets::Source source) { m_onsets->setSource(std::move(source)); }
+    // The store the editor's state, its file dialogs' folders and the recent charts are kept
+    // in (it outlives the window); what it holds is put on the window at once.
+    void setSettings(settings::SettingsStore& store);
+    // The take journal's folder, which Open Take… lists.
+    void setTakesFolder(const std::string& folder) { m_takesFolder = folder; }
 
     // Opens a chart (after asking about unsaved changes; false when cancelled or it failed: the
     // error is shown), with its music when it is a take of the take journal, and a music file
@@ -79,6 +94,8 @@ public:
     QString statusText() const;
     QListWidget& unreadableLines();
     EditorCommands& commands() { return *m_commands; }
+    QMenu& recentMenu() { return *m_recentMenu; }
+    const EditorOnsets& onsets() const { return *m_onsets; }
 
     // The keys (also what the tests send). Returns whether the key was the editor's.
     bool editorKey(const QKeyEvent& event);
@@ -93,6 +110,12 @@ public:
     void selectStep(bool back);
     void zoom(bool in);
     void showShortcuts();
+    // Ctrl+Shift+O: the "Open Take…" window over the takes folder.
+    void openTake();
+    // Shift+Q: the selection snapped to the music's onsets; the status line says how it went.
+    void snapToOnsets();
+    // A line under the status, until the next one or another chart.
+    void notify(const QString& notice);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,6 +143,12 @@ private:
     QLabel* m_status;
     UnreadableLinesPanel* m_unreadable;
     std::unique_ptr<EditorCommands> m_commands;
+    Dialogs& m_dialogs;
+    std::unique_ptr<EditorOnsets> m_onsets;
+    std::unique_ptr<EditorSettings> m_settings; // null until setSettings
+    QMenu* m_recentMenu = nullptr;
+    std::string m_takesFolder;
+    QString m_notice;
     KeyboardShortcutsWindow* m_shortcuts = nullptr; // made at the first F1
     WaveformWorker m_waves;
 };

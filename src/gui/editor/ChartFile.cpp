@@ -4,9 +4,11 @@
 #include "gui/base/ErrorBox.h"
 #include "gui/base/FileFilters.h"
 #include "gui/recorder/TForm1.h"
+#include "settings/SettingsStore.h"
 #include "stepdata/StepFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace zuvalo::gui {
@@ -63,6 +65,7 @@ bool ChartFile::load(const QString& fileName) {
         ReportError(error);
         return false;
     }
+    addRecent(fileName);
     loaded();
     return true;
 }
@@ -106,12 +109,13 @@ bool ChartFile::save() {
         ReportError(error);
         return false;
     }
+    addRecent(QFile::decodeName(m_editor.fileName().c_str()));
     saved();
     return true;
 }
 
 bool ChartFile::saveAs() {
-    const auto chosen = m_dialogs.saveFile(&m_parent, StepFileFilter(kStepFileCaption));
+    const auto chosen = choose(settings::kSaveChartDialog, StepFileFilter(kStepFileCaption), true);
     if (!chosen) {
         return false;
     }
@@ -121,16 +125,37 @@ bool ChartFile::saveAs() {
         ReportError(error);
         return false;
     }
+    addRecent(QFile::decodeName(m_editor.fileName().c_str()));
     saved();
     return true;
 }
 
 std::optional<QString> ChartFile::chooseChart() {
-    return m_dialogs.openFile(&m_parent, StepFileFilter(kStepFileCaption));
+    return choose(settings::kOpenChartDialog, StepFileFilter(kStepFileCaption), false);
 }
 
 std::optional<QString> ChartFile::chooseMusic() {
-    return m_dialogs.openFile(&m_parent, MusicFilter());
+    return choose(settings::kOpenMusicDialog, MusicFilter(), false);
+}
+
+std::optional<QString> ChartFile::choose(const char* dialog, const QString& filter, bool save) {
+    const QString name = QString::fromLatin1(dialog);
+    QString folder;
+    if (m_settings != nullptr) {
+        folder = m_settings->lastFolder(name).value_or(QString());
+    }
+    auto chosen = save ? m_dialogs.saveFileIn(&m_parent, filter, folder)
+                       : m_dialogs.openFileIn(&m_parent, filter, folder);
+    if (chosen && m_settings != nullptr) {
+        m_settings->setLastFolder(name, QFileInfo(*chosen).absolutePath());
+    }
+    return chosen;
+}
+
+void ChartFile::addRecent(const QString& fileName) {
+    if (m_settings != nullptr) {
+        m_settings->addRecentChart(QFileInfo(fileName).absoluteFilePath());
+    }
 }
 
 } // namespace zuvalo::gui

@@ -10,6 +10,10 @@
 
 class QWidget;
 
+namespace zuvalo::settings {
+class SettingsStore;
+}
+
 namespace zuvalo::gui {
 
 class Dialogs;
@@ -29,6 +33,9 @@ public:
 
     // Replaces the default question box (tests answer by themselves).
     void setUnsavedQuestion(UnsavedQuestion question) { m_askUnsaved = std::move(question); }
+    // Where each file dialog's last folder and the recent charts are kept (null: nowhere). A
+    // chart read or saved becomes the newest recent chart.
+    void setSettings(settings::SettingsStore* settings) { m_settings = settings; }
     // After another chart has come in; after the chart was saved.
     std::function<void()> onLoaded;
     std::function<void()> onSaved;
@@ -52,11 +59,16 @@ public:
 private:
     void loaded();
     void saved();
+    // A file dialog (settings::kOpenChartDialog, ...) started in its last folder, which then
+    // becomes the chosen file's.
+    std::optional<QString> choose(const char* dialog, const QString& filter, bool save);
+    void addRecent(const QString& fileName);
 
     editor::ChartEditor& m_editor;
     Dialogs& m_dialogs;
     QWidget& m_parent;
     UnsavedQuestion m_askUnsaved;
+    settings::SettingsStore* m_settings = nullptr;
 };
 
 // A file name as the system's calls take it.

@@ -94,6 +94,10 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
          [&w](const CommandCall&) { w.chooseChart(); }},
         {"file.openMusic", M::File, "Open &Music\u2026", "Ctrl+M", "open a music file",
          [&w](const CommandCall&) { w.chooseMusic(); }},
+        {"file.openTake", M::File, "Open &Take\u2026", "Ctrl+Shift+O",
+         "the \"Open Take\u2026\" window: the kept takes, newest first; Enter opens the one "
+         "selected with its music",
+         [&w](const CommandCall&) { w.openTake(); }},
         {"file.save", M::File, "&Save", "Ctrl+S",
          "save (the same atomic writer as Save Steps)",
          [&w](const CommandCall&) { w.file().save(); }},
@@ -120,6 +124,10 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
          [&w](const CommandCall&) { w.selectStep(true); }, anyNotes},
         {"edit.delete", M::Edit, "&Delete", "Del", "remove the selection",
          edit([](ChartEditor& e, const CommandCall&) { e.deleteSelected(); }), anySelected},
+        {"edit.snapOnsets", M::Edit, "Snap to &Onsets", "Shift+Q",
+         "move each selected note to the music's nearest onset within 30 ms (the marks beside "
+         "the waveform), as one undo step; the status line says how many moved and stayed",
+         [&w](const CommandCall&) { w.snapToOnsets(); }, anySelected},
         {"edit.nudgeEarlier", M::Edit, "Nudge 1 ms &Earlier", "Alt+Up",
          "move the selection 1 ms earlier (select all and nudge shifts the whole chart)",
          nudge(-1), anySelected},

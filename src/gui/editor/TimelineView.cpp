@@ -20,6 +20,8 @@ const QColor kBackground{16, 16, 24};
 const QColor kLaneLine{48, 48, 64};
 const QColor kRulerText{160, 255, 160};
 const QColor kWaveColour{70, 110, 170};
+const QColor kOnsetColour{240, 200, 90};
+constexpr int kOnsetMarkLength = 8; // px
 const QColor kCursorColour{255, 64, 64};
 const QColor kSelectedColour{255, 255, 0};
 const QColor kPunchColour{64, 224, 255};
@@ -106,6 +108,7 @@ void TimelineView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), kBackground);
     paintRuler(painter);
     paintWaveform(painter);
+    paintOnsetMarks(painter);
     paintLanes(painter);
     paintNotes(painter);
     paintPunchRange(painter);
@@ -161,6 +164,29 @@ void TimelineView::paintRuler(QPainter& painter) const {
         painter.drawLine(Timeline::kRulerWidth - 8, y, Timeline::kRulerWidth - 1, y);
         painter.drawText(QRect(2, y - 7, Timeline::kRulerWidth - 12, 14),
                          Qt::AlignRight | Qt::AlignVCenter, RulerLabel(mark));
+    }
+}
+
+void TimelineView::setOnsetMarks(std::shared_ptr<const std::vector<double>> onsetsMs) {
+    m_onsetMarks = std::move(onsetsMs);
+    update();
+}
+
+// A short mark for each onset in view, at the right edge of the waveform column.
+void TimelineView::paintOnsetMarks(QPainter& painter) const {
+    if (!m_onsetMarks) {
+        return;
+    }
+    const auto top = static_cast<double>(m_timeline.msForY(Timeline::kHeaderHeight));
+    const auto bottom = static_cast<double>(m_timeline.msForY(height()));
+    const int right = m_timeline.lanesLeft() - 2;
+    const auto from = std::lower_bound(m_onsetMarks->begin(), m_onsetMarks->end(), top - 1);
+    const auto to = std::upper_bound(from, m_onsetMarks->end(), bottom + 1);
+    for (auto onset = from; onset != to; ++onset) {
+        const int y = static_cast<int>(std::floor(m_timeline.yForMs(std::llround(*onset))));
+        if (y >= Timeline::kHeaderHeight && y < height()) {
+            painter.fillRect(right - kOnsetMarkLength, y, kOnsetMarkLength, 1, kOnsetColour);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zuvalo::gui {
 
@@ -33,6 +34,10 @@ public:
     std::optional<std::int32_t> punchOut() const { return m_punchOut; }
     void setWaveform(std::shared_ptr<const Waveform> waveform);
     bool hasWaveform() const { return m_waveform != nullptr; }
+    // The music's onsets (song ms, in time order; null: none), drawn as short marks at the
+    // waveform's edge beside the lanes.
+    void setOnsetMarks(std::shared_ptr<const std::vector<double>> onsetsMs);
+    const std::vector<double>* onsetMarks() const { return m_onsetMarks.get(); }
 
     // A click on the ruler asks for the cursor there.
     std::function<void(std::int32_t ms)> onCursorRequested;
@@ -58,6 +63,7 @@ private:
     void paintWaveform(QPainter& painter) const;
     void paintLanes(QPainter& painter) const;
     void paintNotes(QPainter& painter) const;
+    void paintOnsetMarks(QPainter& painter) const;
     void paintPunchRange(QPainter& painter) const;
     void edited();
 
@@ -67,6 +73,7 @@ private:
     std::optional<std::int32_t> m_punchIn;
     std::optional<std::int32_t> m_punchOut;
     std::shared_ptr<const Waveform> m_waveform;
+    std::shared_ptr<const std::vector<double>> m_onsetMarks;
     std::array<QPixmap, 6> m_pictures; // lane pictures as drawn in the header
     std::array<QPixmap, 6> m_notePictures;
 
