@@ -110,6 +110,7 @@ ChartEditorWindow& Project1::editor() {
         m_editor->setWaveformSource(m_waveforms);
         m_editor->setOnsetSource(m_onsets);
         m_editor->setTakesFolder(m_takesFolder);
+        m_editor->setCalibrationPlayer(m_makePlayer);
         Centre(*m_editor);
         if (m_settings != nullptr) {
             m_editor->setSettings(*m_settings); // its kept place wins over the centre

@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
         editor.setOnsetSource(onsets);
         editor.setTakesFolder(takesFolder);
         editor.setSettings(settingsStore);
+        editor.setCalibrationPlayer([] { return CreateMediaPlayer(); });
         editor.openFiles(request.outputFile, request.musicFile);
         editor.show();
         return QApplication::exec();

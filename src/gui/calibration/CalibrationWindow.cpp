@@ -49,7 +49,8 @@ CalibrationWindow::CalibrationWindow(std::unique_ptr<MediaPlayer> player,
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(
         QStringLiteral("Your own lateness: press with the clicks as you would with the music. "
-                       "The result can be taken off a take (--apply-offset)."),
+                       "The result can be taken off a take (--apply-offset) or off a "
+                       "selection in the chart editor (Ctrl+L)."),
         this);
     intro->setWordWrap(true);
     m_view = new PressDotsView(this);

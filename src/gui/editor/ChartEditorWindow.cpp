@@ -7,6 +7,7 @@
 #include "gui/base/ErrorBox.h"
 #include "gui/base/FileFilters.h"
 #include "gui/base/KeyCodes.h"
+#include "gui/calibration/CalibrationWindow.h"
 #include "gui/editor/ChartFile.h"
 #include "gui/editor/EditorCommands.h"
 #include "gui/editor/EditorPlayback.h"
@@ -15,6 +16,7 @@
 #include "gui/editor/TimelineView.h"
 #include "gui/editor/UnreadableLinesPanel.h"
 #include "gui/takes/OpenTakeWindow.h"
+#include "settings/SettingsStore.h"
 #include "stepdata/Lanes.h"
 
 #include <QCloseEvent>
@@ -349,6 +351,59 @@ void ChartEditorWindow::snapToOnsets() {
     notify(notice);
 }
 
+CalibrationWindow* ChartEditorWindow::calibrationWindow() const {
+    return m_calibration.data();
+}
+
+std::optional<double> ChartEditorWindow::keptOffsetMs() const {
+    return m_settings ? m_settings->store().offsetMs() : std::nullopt;
+}
+
+void ChartEditorWindow::showCalibration() {
+    if (!canCalibrate()) {
+        return;
+    }
+    if (m_calibration == nullptr) {
+        m_playback->stop(); // the clicks alone on the output
+        m_calibration = new CalibrationWindow(
+            m_makeCalibrationPlayer(),
+            [this](double offsetMs) {
+                if (!m_settings || !m_settings->store().setOffsetMs(offsetMs)) {
+                    return false;
+                }
+                refreshStatus();
+                return true;
+            },
+            keptOffsetMs(), this);
+        m_calibration->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_calibration->show();
+    m_calibration->raise();
+    m_calibration->activateWindow();
+}
+
+void ChartEditorWindow::applyOffset() {
+    const auto offset = keptOffsetMs();
+    if (!offset) {
+        notify(QStringLiteral("No offset yet: calibrate with Ctrl+K"));
+        return;
+    }
+    const int lateMs = settings::WholeMs(*offset);
+    const bool moved = m_editor.moveSelectedBy(-lateMs);
+    changed();
+    if (moved) {
+        notify(QStringLiteral("Moved %1 ms %2: your offset %3 taken off (Ctrl+Z undoes it)")
+                   .arg(std::abs(lateMs))
+                   .arg(lateMs > 0 ? QStringLiteral("earlier") : QStringLiteral("later"))
+                   .arg(OffsetText(*offset)));
+    } else {
+        notify(lateMs == 0  ? QStringLiteral("Nothing moved: your offset is 0 ms")
+               : lateMs > 0 ? QStringLiteral("Nothing moved: the selection is at 0 ms already")
+                            : QStringLiteral("Nothing moved: the selection is as late as a step "
+                                             "file holds"));
+    }
+}
+
 void ChartEditorWindow::notify(const QString& notice) {
     m_notice = notice;
     showStatus();
@@ -388,6 +443,11 @@ QString ChartEditorWindow::statusText() const {
             .arg(music)
             .arg(rate)
             .arg(QString::fromStdString(playback.punch().label()));
+    if (m_settings) {
+        const auto offset = keptOffsetMs();
+        text += offset ? QStringLiteral("  |  Your offset %1 (Ctrl+L)").arg(OffsetText(*offset))
+                       : QStringLiteral("  |  Your offset: none yet (Ctrl+K)");
+    }
     if (!m_notice.isEmpty()) {
         text += QLatin1Char('\n') + m_notice;
     }

@@ -11,9 +11,11 @@
 #include "stepdata/StepText.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QListWidget;
@@ -26,6 +28,7 @@ class SettingsStore;
 
 namespace zuvalo::gui {
 
+class CalibrationWindow;
 class Dialogs;
 class EditorCommands;
 class EditorPlayback;
@@ -67,6 +70,17 @@ public:
     void setSettings(settings::SettingsStore& store);
     // The take journal's folder, which Open Take… lists.
     void setTakesFolder(const std::string& folder) { m_takesFolder = folder; }
+    // Where Ctrl+K's calibration window gets its player, made each time it opens. Ctrl+K is
+    // off until this and the settings (where the offset is kept) are given; Ctrl+L until the
+    // settings are.
+    using PlayerFactory = std::function<std::unique_ptr<MediaPlayer>()>;
+    void setCalibrationPlayer(PlayerFactory makePlayer) {
+        m_makeCalibrationPlayer = std::move(makePlayer);
+    }
+    bool hasSettings() const { return m_settings != nullptr; }
+    bool canCalibrate() const { return m_settings && m_makeCalibrationPlayer; }
+    // The calibration window while it is open (else nullptr).
+    CalibrationWindow* calibrationWindow() const;
 
     // Opens a chart (after asking about unsaved changes; false when cancelled or it failed: the
     // error is shown), with its music when it is a take of the take journal, and a music file
@@ -116,6 +130,12 @@ public:
     void snapToOnsets();
     // A line under the status, until the next one or another chart.
     void notify(const QString& notice);
+    // Ctrl+K: stops playing and shows the calibration window (made anew once closed); a result
+    // kept there shows on the status line at once.
+    void showCalibration();
+    // Ctrl+L: the selection moved by the kept offset (late: earlier) as one undo step, or a
+    // notice that there is none.
+    void applyOffset();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -134,6 +154,7 @@ private:
     void showStatus();
     void refreshStatus();
     void refreshUnreadable();
+    std::optional<double> keptOffsetMs() const;
 
     editor::ChartEditor m_editor;
     editor::Timeline m_timeline;
@@ -151,6 +172,8 @@ private:
     QString m_notice;
     KeyboardShortcutsWindow* m_shortcuts = nullptr; // made at the first F1
     WaveformWorker m_waves;
+    PlayerFactory m_makeCalibrationPlayer;
+    QPointer<CalibrationWindow> m_calibration;
 };
 
 } // namespace zuvalo::gui

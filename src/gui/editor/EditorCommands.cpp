@@ -143,6 +143,10 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
         {"edit.laneRight", M::Edit, "Move to Lane on the Ri&ght", "Alt+Right",
          "move the selection to the lane on its right (not past the edge lanes)", lanes(1),
          anySelected},
+        {"edit.applyOffset", M::Edit, "Take O&ff Your Offset", "Ctrl+L",
+         "move the selection by your kept offset (23 ms late: 23 ms earlier), as one undo step",
+         [&w](const CommandCall&) { w.applyOffset(); },
+         [&w] { return w.hasSettings() && w.chartEditor().selectedCount() > 0; }},
 
         {"view.zoomIn", M::View, "Zoom &In", "+; =; Ctrl++; Ctrl+=",
          "zoom in, down to 1 ms per pixel", zoom(true)},
@@ -190,6 +194,11 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
          "notes of that range, as one undo step, once the playback has passed the out point "
          "(then it stops)",
          [&p](const CommandCall&) { p.startPunchIn(); }},
+        {"play.calibrate", M::Play, "&Calibrate Your Offset\u2026", "Ctrl+K",
+         "measure how late you press against clicks (the window \"Calibration\"); Enter there "
+         "keeps it and the status line shows it (\"Your offset +23 ms\")",
+         [&w](const CommandCall&) { w.showCalibration(); },
+         [&w] { return w.canCalibrate(); }},
 
         {"help.shortcuts", M::Help, "&Keyboard Shortcuts", "F1",
          "list every key (the window \"Keyboard Shortcuts\")",
