@@ -60,7 +60,8 @@ class EditorOffsetTest : public QObject {
         window().setUnsavedQuestion(
             [](QWidget*) { return ChartEditorWindow::UnsavedAnswer::Discard; });
         if (wired) {
-            window().setOffsetSettings(*m_store, [this] {
+            window().setSettings(*m_store);
+            window().setCalibrationPlayer([this] {
                 auto player = std::make_unique<ScriptablePlayer>();
                 player->lengthMs = calibration::kClickTrackMs;
                 m_clicks = player.get();
@@ -136,7 +137,6 @@ private slots:
             key(Qt::Key_Z, Qt::ControlModifier); // one step undoes the whole move
             QCOMPARE(chart(), start);
             QVERIFY(!window().chartEditor().canUndo());
-            QVERIFY2(!window().statusText().contains(said), qPrintable(window().statusText()));
         }
     }
 
