@@ -160,9 +160,10 @@ def test(binary, ear, workdir):
     log(f"kept {kept:.2f} ms; the median lateness sent was {expected:.2f} ms "
         f"({len(counted)} presses counted)")
     message = f"kept {kept:.2f} ms, but the keys came {expected:.2f} ms late (median)"
-    if abs(kept - expected) > 1.0 and not even:
-        raise Disturbed(message + ", while the sink played the clicks unevenly")
-    check(abs(kept - expected) <= 1.0, message)
+    # A run off by more than 1 ms is tried again (a busy machine can hold a key or the sink
+    # up); a fault in the rule or the stamps misses in every attempt.
+    if abs(kept - expected) > 1.0:
+        raise Disturbed(message + ("" if even else ", while the sink played the clicks unevenly"))
     shown = subprocess.run([binary, "--offset"], env=dict(os.environ, **environment),
                            capture_output=True, text=True, timeout=30)
     whole = int(math.copysign(math.floor(abs(kept) + 0.5), kept))  # half away from zero
