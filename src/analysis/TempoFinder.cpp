@@ -263,6 +263,40 @@ Grid LeastSquares(const std::vector<Point>& points, Grid grid, double window, do
     return {period, grid.beat(firstK) + intercept - firstK * period};
 }
 
+// `grid` moved to where most of the onset strength near its lines starts: the offset (within
+// half the scoring window) whose 1.5 ms neighbourhood holds the most strength squared. A mean is
+// pulled late by sounds that start after the beat (a swung ride, a slow pad's swell); the
+// densest cluster of loud attacks is where the beat is played.
+Grid OnTheAttacks(const std::vector<Point>& points, Grid grid, double from, double to) {
+    constexpr double kNear = 1.5;
+    const double window = ScoreWindow(grid.period) / 2;
+    std::vector<Point> offsets;
+    for (const Point& p : points) {
+        const double offset = p.ms - grid.beat(grid.beatNumber(p.ms));
+        if (p.ms >= from && p.ms <= to && std::abs(offset) <= window) {
+            offsets.push_back({offset, p.weight * p.weight});
+        }
+    }
+    double best = 0;
+    double bestShift = 0;
+    for (const Point& centre : offsets) {
+        double sum = 0;
+        double weighted = 0;
+        for (const Point& o : offsets) {
+            if (std::abs(o.ms - centre.ms) <= kNear) {
+                sum += o.weight;
+                weighted += o.weight * o.ms;
+            }
+        }
+        if (sum > best) {
+            best = sum;
+            bestShift = weighted / sum;
+        }
+    }
+    grid.anchor += bestShift;
+    return grid;
+}
+
 // `grid` with its period kept and its lines moved onto the onsets near them in [from, to]: the
 // mean offset of those within the scoring window, each weighted by its strength squared so the
 // attacks of the loud notes on the beat count far more than softer sounds that start late, then
@@ -282,7 +316,7 @@ Grid FitPhase(const std::vector<Point>& points, Grid grid, double from, double t
             grid.anchor += sum / weights;
         }
     }
-    return grid;
+    return OnTheAttacks(points, grid, from, to);
 }
 
 Grid Refit(const std::vector<Point>& points, Grid grid, double from, double to) {

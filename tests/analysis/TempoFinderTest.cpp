@@ -266,6 +266,25 @@ TEST(TempoFinder, GridOnTheLoudAttacksNotOnSoundsThatStartLate) {
     EXPECT_LT(OffGrid(found->segments[0], 400), 2.0);
 }
 
+TEST(TempoFinder, GridOnTheBeatNotPulledByCloseLateSounds) {
+    // A loud hit on every beat and, on every beat, a sound nearly as loud whose attack is heard 5
+    // to 9 ms later (a swung ride, a bass that drags): too close to the beat to be told apart by
+    // the window, they would pull a mean of the offsets late. The grid is on the loud attacks.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> late(5, 9);
+    std::vector<Onset> onsets;
+    const double period = 60000.0 / 96;
+    for (int k = 0; 300 + k * period < 30000; ++k) {
+        onsets.push_back({300 + k * period, 0.9F});
+        onsets.push_back({300 + k * period + late(random), 0.7F});
+        onsets.push_back({300 + (k + 2.0 / 3) * period, 0.4F});
+    }
+    const std::optional<TempoFound> found = FindTempo(onsets, 30000);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NEAR(found->segments[0].bpm, 96, 0.05);
+    EXPECT_LT(OffGrid(found->segments[0], 300), 2.0);
+}
+
 TEST(TempoFinder, BusyPatternAtItsBeatNotTwice) {
     // A funk bar as onsets come out of it: kick and snare on every beat and on the "a" of 1 and
     // the "and" of 2, and one hat on the "and" of 4. Read at twice the tempo, a quarter of the
