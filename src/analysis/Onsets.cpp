@@ -27,6 +27,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 namespace zuvalo::analysis {
@@ -55,6 +56,7 @@ constexpr double kEnvelopeMs = 1.0;
 constexpr double kHighPassHz = 300;
 constexpr double kRiseFraction = 0.03;
 constexpr double kStrengthMs = 20;
+constexpr double kFewOnsetsSeconds = 3;
 
 struct AubioOnset {
     aubio_onset_t* detector;
@@ -270,8 +272,10 @@ std::optional<Onset> NearestOnset(const std::vector<Onset>& onsets, double ms, d
     return nearest;
 }
 
-std::vector<Onset> FindOnsets(const MusicSamples& music, const OnsetSettings& settings,
-                              const std::atomic<bool>* cancel) {
+namespace {
+// The onsets `settings.method` finds, each placed on its sample (see FindOnsets).
+std::vector<Onset> DetectOnsets(const MusicSamples& music, const OnsetSettings& settings,
+                                const std::atomic<bool>* cancel) {
     std::vector<Onset> onsets;
     if (music.sampleRate <= 0 || music.mono.size() < std::size_t{kFrameSize} * 4) {
         return onsets;
@@ -327,6 +331,28 @@ std::vector<Onset> FindOnsets(const MusicSamples& music, const OnsetSettings& se
             }
             onsets.push_back(onset);
             earliest = frame + 1;
+        }
+    }
+    return onsets;
+}
+} // namespace
+
+std::vector<Onset> FindOnsets(const MusicSamples& music, const OnsetSettings& settings,
+                              const std::atomic<bool>* cancel) {
+    std::vector<Onset> onsets = DetectOnsets(music, settings, cancel);
+    // "hfc" weighs each frequency by its height, so loud broadband noise (a hiss, a noisy
+    // recording) lifts its running threshold above every hit: a song with a beat then gives a
+    // handful of onsets. Spectral flux counts only each frequency's rise and hears the hits
+    // through the noise; it is asked when "hfc" finds fewer than one onset in kFewOnsetsSeconds,
+    // and kept when it finds more.
+    const double seconds = static_cast<double>(music.mono.size()) / std::max(music.sampleRate, 1);
+    if (static_cast<double>(onsets.size()) * kFewOnsetsSeconds < seconds &&
+        std::string_view(settings.method) == "hfc" && !Cancelled(cancel)) {
+        OnsetSettings flux = settings;
+        flux.method = "specflux";
+        std::vector<Onset> heard = DetectOnsets(music, flux, cancel);
+        if (heard.size() > onsets.size()) {
+            onsets = std::move(heard);
         }
     }
     return onsets;

@@ -27,7 +27,8 @@ struct OnsetSettings {
 
 // The onsets of `music` in time order: aubio's onset detection finds each within a few ms, then
 // each is placed on the sample where its attack rises out of what came before, from the
-// high-passed signal around it. Runs on any thread (meant for a worker); long songs are
+// high-passed signal around it. A song in which "hfc" hears almost nothing (loud noise) is
+// searched again with spectral flux. Runs on any thread (meant for a worker); long songs are
 // searched in parts side by side. Returns what it has found so far when `cancel` becomes true.
 std::vector<Onset> FindOnsets(const MusicSamples& music, const OnsetSettings& settings = {},
                               const std::atomic<bool>* cancel = nullptr);

@@ -159,6 +159,23 @@ TEST(TempoFinder, NoSteadyBeatGivesNothing) {
     }
 }
 
+TEST(TempoFinder, BeatHeardThroughLoudNoise) {
+    // Hits on the beat under steady white noise a few dB below them, as in a noisy recording
+    // (the high-frequency content that finds onsets in clean music hears only a few of them):
+    // the beat is still found.
+    constexpr double kBpm = 140;
+    constexpr double kSeconds = 20;
+    std::vector<float> track(static_cast<std::size_t>(kSeconds * kRate), 0.0F);
+    std::vector<double> beats;
+    fakes::AddBeats(track, kRate, kBpm, 277, kSeconds * 1000, fakes::NoiseHit(kRate, 60), &beats);
+    fakes::AddNoise(track, 0.25F);
+
+    const std::optional<TempoFound> found = Find(track);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NEAR(found->segments[0].bpm, kBpm, 0.05);
+    EXPECT_LT(OffGrid(found->segments[0], beats[beats.size() / 2]), 2.0);
+}
+
 TEST(TempoFinder, OnsetsOnBeatsWithHumanSpread) {
     // Onsets as a drummer plays them: 3 ms of spread about each beat, strong beats and soft
     // off-beats, and a few stray ones.
