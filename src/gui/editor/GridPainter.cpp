@@ -51,7 +51,8 @@ void PaintGrid(QPainter& painter, const editor::Timeline& timeline, const LanesA
     const bool divisions = beatPixels / divisor >= kFewestPixelsApart;
     const bool beats = beatPixels >= kFewestPixelsApart;
     painter.save();
-    painter.setClipRect(area.left, area.top, area.right() - area.left, area.bottom - area.top);
+    // The bar numbers go left of the lanes.
+    painter.setClipRect(0, area.top, area.right(), area.bottom - area.top);
     const int width = area.right() - area.left;
     for (const tempo::GridLine& line : map.linesBetween(from, to, divisions ? divisor : 1)) {
         if (line.kind == LineKind::Beat && !beats) {
