@@ -152,17 +152,24 @@ void TempoWindow::refresh(std::int32_t cursorMs) {
     }
     m_remove->setEnabled(any);
     if (!any) {
+        m_shown = map;
         m_where->setText(QStringLiteral("No tempo map yet: find one with Ctrl+B, or add a "
                                         "segment at the cursor (%1).")
                              .arg(Seconds(cursorMs)));
         return;
     }
-    m_segment = map.segmentIndexAt(cursorMs);
+    const std::size_t index = map.segmentIndexAt(cursorMs);
+    const bool same = index == m_segment && map == m_shown;
+    m_segment = index;
+    m_shown = map;
     const TempoSegment& segment = map.segments()[m_segment];
     m_where->setText(QStringLiteral("Segment %1 of %2, in force at the cursor (%3).")
                          .arg(m_segment + 1)
                          .arg(map.segments().size())
                          .arg(Seconds(cursorMs)));
+    if (same) {
+        return; // a field being typed into keeps what it has
+    }
     const QSignalBlocker bpm(m_bpm);
     const QSignalBlocker firstBeat(m_firstBeat);
     const QSignalBlocker beats(m_beatsPerBar);

@@ -55,6 +55,7 @@ private:
     std::vector<tempo::TempoAlternative> m_alternatives;
     std::int32_t m_cursorMs = 0;
     std::size_t m_segment = 0;
+    tempo::TempoMap m_shown; // the map the fields were last filled from
     QLabel* m_where;
     QDoubleSpinBox* m_bpm;
     QDoubleSpinBox* m_firstBeat;

@@ -104,7 +104,7 @@ void TimelineView::setGridShown(bool shown) {
 }
 
 LanesArea TimelineView::lanesArea() const {
-    return {Timeline::laneLeft(0), Timeline::kLaneWidth, Timeline::kHeaderHeight, height()};
+    return {m_timeline.lanesLeft(), m_timeline.laneWidth(), Timeline::kHeaderHeight, height()};
 }
 
 void TimelineView::resizeEvent(QResizeEvent* event) {
