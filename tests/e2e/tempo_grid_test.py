@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """End to end: a take tightened on the beat grid in the chart editor of the real program.
 
-Renders a track with a known beat (a click every 500 ms from 250 ms on, each click rendered
+Renders a track with a known beat (a click every 400 ms from 250 ms on, each click rendered
 once by sox and repeated to the sample), starts `zuvalo-stepgen --edit CHART MUSIC` on an empty
 chart, plays it (Space) and presses lane keys on its beats with a human spread (a Gaussian of
 σ 15 ms and a constant lateness), stops (Escape) and saves (Ctrl+S). Then: the divisor down to 1
 line a beat ("," three times), Ctrl+B (the tempo found in the music and the notes; the title
 gains its unsaved mark when the map arrives), Ctrl+A, Q, Ctrl+S. Every note of the saved chart
 must lie on a beat of the track within 1 ms, each press on a beat of its own, and the tempo file
-beside it must say 120 BPM.
+beside it must say 150 BPM.
 
 Usage: tempo_grid_test.py PATH_TO_ZUVALO_STEPGEN
 """
@@ -26,7 +26,7 @@ from harness import Program, check, chord, log, read_steps, wait_title  # noqa: 
 from xdriver import now_ms  # noqa: E402
 
 RATE = 44100
-BEAT_SAMPLES = 22050  # 120 BPM
+BEAT_SAMPLES = 17640  # 150 BPM
 FIRST_BEAT_SAMPLES = 11025  # 250 ms
 BEATS = 20
 BEAT_MS = 1000.0 * BEAT_SAMPLES / RATE
@@ -34,7 +34,7 @@ FIRST_BEAT_MS = 1000.0 * FIRST_BEAT_SAMPLES / RATE
 CLICK_SAMPLES = 1323  # 30 ms
 TOLERANCE_MS = 1.0
 # The presses: beats 2..BEATS-2 (wall time from Space), spread and late as a person plays.
-PRESSED_BEATS = range(2, BEATS - 1)
+PRESSED_BEATS = range(1, BEATS - 2)
 SPREAD_MS = 15.0
 LATENESS_MS = 20.0
 LANE_KEYS = ["z", "Left", "Down", "Up", "Right", "x"]
@@ -110,8 +110,8 @@ def test(binary, workdir):
         with open(os.path.join(workdir, "take.tempo"), encoding="ascii") as f:
             segments = [line.split() for line in f if line.strip() and not line.startswith("#")]
         log(f"tempo file: {segments}")
-        check(len(segments) == 1 and abs(float(segments[0][1]) - 120.0) <= 0.05,
-              f"the tempo file holds {segments}, not one segment at 120 BPM")
+        check(len(segments) == 1 and abs(float(segments[0][1]) - 150.0) <= 0.05,
+              f"the tempo file holds {segments}, not one segment at 150 BPM")
 
         x.close_window(window)
         code = program.wait_exit(10)

@@ -85,7 +85,11 @@ void PaintOffGrid(QPainter& painter, const editor::Timeline& timeline, const Lan
     }
     painter.save();
     QFont font = painter.font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+    } else if (font.pixelSize() > 0) {
+        font.setPixelSize(std::max(8, font.pixelSize() * 85 / 100));
+    }
     painter.setFont(font);
     const QFontMetrics metrics(font);
     for (std::size_t i = first; i < last && i < notes.size(); ++i) {
