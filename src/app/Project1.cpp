@@ -103,6 +103,13 @@ void Project1::setWaveformSource(ChartEditorWindow::WaveformSource source) {
     }
 }
 
+void Project1::setTempoSource(gui::TempoCandidates source) {
+    m_tempi = std::move(source);
+    if (m_editor) {
+        m_editor->setTempoSource(m_tempi);
+    }
+}
+
 ChartEditorWindow& Project1::editor() {
     if (!m_editor) {
         m_editor = std::make_unique<ChartEditorWindow>(m_makePlayer(), m_dialogs);
@@ -111,6 +118,7 @@ ChartEditorWindow& Project1::editor() {
         m_editor->setOnsetSource(m_onsets);
         m_editor->setTakesFolder(m_takesFolder);
         m_editor->setCalibrationPlayer(m_makePlayer);
+        m_editor->setTempoSource(m_tempi);
         Centre(*m_editor);
         if (m_settings != nullptr) {
             m_editor->setSettings(*m_settings); // its kept place wins over the centre

@@ -53,6 +53,9 @@ public:
     void setOnsetSource(gui::EditorOnsets::Source source) { m_onsets = std::move(source); }
     // Where the chart editor keeps its state between runs (it outlives this; null: nowhere).
     void setSettings(settings::SettingsStore* store) { m_settings = store; }
+    // Where the chart editor's tempo candidates come from (the onset cache and the tempo finder
+    // in the program).
+    void setTempoSource(gui::TempoCandidates source);
     // The take journal's folder, which "Open Take…" lists (empty: there is none).
     void setTakesFolder(const std::string& folder) { m_takesFolder = folder; }
     // Shows the chart editor on `steps` (a chart not saved anywhere yet) and `music` (empty:
@@ -83,6 +86,7 @@ private:
     gui::Dialogs& m_dialogs;
     PlayerFactory m_makePlayer;
     gui::ChartEditorWindow::WaveformSource m_waveforms;
+    gui::TempoCandidates m_tempi;
     std::string m_takesFolder;
     gui::EditorOnsets::Source m_onsets;
     settings::SettingsStore* m_settings = nullptr;

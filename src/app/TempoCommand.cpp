@@ -30,14 +30,19 @@ std::string FormatTempoSegments(const std::vector<tempo::TempoSegment>& segments
 
 std::vector<tempo::TempoSegment> ChooseTempoMap(const std::optional<analysis::TempoFound>& music,
                                                 const std::vector<std::int32_t>& notesMs) {
-    std::vector<std::vector<tempo::TempoSegment>> candidates;
-    if (music) {
-        candidates.push_back(music->segments);
-        candidates.insert(candidates.end(), music->alternatives.begin(), music->alternatives.end());
-    }
     const std::optional<tempo::NoteFit> notes =
         notesMs.empty() ? std::nullopt : tempo::FitTempoToNotes(notesMs);
-    return tempo::ChooseTempo(candidates, notes).chosen;
+    return tempo::ChooseTempo(MusicTempoCandidates(music), notes).chosen;
+}
+
+std::vector<std::vector<tempo::TempoSegment>>
+MusicTempoCandidates(const std::optional<analysis::TempoFound>& found) {
+    std::vector<std::vector<tempo::TempoSegment>> candidates;
+    if (found) {
+        candidates.push_back(found->segments);
+        candidates.insert(candidates.end(), found->alternatives.begin(), found->alternatives.end());
+    }
+    return candidates;
 }
 
 int TempoCommand(const std::string& music, const std::string& chart, std::FILE* out,

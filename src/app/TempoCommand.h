@@ -19,6 +19,10 @@ std::string FormatTempoSegments(const std::vector<tempo::TempoSegment>& segments
 std::optional<analysis::TempoFound> WithChartNotes(std::optional<analysis::TempoFound> fromMusic,
                                                    const std::vector<std::int32_t>& notesMs);
 
+// The maps the music shows, best first (none: no steady beat), as tempo::ChooseTempo takes them.
+std::vector<std::vector<tempo::TempoSegment>>
+MusicTempoCandidates(const std::optional<analysis::TempoFound>& found);
+
 // --tempo MUSIC [CHART]: finds the tempo map of `music` (with the notes of `chart` when it is
 // not empty) and prints it on `out`. Returns 0, or 1 with a one-line reason on `err` ("no steady
 // beat found" when the music has none).

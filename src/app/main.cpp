@@ -130,6 +130,12 @@ int main(int argc, char** argv) {
         window.show();
         return QApplication::exec();
     }
+    // The tempo search reads the same cache: a music file is analysed once for both.
+    const auto tempi = [&onsetCache](const std::string& path, const std::atomic<bool>& cancel) {
+        const auto music = onsetCache.onsets(path, &cancel);
+        return music ? MusicTempoCandidates(analysis::FindTempo(music->onsets, music->durationMs))
+                     : std::vector<std::vector<tempo::TempoSegment>>{};
+    };
     if (request.action == StartRequest::Action::Edit) {
         gui::ChartEditorWindow editor(CreateMediaPlayer(), dialogs);
         editor.setWaveformSource(waveforms);
@@ -137,6 +143,7 @@ int main(int argc, char** argv) {
         editor.setTakesFolder(takesFolder);
         editor.setSettings(settingsStore);
         editor.setCalibrationPlayer([] { return CreateMediaPlayer(); });
+        editor.setTempoSource(tempi);
         editor.openFiles(request.outputFile, request.musicFile);
         editor.show();
         return QApplication::exec();
@@ -147,6 +154,7 @@ int main(int argc, char** argv) {
     project.setWaveformSource(waveforms);
     project.setOnsetSource(onsets);
     project.setSettings(&settingsStore);
+    project.setTempoSource(tempi);
     project.setStartFiles(request.musicFile, request.outputFile);
     project.show();
     return QApplication::exec();

@@ -3,7 +3,8 @@
 // also records a little of it and saves pictures of the recorder at work. On a screen of double
 // pixel density (QT_SCALE_FACTOR=2) it saves only previewer-2x.png, the previewer playing, and
 // with music recorder-2x.png, the recorder at work. Given a rhythmic track as the third, it
-// saves the chart editor on a take of it: editor.png, or editor-2x.png at double density.
+// saves the chart editor on a take of it: editor.png and the take on its beat grid,
+// editor-grid.png, or editor-2x.png alone at double density.
 #include "app/Project1.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/ErrorBox.h"
@@ -70,11 +71,22 @@ int main(int argc, char** argv) {
                 QApplication::quit();
                 return;
             }
-            screenshots::ShootEditor(QString::fromLocal8Bit(argv[3]),
-                                     file(doubleDensity ? "editor-2x.png" : "editor.png"),
-                                     screenshots::SaveWindowPicture, [&](bool saved) {
+            const QString track = QString::fromLocal8Bit(argv[3]);
+            screenshots::ShootEditor(track, file(doubleDensity ? "editor-2x.png" : "editor.png"),
+                                     screenshots::SaveWindowPicture, [&, track](bool saved) {
                                          status = saved ? status : 1;
-                                         QApplication::quit();
+                                         if (doubleDensity) {
+                                             QApplication::quit();
+                                             return;
+                                         }
+                                         screenshots::ShootEditor(
+                                             track, file("editor-grid.png"),
+                                             screenshots::SaveWindowPicture,
+                                             [&](bool gridSaved) {
+                                                 status = gridSaved ? status : 1;
+                                                 QApplication::quit();
+                                             },
+                                             screenshots::EditorScene::Grid);
                                      });
         });
     });

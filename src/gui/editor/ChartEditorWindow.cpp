@@ -12,6 +12,7 @@
 #include "gui/editor/EditorCommands.h"
 #include "gui/editor/EditorPlayback.h"
 #include "gui/editor/EditorSettings.h"
+#include "gui/editor/EditorTempo.h"
 #include "gui/editor/KeyboardShortcutsWindow.h"
 #include "gui/editor/TimelineView.h"
 #include "gui/editor/UnreadableLinesPanel.h"
@@ -84,8 +85,19 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
         changed();
     };
     m_onsets = std::make_unique<EditorOnsets>(m_editor, *m_view, *this);
+    m_tempo = std::make_unique<EditorTempo>(m_editor, *m_view, *this);
+    m_tempo->cursorMs = [this] {
+        return cursorMs();
+    };
+    m_tempo->musicPath = [this] {
+        return m_musicFile;
+    };
+    m_tempo->onChanged = [this] {
+        changed();
+    };
     m_file->onLoaded = [this] {
         m_notice.clear();
+        m_tempo->cancel();
         refreshUnreadable();
         changed();
     };
@@ -121,12 +133,17 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
 ChartEditorWindow::~ChartEditorWindow() {
     m_waves.stop();
     m_onsets->musicClosed();
+    m_tempo->cancel();
 }
 
 void ChartEditorWindow::setSettings(settings::SettingsStore& store) {
     m_settings = std::make_unique<EditorSettings>(store, *this, m_dialogs);
     m_file->setSettings(&store);
     m_settings->restore();
+}
+
+void ChartEditorWindow::setTempoSource(TempoCandidates source) {
+    m_tempo->setSource(std::move(source));
 }
 
 MediaPlayer& ChartEditorWindow::player() {
@@ -192,16 +209,28 @@ void ChartEditorWindow::openFiles(const QString& chart, const QString& music) {
 }
 
 bool ChartEditorWindow::openMusic(const QString& fileName) {
+    m_tempo->cancel();
     try {
         m_playback->open(LocalName(fileName));
     } catch (const std::exception& error) {
-        ReportError(error);
-        refreshStatus();
-        return false;
+        // With no sound output the file is still there to be read: its waveform and its tempo
+        // come from the file itself.
+        if (!QFileInfo(fileName).isFile()) {
+            ReportError(error);
+            refreshStatus();
+            return false;
+        }
+        QString message = ErrorMessage(error);
+        if (message.endsWith(QLatin1Char('.'))) {
+            message.chop(1);
+        }
+        ReportError(message + QStringLiteral(". Its waveform and Find Tempo (Ctrl+B) work from "
+                                             "the file; it cannot be played"));
     }
+    m_musicFile = LocalName(fileName);
     changed();
     m_view->setWaveform(nullptr);
-    m_waves.start(LocalName(fileName), [this](std::shared_ptr<const Waveform> wave) {
+    m_waves.start(m_musicFile, [this](std::shared_ptr<const Waveform> wave) {
         m_view->setWaveform(std::move(wave));
     });
     m_onsets->musicOpened(LocalName(fileName));
@@ -271,6 +300,7 @@ void ChartEditorWindow::closeEvent(QCloseEvent* event) {
     if (m_settings) {
         m_settings->keep();
     }
+    m_tempo->cancel();
     event->accept();
 }
 
@@ -423,10 +453,13 @@ QString ChartEditorWindow::statusText() const {
     if (!playback.hasTicks()) {
         ticks += QStringLiteral(" (not with this player)");
     }
-    const MediaPlayer& player = playback.player();
-    const QString music = player.isOpen()
-                              ? QFileInfo(QFile::decodeName(player.fileName().c_str())).fileName()
-                              : QStringLiteral("none (Ctrl+M)");
+    QString music = QStringLiteral("none (Ctrl+M)");
+    if (!m_musicFile.empty()) {
+        music = QFileInfo(QFile::decodeName(m_musicFile.c_str())).fileName();
+        if (!playback.player().isOpen()) {
+            music += QStringLiteral(" (cannot be played)");
+        }
+    }
     QString rate = QString::fromStdString(playback.rate().label()) + QStringLiteral(" ([ ] P)");
     if (!playback.hasRates()) {
         rate = QStringLiteral("Rate 1x (not with this player)");
@@ -448,6 +481,9 @@ QString ChartEditorWindow::statusText() const {
         text += offset ? QStringLiteral("  |  Your offset %1 (Ctrl+L)").arg(OffsetText(*offset))
                        : QStringLiteral("  |  Your offset: none yet (Ctrl+K)");
     }
+    if (m_tempo) { // not yet while the window is being made
+        text += QLatin1Char('\n') + m_tempo->statusText();
+    }
     if (!m_notice.isEmpty()) {
         text += QLatin1Char('\n') + m_notice;
     }
@@ -456,6 +492,9 @@ QString ChartEditorWindow::statusText() const {
 
 void ChartEditorWindow::showStatus() {
     m_status->setText(statusText());
+    if (m_tempo) {
+        m_tempo->refresh();
+    }
     m_view->setPunchRange(punchIn().in(), punchIn().out());
 }
 
@@ -473,6 +512,8 @@ void ChartEditorWindow::refreshUnreadable() {
 void ChartEditorWindow::closeMusic() {
     m_waves.stop();
     m_onsets->musicClosed();
+    m_tempo->cancel();
+    m_musicFile.clear();
     m_view->setWaveform(nullptr);
     m_playback->close();
     changed();

@@ -6,6 +6,7 @@
 #include "editor/Timeline.h"
 #include "gui/editor/ChartFile.h"
 #include "gui/editor/EditorOnsets.h"
+#include "gui/editor/TempoWorker.h"
 #include "gui/editor/WaveformWorker.h"
 #include "media/MediaPlayer.h"
 #include "stepdata/StepText.h"
@@ -33,6 +34,7 @@ class Dialogs;
 class EditorCommands;
 class EditorPlayback;
 class EditorSettings;
+class EditorTempo;
 class KeyboardShortcutsWindow;
 class TimelineView;
 class UnreadableLinesPanel;
@@ -81,10 +83,15 @@ public:
     bool canCalibrate() const { return m_settings && m_makeCalibrationPlayer; }
     // The calibration window while it is open (else nullptr).
     CalibrationWindow* calibrationWindow() const;
+    // Where the music's tempo candidates come from (the onset cache and the tempo finder in the
+    // program); without one a search for the tempo uses the notes alone.
+    void setTempoSource(TempoCandidates source);
 
     // Opens a chart (after asking about unsaved changes; false when cancelled or it failed: the
     // error is shown), with its music when it is a take of the take journal, and a music file
-    // (false when it failed).
+    // (false when it failed). A music file the player cannot open (no sound output) is still
+    // the chart's music for its waveform and the tempo search; that it cannot be played is
+    // said once.
     bool openChart(const QString& fileName);
     bool openMusic(const QString& fileName);
     // Opens a chart held elsewhere (the recorder's take, the previewer's chart), not saved
@@ -100,6 +107,9 @@ public:
     editor::Timeline& timeline() { return m_timeline; }
     TimelineView& view() { return *m_view; }
     EditorPlayback& playback() { return *m_playback; }
+    EditorTempo& tempo() { return *m_tempo; }
+    // The music file edited against (empty: none), played or not.
+    const std::string& musicFile() const { return m_musicFile; }
     MediaPlayer& player();
     const editor::PlaybackRate& playbackRate() const;
     const editor::PunchIn& punchIn() const;
@@ -163,6 +173,7 @@ private:
     std::unique_ptr<EditorPlayback> m_playback;
     QLabel* m_status;
     UnreadableLinesPanel* m_unreadable;
+    std::unique_ptr<EditorTempo> m_tempo;
     std::unique_ptr<EditorCommands> m_commands;
     Dialogs& m_dialogs;
     std::unique_ptr<EditorOnsets> m_onsets;
@@ -174,6 +185,7 @@ private:
     WaveformWorker m_waves;
     PlayerFactory m_makeCalibrationPlayer;
     QPointer<CalibrationWindow> m_calibration;
+    std::string m_musicFile;
 };
 
 } // namespace zuvalo::gui

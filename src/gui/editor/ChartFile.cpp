@@ -66,6 +66,7 @@ bool ChartFile::load(const QString& fileName) {
         return false;
     }
     addRecent(fileName);
+    loadTempo();
     loaded();
     return true;
 }
@@ -81,7 +82,17 @@ bool ChartFile::load(const StepList& steps) {
 
 void ChartFile::startNew(const QString& fileName) {
     m_editor.load(editor::Chart{}, LocalName(fileName));
+    loadTempo();
     loaded();
+}
+
+// A tempo file that cannot be read is reported; the chart stays open without a map.
+void ChartFile::loadTempo() {
+    try {
+        m_editor.loadTempoBeside();
+    } catch (const std::exception& error) {
+        ReportError(error);
+    }
 }
 
 bool ChartFile::settleUnsaved() {

@@ -40,12 +40,13 @@ public:
     std::function<void()> onLoaded;
     std::function<void()> onSaved;
 
-    // The chart in `fileName`, after settling the unsaved changes; false when cancelled or it
-    // could not be read.
+    // The chart in `fileName` (and the tempo map beside it), after settling the unsaved changes;
+    // false when cancelled or the chart could not be read. A tempo file that cannot be read is
+    // reported, and the chart opens without a map.
     bool load(const QString& fileName);
     // A chart held elsewhere, not saved anywhere yet, after settling the unsaved changes.
     bool load(const StepList& steps);
-    // An empty chart that Save writes to `fileName`.
+    // An empty chart that Save writes to `fileName` (with the tempo map beside it, if any).
     void startNew(const QString& fileName);
     // Before the chart goes: true when it may (saved, discarded or clean), false to keep it.
     bool settleUnsaved();
@@ -57,6 +58,7 @@ public:
     std::optional<QString> chooseMusic();
 
 private:
+    void loadTempo();
     void loaded();
     void saved();
     // A file dialog (settings::kOpenChartDialog, ...) started in its last folder, which then

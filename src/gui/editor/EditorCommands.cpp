@@ -6,6 +6,8 @@
 #include "gui/base/ErrorBox.h"
 #include "gui/editor/ChartEditorWindow.h"
 #include "gui/editor/EditorPlayback.h"
+#include "gui/editor/EditorTempo.h"
+#include "gui/editor/TimelineView.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -84,6 +86,12 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
     const auto anySelected = [&w] {
         return w.chartEditor().selectedCount() > 0;
     };
+    EditorTempo& t = w.tempo();
+    const auto tempo = [&t](void (EditorTempo::*command)()) {
+        return [&t, command](const CommandCall&) {
+            (t.*command)();
+        };
+    };
     const auto rates = [&p] {
         return p.hasRates();
     };
@@ -147,6 +155,21 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
          "move the selection by your kept offset (23 ms late: 23 ms earlier), as one undo step",
          [&w](const CommandCall&) { w.applyOffset(); },
          [&w] { return w.hasSettings() && w.chartEditor().selectedCount() > 0; }},
+        {"edit.findTempo", M::Edit, "F&ind Tempo", "Ctrl+B",
+         "find the tempo map from the music and the notes; replaces the map as one undo step",
+         tempo(&EditorTempo::findTempo)},
+        {"edit.tempo", M::Edit, "Te&mpo\u2026", "Ctrl+T",
+         "the tempo window: BPM, first beat, beats per bar for the segment at the cursor, the "
+         "alternatives, add / remove a segment at the cursor; every change one undo step",
+         tempo(&EditorTempo::showWindow)},
+        {"edit.quantize", M::Edit, "&Quantize Selection", "Q",
+         "quantize the selection: each note to the nearest grid line at the divisor, the line's "
+         "time rounded to the nearest ms; one undo step",
+         tempo(&EditorTempo::quantize), anySelected},
+        {"edit.snap", M::Edit, "&Snap to Grid", "S",
+         "snap on / off (off at start): notes added by lane keys (while playing and in a "
+         "punch-in) and dragged notes land on the nearest grid line",
+         tempo(&EditorTempo::toggleSnap), {}, [&w] { return w.chartEditor().snap(); }},
 
         {"view.zoomIn", M::View, "Zoom &In", "+; =; Ctrl++; Ctrl+=",
          "zoom in, down to 1 ms per pixel", zoom(true)},
@@ -156,6 +179,15 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
          "assist ticks on/off: a click mixed into the music at each note's own frame (on at "
          "start)",
          [&p](const CommandCall&) { p.toggleTicks(); }, {}, [&p] { return p.ticksOn(); }},
+        {"view.grid", M::View, "&Grid", "G",
+         "grid shown / hidden (shown once a map exists): bar, beat and divisor lines, and beside "
+         "each note more than 5 ms off its nearest line its distance in ms",
+         tempo(&EditorTempo::toggleGrid), {}, [&w] { return w.view().gridShown(); }},
+        {"view.coarserGrid", M::View, "&Coarser Grid", ",",
+         "divisor coarser: 1, 2, 3, 4, 6, 8, 12, 16 lines a beat (4 at start)",
+         tempo(&EditorTempo::coarser)},
+        {"view.finerGrid", M::View, "&Finer Grid", ".", "divisor finer, up to 16 lines a beat",
+         tempo(&EditorTempo::finer)},
 
         {"play.playPause", M::Play, "&Play / Pause", "Space", "play / pause from the cursor",
          [&p](const CommandCall& call) {

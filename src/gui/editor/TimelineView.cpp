@@ -2,6 +2,7 @@
 
 #include "AssetPaths.h"
 #include "gui/controls/TImage.h"
+#include "gui/editor/GridPainter.h"
 #include "stepdata/Lanes.h"
 
 #include <QMouseEvent>
@@ -97,6 +98,15 @@ void TimelineView::setWaveform(std::shared_ptr<const Waveform> waveform) {
     update();
 }
 
+void TimelineView::setGridShown(bool shown) {
+    m_gridShown = shown;
+    update();
+}
+
+LanesArea TimelineView::lanesArea() const {
+    return {m_timeline.lanesLeft(), m_timeline.laneWidth(), Timeline::kHeaderHeight, height()};
+}
+
 void TimelineView::resizeEvent(QResizeEvent* event) {
     m_timeline.setViewHeight(height());
     m_timeline.setViewWidth(width());
@@ -110,6 +120,9 @@ void TimelineView::paintEvent(QPaintEvent*) {
     paintWaveform(painter);
     paintOnsetMarks(painter);
     paintLanes(painter);
+    if (m_gridShown) {
+        PaintGrid(painter, m_timeline, lanesArea(), m_editor.tempoMap(), m_editor.divisor());
+    }
     paintNotes(painter);
     paintPunchRange(painter);
 
@@ -288,6 +301,10 @@ void TimelineView::paintNotes(QPainter& painter) const {
         // The exact millisecond: a line across the lane at the note's own row.
         painter.fillRect(QRectF(left + 2, std::floor(y), m_timeline.laneWidth() - 4, 1),
                          note.selected ? kSelectedColour : Qt::white);
+    }
+    if (m_gridShown) {
+        PaintOffGrid(painter, m_timeline, lanesArea(), m_editor.tempoMap(), m_editor.divisor(),
+                     notes, first, last);
     }
     painter.setClipping(false);
 }

@@ -16,6 +16,8 @@
 
 namespace zuvalo::gui {
 
+struct LanesArea;
+
 // The chart editor's timeline: draws the ruler, the waveform, the six lanes with their pictures,
 // the notes, the selection and the play cursor as the Timeline maps them, and turns mouse input
 // into the editor's selection and drag commands. UI thread.
@@ -38,6 +40,10 @@ public:
     // waveform's edge beside the lanes.
     void setOnsetMarks(std::shared_ptr<const std::vector<double>> onsetsMs);
     const std::vector<double>* onsetMarks() const { return m_onsetMarks.get(); }
+    // The beat grid and the notes' distances from it, drawn when shown (at start) and the
+    // chart has a tempo map.
+    void setGridShown(bool shown);
+    bool gridShown() const { return m_gridShown; }
 
     // A click on the ruler asks for the cursor there.
     std::function<void(std::int32_t ms)> onCursorRequested;
@@ -66,6 +72,7 @@ private:
     void paintOnsetMarks(QPainter& painter) const;
     void paintPunchRange(QPainter& painter) const;
     void edited();
+    LanesArea lanesArea() const;
 
     editor::ChartEditor& m_editor;
     editor::Timeline& m_timeline;
@@ -74,6 +81,7 @@ private:
     std::optional<std::int32_t> m_punchOut;
     std::shared_ptr<const Waveform> m_waveform;
     std::shared_ptr<const std::vector<double>> m_onsetMarks;
+    bool m_gridShown = true;
     std::array<QPixmap, 6> m_pictures; // lane pictures as drawn in the header
     std::array<QPixmap, 6> m_notePictures;
 
