@@ -248,5 +248,10 @@ class XDriver:
         raise DriverError(f"no new window took the focus within {timeout} s; mapped: {seen}")
 
     def has_focus(self, window):
+        """Whether keys go to the window: it holds the input focus, or (with no window manager
+        to give it, the focus then following the pointer) the pointer is over it."""
         focus = self.d.get_input_focus().focus
-        return not isinstance(focus, int) and focus.id == window.id
+        if isinstance(focus, int):
+            child = self.d.screen().root.query_pointer().child
+            return focus == X.PointerRoot and getattr(child, "id", child) == window.id
+        return focus.id == window.id
