@@ -21,7 +21,8 @@ inline std::vector<float> NoiseHit(int rate, double decayMs = 30, unsigned seed 
         const double t = static_cast<double>(i) / rate;
         const double envelope = std::exp(-t * 1000 / decayMs);
         const double thump = std::sin(2 * M_PI * 70 * t);
-        hit[i] = static_cast<float>(envelope * (0.6 * static_cast<double>(noise(random)) + 0.4 * thump));
+        hit[i] =
+            static_cast<float>(envelope * (0.6 * static_cast<double>(noise(random)) + 0.4 * thump));
     }
     return hit;
 }
