@@ -114,15 +114,7 @@ bool ChartFile::save() {
     if (m_editor.fileName().empty()) {
         return saveAs();
     }
-    try {
-        m_editor.save(m_editor.fileName());
-    } catch (const std::exception& error) {
-        ReportError(error);
-        return false;
-    }
-    addRecent(QFile::decodeName(m_editor.fileName().c_str()));
-    saved();
-    return true;
+    return saveTo(m_editor.fileName());
 }
 
 bool ChartFile::saveAs() {
@@ -130,8 +122,12 @@ bool ChartFile::saveAs() {
     if (!chosen) {
         return false;
     }
+    return saveTo(editor::SaveAsName(LocalName(*chosen)));
+}
+
+bool ChartFile::saveTo(const std::string& fileName) {
     try {
-        m_editor.save(editor::SaveAsName(LocalName(*chosen)));
+        m_editor.save(fileName);
     } catch (const std::exception& error) {
         ReportError(error);
         return false;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 class QWidget;
 
@@ -61,6 +62,8 @@ private:
     void loadTempo();
     void loaded();
     void saved();
+    // Saves the chart as `fileName` (the error shown when it fails) and lists it as recent.
+    bool saveTo(const std::string& fileName);
     // A file dialog (settings::kOpenChartDialog, ...) started in its last folder, which then
     // becomes the chosen file's.
     std::optional<QString> choose(const char* dialog, const QString& filter, bool save);
