@@ -1,6 +1,7 @@
 #include "analysis/MusicSamples.h"
 
 #include "media/Decoder.h"
+#include "media/SongParts.h"
 
 #include <sys/mman.h>
 
@@ -15,10 +16,6 @@ namespace zuvalo::analysis {
 namespace {
 // Frames decoded at a time; the cancel flag is looked at once per block.
 constexpr std::size_t kBlockFrames = 16384;
-// A song this long is decoded in parts side by side, one per core (at most kMaxParts), each by a
-// decoder of its own that seeks to its part.
-constexpr std::int64_t kSplitSeconds = 30;
-constexpr unsigned kMaxParts = 4;
 
 // Frames [first, end) of the song, mixed down into `mono` at the same positions.
 struct Part {
@@ -85,9 +82,7 @@ MusicSamples DecodeMusic(const std::string& path, const std::atomic<bool>* cance
     const std::unique_ptr<Decoder> decoder = OpenDecoder(path);
     const std::int64_t length = decoder->lengthFrames();
     const int rate = decoder->sampleRate();
-    const unsigned parts = length >= kSplitSeconds * rate
-                               ? std::clamp(std::thread::hardware_concurrency(), 1U, kMaxParts)
-                               : 1U;
+    const unsigned parts = SongPartCount(length, rate);
     std::vector<Part> song(parts);
     for (unsigned k = 0; k < parts; ++k) {
         song[k].first = length * k / parts;
@@ -101,28 +96,18 @@ MusicSamples DecodeMusic(const std::string& path, const std::atomic<bool>* cance
 
     // The later parts on threads of their own; one that cannot open or seek ends the song where
     // it starts.
-    std::vector<std::thread> threads;
-    for (unsigned k = 1; k < parts; ++k) {
-        threads.emplace_back([&, k] {
-            try {
-                const std::unique_ptr<Decoder> own = OpenDecoder(path);
-                DecodePart(*own, song[k], music.mono.data(), cancel);
-            } catch (const std::exception&) {
-                song[k].decodedEnd = song[k].first;
-            }
-        });
-    }
-    try {
-        DecodePart(*decoder, song[0], music.mono.data(), cancel);
-    } catch (...) {
-        for (std::thread& thread : threads) {
-            thread.join();
+    RunSongParts(parts, [&](unsigned k) {
+        if (k == 0) {
+            DecodePart(*decoder, song[0], music.mono.data(), cancel);
+            return;
         }
-        throw;
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+        try {
+            const std::unique_ptr<Decoder> own = OpenDecoder(path);
+            DecodePart(*own, song[k], music.mono.data(), cancel);
+        } catch (const std::exception&) {
+            song[k].decodedEnd = song[k].first;
+        }
+    });
     if (Cancelled(cancel)) {
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "media/Decoder.h"
+#include "media/SongParts.h"
 
 #include <algorithm>
 #include <array>
@@ -15,10 +16,6 @@ namespace zuvalo {
 namespace {
 // Frames decoded at a time; the cancel flag is looked at once per block.
 constexpr std::size_t kBlockFrames = 8192;
-// A track this long is decoded in parts side by side, one per core (at most kMaxParts), each by a
-// decoder of its own that seeks to its part.
-constexpr std::int64_t kSplitSeconds = 30;
-constexpr unsigned kMaxParts = 4;
 
 // The first frame whose position, in whole ms rounded down, reads `ms` (as FrameForMs).
 std::int64_t FirstFrameOfMs(std::int64_t ms, int rate) {
@@ -151,9 +148,7 @@ Waveform ComputeWaveform(const std::string& path, std::int32_t msPerBucket,
     // a bucket lines up with the notes drawn at the same milliseconds.
     const std::int64_t lengthMs = (length * 1000 + rate - 1) / rate;
     const std::int64_t buckets = (lengthMs + msPerBucket - 1) / msPerBucket;
-    const unsigned parts = length >= kSplitSeconds * rate
-                               ? std::clamp(std::thread::hardware_concurrency(), 1U, kMaxParts)
-                               : 1U;
+    const unsigned parts = SongPartCount(length, rate);
     std::vector<Part> outline(parts);
     for (unsigned k = 0; k < parts; ++k) {
         outline[k].firstBucket = buckets * k / parts;
@@ -162,28 +157,18 @@ Waveform ComputeWaveform(const std::string& path, std::int32_t msPerBucket,
 
     // The later parts on threads of their own, each with its own decoder; one that cannot open or
     // seek ends the outline where it starts.
-    std::vector<std::thread> threads;
-    for (unsigned k = 1; k < parts; ++k) {
-        threads.emplace_back([&, k] {
-            try {
-                const std::unique_ptr<Decoder> own = OpenDecoder(path);
-                Outline(*own, msPerBucket, length, outline[k], cancel);
-            } catch (const std::exception&) {
-                outline[k].complete = false;
-            }
-        });
-    }
-    try {
-        Outline(*decoder, msPerBucket, length, outline[0], cancel);
-    } catch (...) {
-        for (std::thread& thread : threads) {
-            thread.join();
+    RunSongParts(parts, [&](unsigned k) {
+        if (k == 0) {
+            Outline(*decoder, msPerBucket, length, outline[0], cancel);
+            return;
         }
-        throw;
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+        try {
+            const std::unique_ptr<Decoder> own = OpenDecoder(path);
+            Outline(*own, msPerBucket, length, outline[k], cancel);
+        } catch (const std::exception&) {
+            outline[k].complete = false;
+        }
+    });
 
     // The parts in order, up to the first that did not finish.
     Waveform waveform;
