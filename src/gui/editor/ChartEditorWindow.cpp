@@ -1,24 +1,23 @@
 #include "gui/editor/ChartEditorWindow.h"
 
-#include "base/EventStamp.h"
-#include "editor/KeyRoute.h"
 #include "editor/TakeMusic.h"
 #include "gui/base/Drops.h"
 #include "gui/base/ErrorBox.h"
 #include "gui/base/FileFilters.h"
-#include "gui/base/KeyCodes.h"
-#include "gui/calibration/CalibrationWindow.h"
 #include "gui/editor/ChartFile.h"
+#include "gui/editor/EditorCalibration.h"
 #include "gui/editor/EditorCommands.h"
+#include "gui/editor/EditorKeys.h"
+#include "gui/editor/EditorMusic.h"
 #include "gui/editor/EditorPlayback.h"
 #include "gui/editor/EditorSettings.h"
+#include "gui/editor/EditorStatus.h"
 #include "gui/editor/EditorTempo.h"
 #include "gui/editor/KeyboardShortcutsWindow.h"
 #include "gui/editor/TimelineView.h"
 #include "gui/editor/UnreadableLinesPanel.h"
 #include "gui/takes/OpenTakeWindow.h"
 #include "settings/SettingsStore.h"
-#include "stepdata/Lanes.h"
 
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -34,24 +33,11 @@
 #include <QVBoxLayout>
 
 namespace zuvalo::gui {
-namespace {
-
-// A key as the routing sees it: a lane key counts only without Shift, Ctrl and Alt.
-editor::KeyPress PressOf(const QKeyEvent& event) {
-    const Qt::KeyboardModifiers modifiers =
-        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    return {modifiers == Qt::NoModifier && LaneForKey(VirtualKeyCode(event)) != nullptr,
-            event.key() == Qt::Key_Escape || event.key() == Qt::Key_Space, event.isAutoRepeat()};
-}
-
-} // namespace
-
 ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialogs& dialogs,
                                      QWidget* parent)
     : QMainWindow(parent)
     , m_file(std::make_unique<ChartFile>(m_editor, dialogs, *this))
-    , m_dialogs(dialogs)
-    , m_waves(*this) {
+    , m_dialogs(dialogs) {
     setObjectName(QStringLiteral("ChartEditor"));
     setAcceptDrops(true);
 
@@ -84,13 +70,15 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     m_playback->onNotesChanged = [this] {
         changed();
     };
+    m_calibration = std::make_unique<EditorCalibration>(*m_playback, *this);
     m_onsets = std::make_unique<EditorOnsets>(m_editor, *m_view, *this);
+    m_music = std::make_unique<EditorMusic>(*m_playback, *m_view, *m_onsets, *this);
     m_tempo = std::make_unique<EditorTempo>(m_editor, *m_view, *this);
     m_tempo->cursorMs = [this] {
         return cursorMs();
     };
     m_tempo->musicPath = [this] {
-        return m_musicFile;
+        return musicFile();
     };
     m_tempo->onChanged = [this] {
         changed();
@@ -117,6 +105,8 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     };
     m_commands = std::make_unique<EditorCommands>(EditorCommandTable(*this), *this, *menuBar(),
                                                   [this] { return punchIn().active(); });
+    m_keys =
+        std::make_unique<EditorKeys>(m_editor, *m_playback, *m_commands, [this] { changed(); });
     m_recentMenu = new QMenu(QStringLiteral("Open &Recent"), this);
     m_commands->menu(EditorMenu::File)
         ->insertMenu(m_commands->action(QStringLiteral("file.save")), m_recentMenu);
@@ -131,15 +121,23 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
 }
 
 ChartEditorWindow::~ChartEditorWindow() {
-    m_waves.stop();
-    m_onsets->musicClosed();
+    m_music->stop();
     m_tempo->cancel();
 }
 
 void ChartEditorWindow::setSettings(settings::SettingsStore& store) {
     m_settings = std::make_unique<EditorSettings>(store, *this, m_dialogs);
     m_file->setSettings(&store);
+    m_calibration->setStore(&store);
     m_settings->restore();
+}
+
+void ChartEditorWindow::setWaveformSource(WaveformSource source) {
+    m_music->setWaveformSource(std::move(source));
+}
+
+const std::string& ChartEditorWindow::musicFile() const {
+    return m_music->file();
 }
 
 void ChartEditorWindow::setTempoSource(TempoCandidates source) {
@@ -210,72 +208,22 @@ void ChartEditorWindow::openFiles(const QString& chart, const QString& music) {
 
 bool ChartEditorWindow::openMusic(const QString& fileName) {
     m_tempo->cancel();
-    try {
-        m_playback->open(LocalName(fileName));
-    } catch (const std::exception& error) {
-        // With no sound output the file is still there to be read: its waveform and its tempo
-        // come from the file itself.
-        if (!QFileInfo(fileName).isFile()) {
-            ReportError(error);
-            refreshStatus();
-            return false;
-        }
-        QString message = ErrorMessage(error);
-        if (message.endsWith(QLatin1Char('.'))) {
-            message.chop(1);
-        }
-        ReportError(message + QStringLiteral(". Its waveform and Find Tempo (Ctrl+B) work from "
-                                             "the file; it cannot be played"));
+    if (!m_music->open(fileName)) {
+        refreshStatus();
+        return false;
     }
-    m_musicFile = LocalName(fileName);
     changed();
-    m_view->setWaveform(nullptr);
-    m_waves.start(m_musicFile, [this](std::shared_ptr<const Waveform> wave) {
-        m_view->setWaveform(std::move(wave));
-    });
-    m_onsets->musicOpened(LocalName(fileName));
+    m_music->readMusic();
     return true;
 }
 
-// The one reading of the player for lane keys.
-std::int32_t ChartEditorWindow::keyInstantPosition(const QKeyEvent& event) const {
-    return m_playback->player().positionAt(EventInstantNow(event.timestamp()));
-}
-
 bool ChartEditorWindow::editorKey(const QKeyEvent& event) {
-    // Only a lane key asks the player for its instant: no other key has a song time, and the
-    // key stamp counters then count presses alone.
-    switch (editor::RouteKey(PressOf(event), punchIn().active(), playing())) {
-    case editor::KeyRoute::PunchPress:
-        m_playback->punch().laneKeyDown(VirtualKeyCode(event), keyInstantPosition(event));
-        return true;
-    case editor::KeyRoute::StopPunch:
-        m_playback->stop();
-        return true;
-    case editor::KeyRoute::Ignore:
-        return true;
-    case editor::KeyRoute::AddNote:
-        if (m_editor.laneKeyDown(VirtualKeyCode(event), keyInstantPosition(event))) {
-            changed();
-        }
-        return true;
-    case editor::KeyRoute::Command:
-        break;
-    }
-    return m_commands->runKey(event);
-}
-
-// Whether editorKey would take the key: then no shortcut of the menus may have it first, so
-// that every key reaches the timeline with its instant and its auto-repeat.
-bool ChartEditorWindow::takesKey(const QKeyEvent& event) const {
-    return editor::RouteKey(PressOf(event), punchIn().active(), playing()) !=
-               editor::KeyRoute::Command ||
-           m_commands->commandFor(event) != nullptr;
+    return m_keys->press(event);
 }
 
 bool ChartEditorWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_view && event->type() == QEvent::ShortcutOverride &&
-        takesKey(static_cast<const QKeyEvent&>(*event))) {
+        m_keys->takes(static_cast<const QKeyEvent&>(*event))) {
         event->accept();
         return true;
     }
@@ -381,57 +329,31 @@ void ChartEditorWindow::snapToOnsets() {
     notify(notice);
 }
 
-CalibrationWindow* ChartEditorWindow::calibrationWindow() const {
-    return m_calibration.data();
+void ChartEditorWindow::setCalibrationPlayer(PlayerFactory makePlayer) {
+    m_calibration->setPlayerFactory(std::move(makePlayer));
 }
 
-std::optional<double> ChartEditorWindow::keptOffsetMs() const {
-    return m_settings ? m_settings->store().offsetMs() : std::nullopt;
+bool ChartEditorWindow::canCalibrate() const {
+    return m_calibration->canCalibrate();
+}
+
+CalibrationWindow* ChartEditorWindow::calibrationWindow() const {
+    return m_calibration->window();
 }
 
 void ChartEditorWindow::showCalibration() {
-    if (!canCalibrate()) {
-        return;
-    }
-    if (m_calibration == nullptr) {
-        m_playback->stop(); // the clicks alone on the output
-        m_calibration = new CalibrationWindow(
-            m_makeCalibrationPlayer(),
-            [this](double offsetMs) {
-                if (!m_settings || !m_settings->store().setOffsetMs(offsetMs)) {
-                    return false;
-                }
-                refreshStatus();
-                return true;
-            },
-            keptOffsetMs(), this);
-        m_calibration->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    m_calibration->show();
-    m_calibration->raise();
-    m_calibration->activateWindow();
+    m_calibration->show([this] { refreshStatus(); });
 }
 
 void ChartEditorWindow::applyOffset() {
-    const auto offset = keptOffsetMs();
+    const auto offset = m_calibration->keptOffsetMs();
     if (!offset) {
         notify(QStringLiteral("No offset yet: calibrate with Ctrl+K"));
         return;
     }
-    const int lateMs = settings::WholeMs(*offset);
-    const bool moved = m_editor.moveSelectedBy(-lateMs);
+    const bool moved = m_editor.moveSelectedBy(-settings::WholeMs(*offset));
     changed();
-    if (moved) {
-        notify(QStringLiteral("Moved %1 ms %2: your offset %3 taken off (Ctrl+Z undoes it)")
-                   .arg(std::abs(lateMs))
-                   .arg(lateMs > 0 ? QStringLiteral("earlier") : QStringLiteral("later"))
-                   .arg(OffsetText(*offset)));
-    } else {
-        notify(lateMs == 0  ? QStringLiteral("Nothing moved: your offset is 0 ms")
-               : lateMs > 0 ? QStringLiteral("Nothing moved: the selection is at 0 ms already")
-                            : QStringLiteral("Nothing moved: the selection is as late as a step "
-                                             "file holds"));
-    }
+    notify(AppliedOffsetNotice(*offset, moved));
 }
 
 void ChartEditorWindow::notify(const QString& notice) {
@@ -448,46 +370,14 @@ void ChartEditorWindow::changed() {
 }
 
 QString ChartEditorWindow::statusText() const {
-    const EditorPlayback& playback = *m_playback;
-    QString ticks = playback.ticksOn() ? QStringLiteral("on") : QStringLiteral("off");
-    if (!playback.hasTicks()) {
-        ticks += QStringLiteral(" (not with this player)");
-    }
-    QString music = QStringLiteral("none (Ctrl+M)");
-    if (!m_musicFile.empty()) {
-        music = QFileInfo(QFile::decodeName(m_musicFile.c_str())).fileName();
-        if (!playback.player().isOpen()) {
-            music += QStringLiteral(" (cannot be played)");
-        }
-    }
-    QString rate = QString::fromStdString(playback.rate().label()) + QStringLiteral(" ([ ] P)");
-    if (!playback.hasRates()) {
-        rate = QStringLiteral("Rate 1x (not with this player)");
-    }
-    QString text =
-        QStringLiteral("%1  Cursor %2 ms  |  %3 ms/px  |  Ticks %4 (T)  |  %5 of %6 selected  "
-                       "|  Music: %7\n%8  |  Punch-in: %9 (R)")
-            .arg(playback.playing() ? QStringLiteral("Playing") : QStringLiteral("Stopped"))
-            .arg(playback.cursorMs())
-            .arg(m_timeline.msPerPixel())
-            .arg(ticks)
-            .arg(m_editor.selectedCount())
-            .arg(m_editor.notes().size())
-            .arg(music)
-            .arg(rate)
-            .arg(QString::fromStdString(playback.punch().label()));
-    if (m_settings) {
-        const auto offset = keptOffsetMs();
-        text += offset ? QStringLiteral("  |  Your offset %1 (Ctrl+L)").arg(OffsetText(*offset))
-                       : QStringLiteral("  |  Your offset: none yet (Ctrl+K)");
-    }
-    if (m_tempo) { // not yet while the window is being made
-        text += QLatin1Char('\n') + m_tempo->statusText();
-    }
-    if (!m_notice.isEmpty()) {
-        text += QLatin1Char('\n') + m_notice;
-    }
-    return text;
+    return EditorStatusText({.playback = *m_playback,
+                             .editor = m_editor,
+                             .timeline = m_timeline,
+                             .musicFile = musicFile(),
+                             .keepsOffset = m_settings != nullptr,
+                             .offsetMs = m_calibration->keptOffsetMs(),
+                             .tempo = m_tempo.get(),
+                             .notice = m_notice});
 }
 
 void ChartEditorWindow::showStatus() {
@@ -510,12 +400,8 @@ void ChartEditorWindow::refreshUnreadable() {
 }
 
 void ChartEditorWindow::closeMusic() {
-    m_waves.stop();
-    m_onsets->musicClosed();
     m_tempo->cancel();
-    m_musicFile.clear();
-    m_view->setWaveform(nullptr);
-    m_playback->close();
+    m_music->close();
     changed();
 }
 

@@ -12,7 +12,6 @@
 #include "stepdata/StepText.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -31,7 +30,10 @@ namespace zuvalo::gui {
 
 class CalibrationWindow;
 class Dialogs;
+class EditorCalibration;
 class EditorCommands;
+class EditorKeys;
+class EditorMusic;
 class EditorPlayback;
 class EditorSettings;
 class EditorTempo;
@@ -42,8 +44,9 @@ class UnreadableLinesPanel;
 // The chart editor window: a chart on a vertical timeline against its music, with assist ticks,
 // selection, edits, undo and saving, and a menu bar. Its rules live in editor::ChartEditor,
 // editor::Timeline, editor::PunchIn and editor::RouteKey; its commands, their menus and keys in
-// the command table (EditorCommands); its player, cursor, rate and punch-in in EditorPlayback.
-// This is the layout and the wiring. UI thread.
+// the command table (EditorCommands); its player, cursor, rate and punch-in in EditorPlayback;
+// its keys in EditorKeys, its music in EditorMusic, its status line in EditorStatusText and Ctrl+K
+// and Ctrl+L in EditorCalibration. This is the layout and the wiring. UI thread.
 class ChartEditorWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -63,7 +66,7 @@ public:
     void setUnsavedQuestion(UnsavedQuestion question);
     // Where waveforms come from; without one the waveform column stays empty. Applies from the
     // next music file opened.
-    void setWaveformSource(WaveformSource source) { m_waves.setSource(std::move(source)); }
+    void setWaveformSource(WaveformSource source);
     // Where the music's onsets come from (the onset cache in the program); without one Snap to
     // Onsets has none. Applies from the next music file opened.
     void setOnsetSource(EditorOnsets::Source source) { m_onsets->setSource(std::move(source)); }
@@ -76,11 +79,9 @@ public:
     // off until this and the settings (where the offset is kept) are given; Ctrl+L until the
     // settings are.
     using PlayerFactory = std::function<std::unique_ptr<MediaPlayer>()>;
-    void setCalibrationPlayer(PlayerFactory makePlayer) {
-        m_makeCalibrationPlayer = std::move(makePlayer);
-    }
+    void setCalibrationPlayer(PlayerFactory makePlayer);
     bool hasSettings() const { return m_settings != nullptr; }
-    bool canCalibrate() const { return m_settings && m_makeCalibrationPlayer; }
+    bool canCalibrate() const;
     // The calibration window while it is open (else nullptr).
     CalibrationWindow* calibrationWindow() const;
     // Where the music's tempo candidates come from (the onset cache and the tempo finder in the
@@ -109,7 +110,7 @@ public:
     EditorPlayback& playback() { return *m_playback; }
     EditorTempo& tempo() { return *m_tempo; }
     // The music file edited against (empty: none), played or not.
-    const std::string& musicFile() const { return m_musicFile; }
+    const std::string& musicFile() const;
     MediaPlayer& player();
     const editor::PlaybackRate& playbackRate() const;
     const editor::PunchIn& punchIn() const;
@@ -154,17 +155,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // The player's position for a lane key, at the key's own instant where the player can say.
-    std::int32_t keyInstantPosition(const QKeyEvent& event) const;
-    // Whether editorKey would take the key (then the menus' shortcuts must not).
-    bool takesKey(const QKeyEvent& event) const;
-
     bool loadChart(const QString& fileName, bool withTakeMusic);
     // The status line and the punch range; refreshStatus also the commands' states.
     void showStatus();
     void refreshStatus();
     void refreshUnreadable();
-    std::optional<double> keptOffsetMs() const;
 
     editor::ChartEditor m_editor;
     editor::Timeline m_timeline;
@@ -175,6 +170,7 @@ private:
     UnreadableLinesPanel* m_unreadable;
     std::unique_ptr<EditorTempo> m_tempo;
     std::unique_ptr<EditorCommands> m_commands;
+    std::unique_ptr<EditorKeys> m_keys;
     Dialogs& m_dialogs;
     std::unique_ptr<EditorOnsets> m_onsets;
     std::unique_ptr<EditorSettings> m_settings; // null until setSettings
@@ -182,10 +178,8 @@ private:
     std::string m_takesFolder;
     QString m_notice;
     KeyboardShortcutsWindow* m_shortcuts = nullptr; // made at the first F1
-    WaveformWorker m_waves;
-    PlayerFactory m_makeCalibrationPlayer;
-    QPointer<CalibrationWindow> m_calibration;
-    std::string m_musicFile;
+    std::unique_ptr<EditorMusic> m_music;
+    std::unique_ptr<EditorCalibration> m_calibration;
 };
 
 } // namespace zuvalo::gui

@@ -1,0 +1,58 @@
+#include "gui/editor/EditorStatus.h"
+
+#include "editor/ChartEditor.h"
+#include "editor/Timeline.h"
+#include "gui/calibration/CalibrationWindow.h"
+#include "gui/editor/EditorPlayback.h"
+#include "gui/editor/EditorTempo.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace zuvalo::gui {
+
+QString EditorStatusText(const EditorStatus& status) {
+    const EditorPlayback& playback = status.playback;
+    QString ticks = playback.ticksOn() ? QStringLiteral("on") : QStringLiteral("off");
+    if (!playback.hasTicks()) {
+        ticks += QStringLiteral(" (not with this player)");
+    }
+    QString music = QStringLiteral("none (Ctrl+M)");
+    if (!status.musicFile.empty()) {
+        music = QFileInfo(QFile::decodeName(status.musicFile.c_str())).fileName();
+        if (!playback.player().isOpen()) {
+            music += QStringLiteral(" (cannot be played)");
+        }
+    }
+    QString rate = QString::fromStdString(playback.rate().label()) + QStringLiteral(" ([ ] P)");
+    if (!playback.hasRates()) {
+        rate = QStringLiteral("Rate 1x (not with this player)");
+    }
+    QString text =
+        QStringLiteral("%1  Cursor %2 ms  |  %3 ms/px  |  Ticks %4 (T)  |  %5 of %6 selected  "
+                       "|  Music: %7\n%8  |  Punch-in: %9 (R)")
+            .arg(playback.playing() ? QStringLiteral("Playing") : QStringLiteral("Stopped"))
+            .arg(playback.cursorMs())
+            .arg(status.timeline.msPerPixel())
+            .arg(ticks)
+            .arg(status.editor.selectedCount())
+            .arg(status.editor.notes().size())
+            .arg(music)
+            .arg(rate)
+            .arg(QString::fromStdString(playback.punch().label()));
+    if (status.keepsOffset) {
+        text +=
+            status.offsetMs
+                ? QStringLiteral("  |  Your offset %1 (Ctrl+L)").arg(OffsetText(*status.offsetMs))
+                : QStringLiteral("  |  Your offset: none yet (Ctrl+K)");
+    }
+    if (status.tempo != nullptr) {
+        text += QLatin1Char('\n') + status.tempo->statusText();
+    }
+    if (!status.notice.isEmpty()) {
+        text += QLatin1Char('\n') + status.notice;
+    }
+    return text;
+}
+
+} // namespace zuvalo::gui
