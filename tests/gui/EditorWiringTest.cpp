@@ -159,7 +159,8 @@ private slots:
     // one line about it; the editor then keeps its state over the junk.
     void junkSettingsOpenWithDefaults_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("not a settings file") << QByteArray("\x00\xff[[[\x01 garbage\n", 17);
+        static constexpr char kJunk[] = "\x00\xff[[[\x01 garbage\n";
+        QTest::newRow("not a settings file") << QByteArray(kJunk, sizeof kJunk - 1);
         QTest::newRow("junk values")
             << QByteArrayLiteral("[editor]\nzoomMsPerPixel=banana\nrateQuarters=99\nticks=maybe\n"
                                  "geometry=@ByteArray(xyz)\n[recent]\ncharts=42\n");
