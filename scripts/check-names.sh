@@ -7,7 +7,12 @@
 # header of those folders it includes; generated files and third-party headers are not checked.
 # Runs one clang-tidy per core. Fails, printing each offending name once, when a name breaks the
 # rule.
-# Usage: scripts/check-names.sh BUILD_DIR [FILE...]  (FILEs: only those, while fixing names)
+# Reading a source takes clang-tidy seconds, so the check reads only the sources that changed since
+# their names were last found clean: scripts/names-checked.txt records those by a hash of all the
+# check reads for each (scripts/names_record.py); the check rewrites it when all are clean. Commit
+# it with the sources: a clean clone then reads only what changed after it was written.
+# Usage: scripts/check-names.sh BUILD_DIR [--all | FILE...]  (--all: read every source again;
+# FILEs: only those, while fixing names, the record left as it is)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
@@ -17,10 +22,14 @@ jobs=$(nproc)
 folders='src|tests|bench|fuzz|tools|assets'
 
 cd "$root"
+all=false
+if [[ ${1:-} == --all ]]; then all=true; shift; fi
+record=false
 if [[ $# -gt 0 ]]; then
   files=("$@")
 else
   mapfile -t files < <(git ls-files '*.cpp' | grep -E "^($folders)/")
+  record=true
 fi
 # A source is read with its own flags; one that this configuration does not list (a benchmark
 # whose optional library is not installed) is named and left out.
@@ -34,12 +43,19 @@ for f in sys.argv[2:]:
         print(f"check-names: {f} left out (not configured here)", file=sys.stderr)
 ' "$build/compile_commands.json" "${files[@]}")
 
+every=("${files[@]}")
+if [[ $record == true && $all == false ]]; then
+  mapfile -t files < <(python3 scripts/names_record.py pending "$build" "${every[@]}")
+fi
+
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-printf '%s\n' "${files[@]}" |
-  xargs -P "$jobs" -n 2 "$tidy" -p "$build" --quiet --extra-arg=-Wno-everything \
-    --header-filter="^$root/($folders)/" >"$log" 2>&1 || status=$?
+if [[ ${#files[@]} -gt 0 ]]; then
+  printf '%s\n' "${files[@]}" |
+    xargs -P "$jobs" -n 2 "$tidy" -p "$build" --quiet --extra-arg=-Wno-everything \
+      --header-filter="^$root/($folders)/" >"$log" 2>&1 || status=$?
+fi
 # clang-tidy repeats a header's finding for every file that includes it: each finding once.
 grep -E '(error|warning):' "$log" | sort -u || true
 if [[ $status -ne 0 ]]; then
@@ -47,4 +63,9 @@ if [[ $status -ne 0 ]]; then
   echo "check-names: names that break the rule (see .clang-tidy)" >&2
   exit 1
 fi
-echo "check-names: clean (${#files[@]} files)"
+if [[ $record == true ]]; then
+  python3 scripts/names_record.py record "$build" "${every[@]}"
+  echo "check-names: clean (${#every[@]} files, ${#files[@]} of them read, the rest unchanged since)"
+else
+  echo "check-names: clean (${#files[@]} files)"
+fi
