@@ -57,6 +57,9 @@ constexpr double kHighPassHz = 300;
 constexpr double kRiseFraction = 0.03;
 constexpr double kStrengthMs = 20;
 constexpr double kFewOnsetsSeconds = 3;
+// The low band of an onset's strength, and how long its filter runs before it is read.
+constexpr double kLowHz = 150;
+constexpr double kLowWarmMs = 10;
 
 struct AubioOnset {
     aubio_onset_t* detector;
@@ -144,6 +147,58 @@ std::vector<double> DetectFrames(const MusicSamples& music, const OnsetSettings&
     return frames;
 }
 
+// A second-order Butterworth filter (high- or low-pass), run sample by sample.
+class Biquad {
+public:
+    Biquad(double cutoffHz, int sampleRate, bool highPass) {
+        const double w0 = 2.0 * M_PI * cutoffHz / sampleRate;
+        const double alpha = std::sin(w0) * M_SQRT1_2;
+        const double a0 = 1 + alpha;
+        m_b0 = (highPass ? 1 + std::cos(w0) : 1 - std::cos(w0)) / 2 / a0;
+        m_b1 = highPass ? -2 * m_b0 : 2 * m_b0;
+        m_a1 = -2 * std::cos(w0) / a0;
+        m_a2 = (1 - alpha) / a0;
+    }
+    double operator()(double x) {
+        const double y = m_b0 * x + m_b1 * m_x1 + m_b0 * m_x2 - m_a1 * m_y1 - m_a2 * m_y2;
+        m_x2 = m_x1;
+        m_x1 = x;
+        m_y2 = m_y1;
+        m_y1 = y;
+        return y;
+    }
+
+private:
+    double m_b0 = 0, m_b1 = 0, m_a1 = 0, m_a2 = 0;
+    double m_x1 = 0, m_x2 = 0, m_y1 = 0, m_y2 = 0;
+};
+
+double Sample(const std::vector<float>& mono, std::ptrdiff_t i) {
+    return i >= 0 && i < static_cast<std::ptrdiff_t>(mono.size())
+               ? static_cast<double>(mono[static_cast<std::size_t>(i)])
+               : 0.0;
+}
+
+// The rise in level below kLowHz from [start - guard - span, start - guard) to
+// [start, start + span): the low-passed signal's RMS after less before.
+double LowRise(const std::vector<float>& mono, int sampleRate, std::ptrdiff_t start,
+               std::ptrdiff_t span, std::ptrdiff_t guard) {
+    Biquad lowPass(kLowHz, sampleRate, false);
+    const std::ptrdiff_t from = start - guard - span;
+    const std::ptrdiff_t warm = from - std::lround(kLowWarmMs * sampleRate / 1000.0);
+    double before = 0;
+    double after = 0;
+    for (std::ptrdiff_t i = warm; i < start + span; ++i) {
+        const double y = lowPass(Sample(mono, i));
+        if (i >= from && i < start - guard) {
+            before += y * y;
+        } else if (i >= start) {
+            after += y * y;
+        }
+    }
+    return (std::sqrt(after) - std::sqrt(before)) / std::sqrt(static_cast<double>(span));
+}
+
 double Rms(const std::vector<float>& mono, std::ptrdiff_t from, std::ptrdiff_t to) {
     from = std::max<std::ptrdiff_t>(from, 0);
     to = std::min<std::ptrdiff_t>(to, static_cast<std::ptrdiff_t>(mono.size()));
@@ -177,24 +232,9 @@ double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double a
     // then the energy over a centred window.
     const std::ptrdiff_t warm = lo - std::lround(5 * perMs);
     std::vector<double> squared(static_cast<std::size_t>(hi - warm));
-    const double w0 = 2.0 * M_PI * kHighPassHz / sampleRate;
-    const double alpha = std::sin(w0) * M_SQRT1_2;
-    const double a0 = 1 + alpha;
-    const double b0 = (1 + std::cos(w0)) / 2 / a0;
-    const double b1 = -2 * b0;
-    const double a1 = -2 * std::cos(w0) / a0;
-    const double a2 = (1 - alpha) / a0;
-    double x1 = 0;
-    double x2 = 0;
-    double y1 = 0;
-    double y2 = 0;
+    Biquad highPass(kHighPassHz, sampleRate, true);
     for (std::ptrdiff_t i = warm; i < hi; ++i) {
-        const double x = i >= 0 ? static_cast<double>(mono[static_cast<std::size_t>(i)]) : 0.0;
-        const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
+        const double y = highPass(Sample(mono, i));
         squared[static_cast<std::size_t>(i - warm)] = y * y;
     }
     // env[i] for i in [lo, hi): the mean over [i - half, i + half], clipped to the data.
@@ -322,7 +362,9 @@ std::vector<Onset> DetectOnsets(const MusicSamples& music, const OnsetSettings& 
             if (rise < quietest) {
                 continue; // a flicker in the noise
             }
-            const Onset onset{frame / perMs, static_cast<float>(rise)};
+            const double low = LowRise(music.mono, music.sampleRate, start, span, guard);
+            const Onset onset{frame / perMs, static_cast<float>(rise),
+                              static_cast<float>(std::max(low, 0.0))};
             if (!onsets.empty() && (frame - onsets.back().ms * perMs) < minGap) {
                 if (onset.strength > onsets.back().strength) {
                     onsets.back() = onset; // the same hit found twice: keep the louder reading

@@ -8,11 +8,13 @@
 
 namespace zuvalo::analysis {
 
-// Where a sound starts in the music: ms from the start of the song (fractional, to the sample)
-// and how loud its attack is (the rise in level over its first 20 ms, in full scale 0..1).
+// Where a sound starts in the music: ms from the start of the song (fractional, to the sample),
+// how loud its attack is (the rise in level over its first 20 ms, in full scale 0..1) and how
+// much of that rise lies below 150 Hz (a kick, a bass note, a drum's body; same scale).
 struct Onset {
     double ms = 0;
     float strength = 0;
+    float low = 0;
 };
 
 // How onsets are found; the defaults are the measured ones (see Onsets.cpp).

@@ -15,9 +15,10 @@
 //    The weights were chosen on onset patterns at tempi from 62 to 236 BPM (beats with soft
 //    off-beats, kick and snare with eighths, alternating strong and weak beats, syncopation) and
 //    on the tempo evaluation set. A grid on the louder swung off-beat moves to the beat. The
-//    best is the map, its phase taken from the loud attacks; a grid whose beats are mostly
-//    empty or that explains little of the music means no steady beat, unless nearly all of it
-//    lies on beats and most bars have one (sparse music).
+//    best is the map: on even eighths its beat is where the low band (bass, kick) plays, its
+//    phase and then its tempo are taken from the densest cluster of loud attacks; a grid whose
+//    beats are mostly empty or that explains little of the music means no steady beat, unless
+//    nearly all of it lies on beats and most bars have one (sparse music).
 // A tempo change: the first and last 40 % of the song are found on their own; when they differ,
 // the change is put where the onsets stop fitting the first and start fitting the second.
 #include "analysis/TempoFinder.h"
@@ -60,6 +61,7 @@ constexpr double kChangeGain = 0.08;
 struct Point {
     double ms;
     double weight;
+    double low = 0; // the onset's low band, on the same scale as `weight`
 };
 
 // Beats at anchor + k * period.
@@ -87,17 +89,25 @@ double ScoreWindow(double period) {
     return std::min(period / 8, 25.0);
 }
 
+// The onsets as points weighted by strength, and their low band, each scaled by its own 95th
+// percentile and capped at 1.
 std::vector<Point> Weighted(const std::vector<Onset>& onsets) {
-    std::vector<double> strengths;
-    for (const Onset& onset : onsets) {
-        strengths.push_back(static_cast<double>(onset.strength));
-    }
-    std::sort(strengths.begin(), strengths.end());
-    const double loud = strengths.empty() ? 1.0 : strengths[strengths.size() * 95 / 100];
+    const auto loudest = [&](auto value) {
+        std::vector<double> values;
+        for (const Onset& onset : onsets) {
+            values.push_back(static_cast<double>(value(onset)));
+        }
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 1.0 : values[values.size() * 95 / 100];
+    };
+    const double loud = loudest([](const Onset& o) { return o.strength; });
+    const double loudLow = loudest([](const Onset& o) { return o.low; });
     std::vector<Point> points;
     for (const Onset& onset : onsets) {
         const double w = loud > 0 ? std::min(1.0, static_cast<double>(onset.strength) / loud) : 1.0;
-        points.push_back({onset.ms, std::max(w, 0.02)});
+        const double low =
+            loudLow > 0 ? std::min(1.0, static_cast<double>(onset.low) / loudLow) : 0.0;
+        points.push_back({onset.ms, std::max(w, 0.02), low});
     }
     std::sort(points.begin(), points.end(),
               [](const Point& a, const Point& b) { return a.ms < b.ms; });
@@ -316,7 +326,10 @@ Grid FitPhase(const std::vector<Point>& points, Grid grid, double from, double t
             grid.anchor += sum / weights;
         }
     }
-    return OnTheAttacks(points, grid, from, to);
+    // The tempo again from the attacks of that cluster alone: sounds that start late by
+    // different amounts in different bars (a slow pad's chords) tilt a fit over the whole window.
+    constexpr double kClusterMs = 3;
+    return LeastSquares(points, OnTheAttacks(points, grid, from, to), kClusterMs, from, to);
 }
 
 Grid Refit(const std::vector<Point>& points, Grid grid, double from, double to) {
@@ -325,17 +338,17 @@ Grid Refit(const std::vector<Point>& points, Grid grid, double from, double to) 
     return LeastSquares(points, grid, ScoreWindow(grid.period), from, to);
 }
 
-// The strength of the onsets in [from, to] within the scoring window of the lines `phase` of a
-// beat after each beat of `grid`.
+// The strength (or with `field` another measure) of the onsets in [from, to] within the scoring
+// window of the lines `phase` of a beat after each beat of `grid`.
 double StrengthAt(const std::vector<Point>& points, const Grid& grid, double phase, double from,
-                  double to) {
+                  double to, double Point::*field = &Point::weight) {
     const Grid shifted{grid.period, grid.anchor + phase * grid.period};
     const double window = ScoreWindow(grid.period);
     double sum = 0;
     for (const Point& p : points) {
         if (p.ms >= from && p.ms <= to &&
             std::abs(p.ms - shifted.beat(shifted.beatNumber(p.ms))) <= window) {
-            sum += p.weight;
+            sum += p.*field;
         }
     }
     return sum;
@@ -357,6 +370,23 @@ Grid OnTheSwungBeat(const std::vector<Point>& points, const Grid& grid, double f
         return grid;
     }
     return FitPhase(points, {grid.period, grid.anchor + grid.period / 3}, from, to);
+}
+
+// Eighths played about evenly loud (a shuffle, a run of equal notes) make the grid's lines and
+// the points half a beat after them equally strong, and the fold may land on either. The beat
+// is where the bass and the kick play: when the half-beats are nearly as strong as the lines
+// but carry clearly more of the low band, the beat is half a beat later.
+Grid OnTheBass(const std::vector<Point>& points, const Grid& grid, double from, double to) {
+    constexpr double kEven = 0.7;     // the half-beats' strength at least this share of the lines'
+    constexpr double kLowClear = 1.5; // and their low band this many times the lines'
+    const double line = StrengthAt(points, grid, 0, from, to);
+    const double half = StrengthAt(points, grid, 0.5, from, to);
+    const double lowLine = StrengthAt(points, grid, 0, from, to, &Point::low);
+    const double lowHalf = StrengthAt(points, grid, 0.5, from, to, &Point::low);
+    if (half < kEven * line || lowHalf <= kLowClear * lowLine) {
+        return grid;
+    }
+    return {grid.period, grid.anchor + grid.period / 2};
 }
 
 double Preference(double bpm) {
@@ -645,7 +675,7 @@ std::optional<TempoFound> FindTempo(const std::vector<Onset>& onsets, double dur
         }
         // The least-squares fit finds the tempo from every onset near the beats; the phase is
         // then taken from the loud attacks (see FitPhase).
-        const Grid grid = FitPhase(points, candidate.grid, from, to);
+        const Grid grid = FitPhase(points, OnTheBass(points, candidate.grid, from, to), from, to);
         singles.push_back({Segment(FirstBeat(points, grid, from, to), grid)});
     }
     if (two) {

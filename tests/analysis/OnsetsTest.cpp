@@ -66,6 +66,36 @@ INSTANTIATE_TEST_SUITE_P(
                     HitsCase{"longHits22k", 22050, 0.005F, 0.2F, 50}),
     [](const testing::TestParamInfo<HitsCase>& row) { return std::string(row.param.name); });
 
+TEST(Onsets, LowBandOfAKickButNotOfAHat) {
+    // A kick (a 60 Hz thump dying away) and a hat (white noise dying away) in turn: the kick's
+    // attack lies nearly all below 150 Hz, the hat's hardly at all.
+    constexpr int kRate = 44100;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(-1.0F, 1.0F);
+    std::vector<float> kick(static_cast<std::size_t>(kRate / 5));
+    std::vector<float> hat(kick.size());
+    for (std::size_t i = 0; i < kick.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        kick[i] = static_cast<float>(std::exp(-t / 0.08) * std::sin(2 * M_PI * 60 * t));
+        hat[i] = static_cast<float>(std::exp(-t / 0.03)) * noise(random);
+    }
+    std::vector<float> track(static_cast<std::size_t>(4 * kRate), 0.0F);
+    for (int k = 0; k < 6; ++k) {
+        fakes::PlaceHit(track, k % 2 == 0 ? kick : hat, fakes::SampleAt(300 + k * 500.0, kRate),
+                        0.5F);
+    }
+    const std::vector<Onset> onsets = FindOnsets({track, kRate});
+    ASSERT_EQ(onsets.size(), 6U);
+    for (std::size_t k = 0; k < onsets.size(); ++k) {
+        const float share = onsets[k].low / onsets[k].strength;
+        if (k % 2 == 0) {
+            EXPECT_GT(share, 0.7F) << "kick " << k;
+        } else {
+            EXPECT_LT(share, 0.15F) << "hat " << k;
+        }
+    }
+}
+
 TEST(Onsets, LongSongSearchedInPartsLosesNone) {
     // A song long enough to be searched in parts side by side, with a hit every 97 ms and two
     // more 40 and 10 ms before the middle, where two parts meet: aubio reports an onset a few

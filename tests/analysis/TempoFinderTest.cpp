@@ -322,4 +322,40 @@ TEST(TempoFinder, BusyPatternAtItsBeatNotTwice) {
     EXPECT_LT(OffGrid(found->segments[0], 500), 2.0);
 }
 
+TEST(TempoFinder, EvenEighthsOnTheBeatTheBassPlays) {
+    // Eighths all about as loud, the off-beats a little louder (a shuffle's hats, a run of equal
+    // notes), and the bass and kick only on the beats: the grid is on the beats.
+    constexpr double kBpm = 180;
+    const double period = 60000.0 / kBpm;
+    std::vector<Onset> onsets;
+    for (int k = 0; 450 + (k + 1) * period < 30000; ++k) {
+        onsets.push_back({450 + k * period, 0.8F, 0.7F});
+        onsets.push_back({450 + (k + 0.5) * period, 0.9F, 0.05F});
+    }
+    const std::optional<TempoFound> found = FindTempo(onsets, 30000);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NEAR(found->segments[0].bpm, kBpm, 0.05);
+    EXPECT_LT(OffGrid(found->segments[0], 450), 2.0);
+}
+
+TEST(TempoFinder, SlowChordsLateByTheirOwnAmountsLeaveTheGridOnTheAttacks) {
+    // A chord a bar at 72 BPM: two chords of the four-bar round are heard on the beat, one 17
+    // and one 26 ms late (a pad swelling), always the same chord in the same bar. A fit through
+    // them all tilts the tempo; the grid stays on the chords heard on the beat.
+    constexpr double kBpm = 72;
+    const double bar = 4 * 60000.0 / kBpm;
+    const double lateness[] = {17, 0, 0, 26};
+    std::vector<Onset> onsets;
+    for (int k = 0; 950 + k * bar < 40000; ++k) {
+        onsets.push_back({950 + k * bar + lateness[k % 4], 0.5F, 0.2F});
+    }
+    const std::optional<TempoFound> found = FindTempo(onsets, 40000);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NEAR(found->segments[0].bpm, kBpm, 0.05);
+    for (int k = 1; 950 + k * bar < 40000; k += 4) {
+        ASSERT_LT(OffGrid(found->segments[0], 950 + k * bar), 2.0) << "bar " << k;
+        ASSERT_LT(OffGrid(found->segments[0], 950 + (k + 1) * bar), 2.0) << "bar " << k + 1;
+    }
+}
+
 } // namespace
