@@ -18,6 +18,13 @@
 //   put a few hits up to 3 ms early): second order at 300 Hz gives a 99th percentile of 0.28 ms
 //   and at most 0.29 ms from where each hit reaches a tenth of its peak; first order at 40 or
 //   150 Hz gave 2.2 and 1.0 ms with a few hits 10 to 23 ms off.
+// - the low band: below 150 Hz (a kick, a bass note, a drum's body) an onset's share of its rise
+//   tells the beat's kick and bass from hats and stabs. Under loud noise, hfc and spectral flux
+//   hear only the snares of a rock pattern; "energy" on the song low-passed at 150 Hz hears its
+//   kicks (spectral flux there missed half of them, its 86 Hz bins too coarse for a 60 Hz
+//   thump). Its false onsets (a pad's swell, two low notes beating) do not double the low
+//   band's level from the 20 ms before, which a kick's attack does; a low attack is placed on
+//   an 8 ms energy window (half a 60 Hz wave), a few ms late for a pure thump.
 #include "analysis/Onsets.h"
 
 #include <aubio/aubio.h>
@@ -57,6 +64,8 @@ constexpr double kHighPassHz = 300;
 constexpr double kRiseFraction = 0.03;
 constexpr double kStrengthMs = 20;
 constexpr double kFewOnsetsSeconds = 3;
+constexpr double kLowBandOnsetsPerSecond = 2;
+constexpr double kLowAttackRise = 2; // a low-band attack at least doubles its level (6 dB)
 // The low band of an onset's strength, and how long its filter runs before it is read.
 constexpr double kLowHz = 150;
 constexpr double kLowWarmMs = 10;
@@ -179,10 +188,14 @@ double Sample(const std::vector<float>& mono, std::ptrdiff_t i) {
                : 0.0;
 }
 
-// The rise in level below kLowHz from [start - guard - span, start - guard) to
-// [start, start + span): the low-passed signal's RMS after less before.
-double LowRise(const std::vector<float>& mono, int sampleRate, std::ptrdiff_t start,
-               std::ptrdiff_t span, std::ptrdiff_t guard) {
+// The level below kLowHz (RMS, full scale) over [start - guard - span, start - guard) and over
+// [start, start + span).
+struct LowLevels {
+    double before = 0;
+    double after = 0;
+};
+LowLevels LowBand(const std::vector<float>& mono, int sampleRate, std::ptrdiff_t start,
+                  std::ptrdiff_t span, std::ptrdiff_t guard) {
     Biquad lowPass(kLowHz, sampleRate, false);
     const std::ptrdiff_t from = start - guard - span;
     const std::ptrdiff_t warm = from - std::lround(kLowWarmMs * sampleRate / 1000.0);
@@ -196,7 +209,8 @@ double LowRise(const std::vector<float>& mono, int sampleRate, std::ptrdiff_t st
             after += y * y;
         }
     }
-    return (std::sqrt(after) - std::sqrt(before)) / std::sqrt(static_cast<double>(span));
+    const auto count = static_cast<double>(span);
+    return {std::sqrt(before / count), std::sqrt(after / count)};
 }
 
 double Rms(const std::vector<float>& mono, std::ptrdiff_t from, std::ptrdiff_t to) {
@@ -214,12 +228,23 @@ double Rms(const std::vector<float>& mono, std::ptrdiff_t from, std::ptrdiff_t t
 }
 } // namespace
 
-double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double approxFrame,
-                        double earliest) {
+namespace {
+// How an onset is placed on its sample: the high-pass the attack is looked for behind, and the
+// window its energy is taken over.
+struct Placing {
+    double highPassHz = kHighPassHz;
+    double envelopeMs = kEnvelopeMs;
+};
+// A low note's attack, in the low-passed song: its waves are many ms long, so its energy is taken
+// over half the period of a 60 Hz thump, behind a high-pass that only keeps out a slow drift.
+constexpr Placing kLowPlacing{20, 8};
+
+double PlaceOnset(const std::vector<float>& mono, int sampleRate, double approxFrame,
+                  double earliest, const Placing& placing) {
     const double perMs = sampleRate / 1000.0;
     const auto size = static_cast<std::ptrdiff_t>(mono.size());
     const auto approx = static_cast<std::ptrdiff_t>(std::llround(approxFrame));
-    const auto half = std::max<std::ptrdiff_t>(1, std::lround(kEnvelopeMs * perMs / 2));
+    const auto half = std::max<std::ptrdiff_t>(1, std::lround(placing.envelopeMs * perMs / 2));
     // Before the song is silence: a sound on its first sample rises from that.
     const std::ptrdiff_t lo = std::max(approx - std::lround(kSearchBeforeMs * perMs),
                                        earliest > 0 ? static_cast<std::ptrdiff_t>(earliest)
@@ -232,7 +257,7 @@ double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double a
     // then the energy over a centred window.
     const std::ptrdiff_t warm = lo - std::lround(5 * perMs);
     std::vector<double> squared(static_cast<std::size_t>(hi - warm));
-    Biquad highPass(kHighPassHz, sampleRate, true);
+    Biquad highPass(placing.highPassHz, sampleRate, true);
     for (std::ptrdiff_t i = warm; i < hi; ++i) {
         const double y = highPass(Sample(mono, i));
         squared[static_cast<std::size_t>(i - warm)] = y * y;
@@ -298,6 +323,13 @@ double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double a
                     crossing + (0.5 - kRiseFraction) * static_cast<double>(2 * half + 1) - 0.5);
 }
 
+} // namespace
+
+double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double approxFrame,
+                        double earliest) {
+    return PlaceOnset(mono, sampleRate, approxFrame, earliest, Placing{});
+}
+
 std::optional<Onset> NearestOnset(const std::vector<Onset>& onsets, double ms, double withinMs) {
     const auto after = std::lower_bound(onsets.begin(), onsets.end(), ms,
                                         [](const Onset& onset, double t) { return onset.ms < t; });
@@ -315,7 +347,7 @@ std::optional<Onset> NearestOnset(const std::vector<Onset>& onsets, double ms, d
 namespace {
 // The onsets `settings.method` finds, each placed on its sample (see FindOnsets).
 std::vector<Onset> DetectOnsets(const MusicSamples& music, const OnsetSettings& settings,
-                                const std::atomic<bool>* cancel) {
+                                const std::atomic<bool>* cancel, const Placing& placing = {}) {
     std::vector<Onset> onsets;
     if (music.sampleRate <= 0 || music.mono.size() < std::size_t{kFrameSize} * 4) {
         return onsets;
@@ -352,7 +384,8 @@ std::vector<Onset> DetectOnsets(const MusicSamples& music, const OnsetSettings& 
     double earliest = 0;
     for (const std::vector<double>& part : found) {
         for (const double approx : part) {
-            const double frame = RefineOnsetFrame(music.mono, music.sampleRate, approx, earliest);
+            const double frame =
+                PlaceOnset(music.mono, music.sampleRate, approx, earliest, placing);
             const auto start = static_cast<std::ptrdiff_t>(std::floor(frame));
             const auto span = std::lround(kStrengthMs * perMs);
             // What came before ends a ms early: the place is good to a fraction of that.
@@ -362,9 +395,9 @@ std::vector<Onset> DetectOnsets(const MusicSamples& music, const OnsetSettings& 
             if (rise < quietest) {
                 continue; // a flicker in the noise
             }
-            const double low = LowRise(music.mono, music.sampleRate, start, span, guard);
+            const LowLevels low = LowBand(music.mono, music.sampleRate, start, span, guard);
             const Onset onset{frame / perMs, static_cast<float>(rise),
-                              static_cast<float>(std::max(low, 0.0))};
+                              static_cast<float>(std::max(low.after - low.before, 0.0))};
             if (!onsets.empty() && (frame - onsets.back().ms * perMs) < minGap) {
                 if (onset.strength > onsets.back().strength) {
                     onsets.back() = onset; // the same hit found twice: keep the louder reading
@@ -396,6 +429,38 @@ std::vector<Onset> FindOnsets(const MusicSamples& music, const OnsetSettings& se
         if (heard.size() > onsets.size()) {
             onsets = std::move(heard);
         }
+    }
+    // Noise or a busy mix that hides the highs of a kick or a bass note leaves their low band,
+    // where they stand out. A song with a beat gives a few onsets a second; where fewer than
+    // kLowBandOnsetsPerSecond are heard, the low band is searched too and the onsets found there
+    // and heard nowhere else are added.
+    if (static_cast<double>(onsets.size()) < kLowBandOnsetsPerSecond * seconds &&
+        std::string_view(settings.method) == "hfc" && !Cancelled(cancel)) {
+        OnsetSettings lowBand = settings;
+        lowBand.method = "energy";
+        MusicSamples low{std::vector<float>(music.mono.size()), music.sampleRate};
+        Biquad lowPass(kLowHz, music.sampleRate, false);
+        for (std::size_t i = 0; i < music.mono.size(); ++i) {
+            low.mono[i] = static_cast<float>(lowPass(static_cast<double>(music.mono[i])));
+        }
+        // What the low-passed song shows besides real attacks (the slow swell of a pad, a
+        // beating of two low notes) rises by far less than a kick or a bass note out of the
+        // quiet before it.
+        const double perMs = music.sampleRate / 1000.0;
+        const auto span = std::lround(kStrengthMs * perMs);
+        const auto guard = std::lround(perMs);
+        const std::vector<Onset> heard = onsets;
+        for (const Onset& onset : DetectOnsets(low, lowBand, cancel, kLowPlacing)) {
+            const LowLevels level =
+                LowBand(music.mono, music.sampleRate,
+                        static_cast<std::ptrdiff_t>(std::floor(onset.ms * perMs)), span, guard);
+            if (level.after >= kLowAttackRise * level.before &&
+                !NearestOnset(heard, onset.ms, settings.minGapMs)) {
+                onsets.push_back(onset);
+            }
+        }
+        std::sort(onsets.begin(), onsets.end(),
+                  [](const Onset& x, const Onset& y) { return x.ms < y.ms; });
     }
     return onsets;
 }

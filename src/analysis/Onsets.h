@@ -30,8 +30,10 @@ struct OnsetSettings {
 // The onsets of `music` in time order: aubio's onset detection finds each within a few ms, then
 // each is placed on the sample where its attack rises out of what came before, from the
 // high-passed signal around it. A song in which "hfc" hears almost nothing (loud noise) is
-// searched again with spectral flux. Runs on any thread (meant for a worker); long songs are
-// searched in parts side by side. Returns what it has found so far when `cancel` becomes true.
+// searched again with spectral flux, and one where fewer than two onsets a second are heard
+// (noise, or sparse music) also in its low band, for the kicks and bass notes heard nowhere else.
+// Runs on any thread (meant for a worker); long songs are searched in parts side by side. Returns
+// what it has found so far when `cancel` becomes true.
 std::vector<Onset> FindOnsets(const MusicSamples& music, const OnsetSettings& settings = {},
                               const std::atomic<bool>* cancel = nullptr);
 

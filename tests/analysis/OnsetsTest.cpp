@@ -96,6 +96,31 @@ TEST(Onsets, LowBandOfAKickButNotOfAHat) {
     }
 }
 
+TEST(Onsets, KicksUnderLoudNoiseFoundInTheLowBand) {
+    // A kick (a 60 Hz thump) every 500 ms under white noise as loud as the kicks: above 150 Hz
+    // the noise hides them, below it they stand out. Each is found, within a quarter of the
+    // thump's period.
+    constexpr int kRate = 44100;
+    std::vector<float> kick(static_cast<std::size_t>(kRate / 5));
+    for (std::size_t i = 0; i < kick.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        kick[i] = static_cast<float>(std::exp(-t / 0.08) * std::sin(2 * M_PI * 60 * t));
+    }
+    std::vector<float> track(static_cast<std::size_t>(12 * kRate), 0.0F);
+    std::vector<double> kicks;
+    for (double ms = 400.5; ms < 11500; ms += 500) {
+        fakes::PlaceHit(track, kick, fakes::SampleAt(ms, kRate), 0.4F);
+        kicks.push_back(ms);
+    }
+    fakes::AddNoise(track, 0.4F);
+    const std::vector<Onset> onsets = FindOnsets({track, kRate});
+    for (const double ms : kicks) {
+        const std::optional<Onset> found = NearestOnset(onsets, ms, 25);
+        ASSERT_TRUE(found.has_value()) << "kick at " << ms;
+        EXPECT_NEAR(found->ms, ms, 4.0) << "kick at " << ms;
+    }
+}
+
 TEST(Onsets, LongSongSearchedInPartsLosesNone) {
     // A song long enough to be searched in parts side by side, with a hit every 97 ms and two
     // more 40 and 10 ms before the middle, where two parts meet: aubio reports an onset a few
