@@ -14,11 +14,13 @@
 //    1.5, times a preference for tempi near 120 BPM (a Gaussian in octaves, 1.5 octaves wide).
 //    The weights were chosen on onset patterns at tempi from 62 to 236 BPM (beats with soft
 //    off-beats, kick and snare with eighths, alternating strong and weak beats, syncopation) and
-//    on the tempo evaluation set. A grid on the louder swung off-beat moves to the beat. The
-//    best is the map: on even eighths its beat is where the low band (bass, kick) plays, its
-//    phase and then its tempo are taken from the densest cluster of loud attacks; a grid whose
-//    beats are mostly empty or that explains little of the music means no steady beat, unless
-//    nearly all of it lies on beats and most bars have one (sparse music).
+//    on the tempo evaluation set. Where the grid at half the best one's tempo scores nearly as
+//    well and the best one's every other line is clearly weaker, the slower grid is the beat
+//    (strong onsets on the beats, weak ones between). A grid on the louder swung off-beat moves
+//    to the beat. The best is the map: on even eighths its beat is where the low band (bass,
+//    kick) plays, its phase and then its tempo are taken from the densest cluster of loud
+//    attacks; a grid whose beats are mostly empty or that explains little of the music means no
+//    steady beat, unless nearly all of it lies on beats and most bars have one (sparse music).
 // A tempo change: the first and last 40 % of the song are found on their own; when they differ,
 // the change is put where the onsets stop fitting the first and start fitting the second.
 #include "analysis/TempoFinder.h"
@@ -457,6 +459,66 @@ bool SameGrid(const Grid& a, const Grid& b) {
     return offset < 10;
 }
 
+// How much weaker the points half a beat after `grid`'s lines are than the lines themselves:
+// the mean over beats of the strongest onset's weight squared half a beat after each line, over
+// the same on each line (0: nothing between the beats; 1 or more: as strong as the beats).
+double Contrast(const std::vector<Point>& points, const Grid& grid, double from, double to) {
+    const double window = ScoreWindow(grid.period);
+    std::vector<double> lines;
+    std::vector<double> halves;
+    const double firstK = std::floor((from - grid.anchor) / grid.period);
+    const auto count = static_cast<std::size_t>(std::max(0.0, (to - from) / grid.period)) + 2;
+    lines.assign(count, 0.0);
+    halves.assign(count, 0.0);
+    for (const Point& p : points) {
+        if (p.ms < from || p.ms > to) {
+            continue;
+        }
+        const double position = (p.ms - grid.anchor) / grid.period;
+        const double k = std::round(position);
+        const double h = std::floor(position) + 0.5;
+        const auto at = [&](double beat) {
+            return static_cast<std::size_t>(
+                std::clamp(std::floor(beat) - firstK, 0.0, static_cast<double>(count - 1)));
+        };
+        if (std::abs(p.ms - grid.beat(k)) <= window) {
+            double& line = lines[at(k)];
+            line = std::max(line, p.weight * p.weight);
+        } else if (std::abs(p.ms - grid.beat(h)) <= window) {
+            double& half = halves[at(h)];
+            half = std::max(half, p.weight * p.weight);
+        }
+    }
+    const double onLines = std::accumulate(lines.begin(), lines.end(), 0.0);
+    const double between = std::accumulate(halves.begin(), halves.end(), 0.0);
+    return onLines > 0 ? between / onLines : 1.0;
+}
+
+// The beat is the level where the strong onsets fall on the lines and the weak ones between
+// them: a grid whose every other line is clearly weaker (the hats or the off-beat eighths
+// between a kick and snare) is a subdivision of the grid at half its tempo. When the best of
+// `found` is such a grid and that slower grid scores nearly as well, the slower one goes first.
+void OnTheAccentedLevel(const std::vector<Point>& points, std::vector<Scored>& found, double from,
+                        double to) {
+    constexpr double kWeakBetween = 0.4; // the slower grid's between-lines at most this strong
+    constexpr double kNearScore = 0.7;   // and its score at least this share of the best
+    if (found.empty()) {
+        return;
+    }
+    const Grid& best = found.front().grid;
+    for (auto slower = found.begin() + 1; slower != found.end(); ++slower) {
+        if (std::abs(slower->grid.period - 2 * best.period) > best.period * 0.002 ||
+            slower->score < kNearScore * found.front().score) {
+            continue;
+        }
+        const double contrast = Contrast(points, slower->grid, from, to);
+        if (contrast < kWeakBetween) {
+            std::rotate(found.begin(), slower, slower + 1);
+            return;
+        }
+    }
+}
+
 // Every candidate for the onsets in [from, to], best first, with no two the same grid.
 std::vector<Scored> Candidates(const std::vector<Point>& all, double from, double to) {
     std::vector<Point> points;
@@ -495,6 +557,7 @@ std::vector<Scored> Candidates(const std::vector<Point>& all, double from, doubl
     }
     std::sort(found.begin(), found.end(),
               [](const Scored& a, const Scored& b) { return a.score > b.score; });
+    OnTheAccentedLevel(points, found, from, to);
     return found;
 }
 

@@ -358,4 +358,28 @@ TEST(TempoFinder, SlowChordsLateByTheirOwnAmountsLeaveTheGridOnTheAttacks) {
     }
 }
 
+TEST(TempoFinder, BeatWhereTheStrongOnsetsAreNotOnTheEighths) {
+    // Strong beats and eighths between them well under half as loud (hats and a bass on the
+    // "and"s), with 2 ms of spread: read at twice the tempo every line sounds and explains more
+    // of the music, but every other line is weak. The beat is where the strong onsets are.
+    struct Case {
+        double bpm;
+        float between;
+    } cases[] = {{80, 0.35F}, {92.25, 0.38F}, {78.5, 0.4F}};
+    for (const Case& c : cases) {
+        std::mt19937 random(8);
+        std::normal_distribution<double> spread(0, 2);
+        const double period = 60000.0 / c.bpm;
+        std::vector<Onset> onsets;
+        for (int k = 0; 600 + (k + 1) * period < 30000; ++k) {
+            onsets.push_back({600 + k * period + spread(random), 0.9F, 0.6F});
+            onsets.push_back({600 + (k + 0.5) * period + spread(random), c.between, 0.2F});
+        }
+        const std::optional<TempoFound> found = FindTempo(onsets, 30000);
+        ASSERT_TRUE(found.has_value()) << c.bpm;
+        EXPECT_NEAR(found->segments[0].bpm, c.bpm, 0.05);
+        EXPECT_LT(OffGrid(found->segments[0], 600), 3.0) << c.bpm;
+    }
+}
+
 } // namespace
