@@ -17,10 +17,11 @@
 //    on the tempo evaluation set. Where the grid at half the best one's tempo scores nearly as
 //    well and the best one's every other line is clearly weaker, the slower grid is the beat
 //    (strong onsets on the beats, weak ones between). A grid on the louder swung off-beat moves
-//    to the beat. The best is the map: on even eighths its beat is where the low band (bass,
-//    kick) plays, its phase and then its tempo are taken from the densest cluster of loud
-//    attacks; a grid whose beats are mostly empty or that explains little of the music means no
-//    steady beat, unless nearly all of it lies on beats and most bars have one (sparse music).
+//    to the beat. Music whose only pulse is the bar is read as four beats to the bar. The best
+//    is the map: on even eighths its beat is where the low band (bass, kick) plays, its phase
+//    and then its tempo are taken from the densest cluster of loud attacks; a grid whose beats
+//    are mostly empty or that explains little of the music means no steady beat, unless nearly
+//    all of it lies on beats and most bars have one (sparse music).
 // A tempo change: the first and last 40 % of the song are found on their own; when they differ,
 // the change is put where the onsets stop fitting the first and start fitting the second.
 #include "analysis/TempoFinder.h"
@@ -519,6 +520,34 @@ void OnTheAccentedLevel(const std::vector<Point>& points, std::vector<Scored>& f
     }
 }
 
+// Music whose only pulse is the bar (a pad's chord and a rim once a bar, nothing between)
+// leaves the beat's length open: the bar read as three beats fits the onsets as well as read
+// as four, and the preference for tempi near 120 BPM may pick either. Four beats to the bar is
+// by far the more common meter, and a waltz shows its three beats (its second and third beats
+// sound). So when the best grid's lines are mostly empty and its onsets all fall on every third
+// line, the beat is a quarter of that bar.
+void FourToTheBar(const std::vector<Point>& points, std::vector<Scored>& found, double from,
+                  double to) {
+    constexpr double kSameShare = 0.95; // the bar explains this share of what the best does
+    if (found.empty() || found.front().coverage >= kMinCoverage) {
+        return;
+    }
+    const Scored& best = found.front();
+    Scored bar;
+    for (int k = 0; k < 3; ++k) {
+        const Scored at = Score(
+            points, {3 * best.grid.period, best.grid.anchor + k * best.grid.period}, from, to);
+        if (at.explained > bar.explained) {
+            bar = at;
+        }
+    }
+    const Grid four = Refit(points, {bar.grid.period / 4, bar.grid.anchor}, from, to);
+    if (bar.explained < kSameShare * best.explained || !InRange(four)) {
+        return;
+    }
+    found.insert(found.begin(), Score(points, four, from, to));
+}
+
 // Every candidate for the onsets in [from, to], best first, with no two the same grid.
 std::vector<Scored> Candidates(const std::vector<Point>& all, double from, double to) {
     std::vector<Point> points;
@@ -558,6 +587,7 @@ std::vector<Scored> Candidates(const std::vector<Point>& all, double from, doubl
     std::sort(found.begin(), found.end(),
               [](const Scored& a, const Scored& b) { return a.score > b.score; });
     OnTheAccentedLevel(points, found, from, to);
+    FourToTheBar(points, found, from, to);
     return found;
 }
 

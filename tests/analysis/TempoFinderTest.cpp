@@ -382,4 +382,33 @@ TEST(TempoFinder, BeatWhereTheStrongOnsetsAreNotOnTheEighths) {
     }
 }
 
+TEST(TempoFinder, OnlyTheBarHeardIsReadAsFourBeats) {
+    // A pad chord once a bar and nothing between (each chord found once on its bar and once
+    // 80 ms before it, where the last one is let go): three or four beats to the bar fit alike,
+    // and four is the common meter. A waltz whose second and third beats sound stays in three.
+    constexpr double kBpm = 88.88;
+    const double bar = 4 * 60000.0 / kBpm;
+    std::vector<Onset> onsets;
+    for (int k = 0; 120 + k * bar < 36000; ++k) {
+        if (k > 0) {
+            onsets.push_back({120 + k * bar - 80, 0.3F, 0.1F});
+        }
+        onsets.push_back({120 + k * bar, 0.5F, 0.3F});
+    }
+    const std::optional<TempoFound> found = FindTempo(onsets, 36000);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NEAR(found->segments[0].bpm, kBpm, 0.05);
+    EXPECT_LT(OffGrid(found->segments[0], 120 + bar), 2.0);
+
+    constexpr double kWaltz = 84;
+    const double beat = 60000.0 / kWaltz;
+    std::vector<Onset> waltz;
+    for (int k = 0; 800 + k * beat < 30000; ++k) {
+        waltz.push_back({800 + k * beat, k % 3 == 0 ? 0.9F : 0.4F, k % 3 == 0 ? 0.8F : 0.1F});
+    }
+    const std::optional<TempoFound> three = FindTempo(waltz, 30000);
+    ASSERT_TRUE(three.has_value());
+    EXPECT_NEAR(three->segments[0].bpm, kWaltz, 0.05);
+}
+
 } // namespace
