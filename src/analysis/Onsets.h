@@ -42,9 +42,9 @@ std::vector<Onset> FindOnsets(const MusicSamples& music, const OnsetSettings& se
 std::optional<Onset> NearestOnset(const std::vector<Onset>& onsets, double ms, double withinMs);
 
 // The sample index where the attack of the sound found near `approxFrame` begins: the first
-// sample, going back from the loudest point of the attack, whose high-passed energy (over a
-// 1 ms window centred on it) is above 3 % of the way from the level before to that loudest
-// point. `earliest` bounds the search (the previous onset).
+// sample, going back from the first point of the attack at half its loudest, whose high-passed
+// energy (over a 1 ms window centred on it) is above 1 % of the way from the level before to
+// that loudest point. `earliest` bounds the search (the previous onset).
 double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double approxFrame,
                         double earliest = 0);
 

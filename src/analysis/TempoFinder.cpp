@@ -60,6 +60,10 @@ constexpr double kMinSparseExplained = 0.6;
 constexpr double kChangePartShare = 0.4;
 constexpr double kMinChangeSpanMs = 16000;
 constexpr double kChangeGain = 0.08;
+// A beat held through a change (a swung figure on the same beat) sounds on nearly every line
+// on both sides; a grid that meets only every other beat of one side's tempo (128 BPM on 96) is
+// not held.
+constexpr double kHeldCoverage = 0.8;
 
 struct Point {
     double ms;
@@ -642,15 +646,29 @@ Grid NearestInTempo(const std::vector<Scored>& candidates, double bpm) {
 // the scoring window), or nothing.
 std::optional<double> SharedBeat(const Grid& first, const Grid& second, double near) {
     constexpr int kReach = 4;
+    // Tempi far apart (96 and 128) share a beat every few beats: of those that meet within
+    // kSameMs of the closest (as close as onsets tell), the one nearest `near`.
+    constexpr double kSameMs = 1;
     const double around = second.beatNumber(near);
-    std::optional<double> shared;
-    double closest = ScoreWindow(second.period);
+    std::vector<std::pair<double, double>> meeting; // beat, how far apart
     for (double k = around - kReach; k <= around + kReach; ++k) {
         const double beat = second.beat(k);
         const double apart = std::abs(beat - first.beat(first.beatNumber(beat)));
-        if (apart < closest ||
-            (shared && apart == closest && std::abs(beat - near) < std::abs(*shared - near))) {
-            closest = apart;
+        if (apart < ScoreWindow(second.period)) {
+            meeting.emplace_back(beat, apart);
+        }
+    }
+    if (meeting.empty()) {
+        return std::nullopt;
+    }
+    double closest = meeting.front().second;
+    for (const auto& [beat, apart] : meeting) {
+        closest = std::min(closest, apart);
+    }
+    std::optional<double> shared;
+    for (const auto& [beat, apart] : meeting) {
+        if (apart <= closest + kSameMs &&
+            (!shared || std::abs(beat - near) < std::abs(*shared - near))) {
             shared = beat;
         }
     }
@@ -716,8 +734,10 @@ TwoTempi(const std::vector<Point>& points, const Scored& single, std::optional<S
     // sides of the change, the second part only has another pulse on top of it (triplets, a
     // swung figure), not a new tempo.
     const auto steadyThrough = [&](const Grid& grid) {
-        return Steady(Score(points, grid, start, secondBeat)) &&
-               Steady(Score(points, grid, secondBeat, end));
+        const Scored before = Score(points, grid, start, secondBeat);
+        const Scored after = Score(points, grid, secondBeat, end);
+        return Steady(before) && Steady(after) && before.coverage >= kHeldCoverage &&
+               after.coverage >= kHeldCoverage;
     };
     if (steadyThrough(single.grid)) {
         return std::nullopt;
@@ -726,11 +746,18 @@ TwoTempi(const std::vector<Point>& points, const Scored& single, std::optional<S
         held = Score(points, whole, start, end);
         return std::nullopt;
     }
-    // Weighted by each part's length, the two maps against the one.
-    const double explained =
-        (firstScore.explained * (secondBeat - start) + secondScore.explained * (end - secondBeat)) /
-        span;
-    if (explained < single.explained + kChangeGain) {
+    // Weighted by each part's length, the two maps against the one. A grid at twice the tempo
+    // explains the eighths too, so each map is taken at its beat or twice it, whichever
+    // explains more: the parts' levels (picked near each other) and the single map's (picked
+    // for the whole song) are then compared alike.
+    const auto explains = [&](const Grid& grid, double from, double to) {
+        return std::max(Score(points, grid, from, to).explained,
+                        Score(points, {grid.period / 2, grid.anchor}, from, to).explained);
+    };
+    const double explained = (explains(first, start, secondBeat) * (secondBeat - start) +
+                              explains(second, secondBeat, end) * (end - secondBeat)) /
+                             span;
+    if (explained < explains(single.grid, start, end) + kChangeGain) {
         return std::nullopt;
     }
     return std::vector<tempo::TempoSegment>{Segment(FirstBeat(points, first, start, at), first),
