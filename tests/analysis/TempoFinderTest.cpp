@@ -106,6 +106,31 @@ TEST(TempoFinder, TempoChangeGivesTwoSegments) {
     EXPECT_EQ(found->alternatives.front().size(), 1U);
 }
 
+// Onsets at `before` BPM for `beats` beats from `fromMs`, then at `after` from where the next
+// beat would have been for `beatsAfter` beats: one of strength 0.9 on each beat and one of
+// `offBeat` half way, each spread by `spreadMs` (seeded by `seed`). `changeMs` is set to where
+// the second tempo starts.
+std::vector<Onset> ChangingOnsets(double fromMs, double before, int beats, double after,
+                                  int beatsAfter, float offBeat, double spreadMs, unsigned seed,
+                                  double& changeMs) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> spread(0, spreadMs);
+    std::vector<Onset> onsets;
+    const auto add = [&](double from, double bpm, int count) {
+        const double period = 60000.0 / bpm;
+        for (int k = 0; k < count; ++k) {
+            onsets.push_back({from + k * period + spread(random), 0.9F, 0.8F});
+            onsets.push_back({from + (k + 0.5) * period + spread(random), offBeat, 0.3F});
+        }
+        return from + count * period;
+    };
+    changeMs = add(fromMs, before, beats);
+    add(changeMs, after, beatsAfter);
+    std::sort(onsets.begin(), onsets.end(),
+              [](const Onset& a, const Onset& b) { return a.ms < b.ms; });
+    return onsets;
+}
+
 TEST(TempoFinder, ChangeBetweenCloseTempiOnItsBeat) {
     // Onsets (no sound): strong beats and soft off-beats with 2 ms of spread, one tempo for a
     // number of beats, then the other from where its next beat would have been. (Off-beats
@@ -116,21 +141,9 @@ TEST(TempoFinder, ChangeBetweenCloseTempiOnItsBeat) {
         int beats;
     } cases[] = {{128, 132, 24}, {100, 97, 40}, {120, 140, 32}};
     for (const Case& c : cases) {
-        std::mt19937 random(3);
-        std::normal_distribution<double> spread(0, 2);
-        std::vector<Onset> onsets;
-        const auto add = [&](double from, double bpm, int beats) {
-            const double period = 60000.0 / bpm;
-            for (int k = 0; k < beats; ++k) {
-                onsets.push_back({from + k * period + spread(random), 0.9F});
-                onsets.push_back({from + (k + 0.5) * period + spread(random), 0.15F});
-            }
-            return from + beats * period;
-        };
-        const double change = add(600, c.before, c.beats);
-        add(change, c.after, c.beats + 8);
-        std::sort(onsets.begin(), onsets.end(),
-                  [](const Onset& a, const Onset& b) { return a.ms < b.ms; });
+        double change = 0;
+        const std::vector<Onset> onsets =
+            ChangingOnsets(600, c.before, c.beats, c.after, c.beats + 8, 0.15F, 2, 3, change);
         const std::optional<TempoFound> found = FindTempo(onsets, onsets.back().ms + 500);
         ASSERT_TRUE(found.has_value()) << c.before;
         ASSERT_EQ(found->segments.size(), 2U) << c.before;
@@ -409,6 +422,23 @@ TEST(TempoFinder, OnlyTheBarHeardIsReadAsFourBeats) {
     const std::optional<TempoFound> three = FindTempo(waltz, 30000);
     ASSERT_TRUE(three.has_value());
     EXPECT_NEAR(three->segments[0].bpm, kWaltz, 0.05);
+}
+
+TEST(TempoFinder, ChangeBetweenFarTempiAtTheChange) {
+    // A dance pattern (a kick on every beat, hats and bass off the beat) at 96 BPM, then at 128
+    // from where its next beat would have been. The two grids share a beat every three beats of
+    // 96 around the change; the change is put at the one where it is, not one before.
+    for (const float offBeat : {0.3F, 0.45F}) {
+        double change = 0;
+        const std::vector<Onset> onsets =
+            ChangingOnsets(612.5, 96, 32, 128, 40, offBeat, 1, 6, change);
+        const std::optional<TempoFound> found = FindTempo(onsets, onsets.back().ms + 500);
+        ASSERT_TRUE(found.has_value()) << offBeat;
+        ASSERT_EQ(found->segments.size(), 2U) << offBeat;
+        EXPECT_NEAR(found->segments[0].bpm, 96, 0.05) << offBeat;
+        EXPECT_NEAR(found->segments[1].bpm, 128, 0.05) << offBeat;
+        EXPECT_NEAR(found->segments[1].beatMs, change, 3.0) << offBeat;
+    }
 }
 
 } // namespace
