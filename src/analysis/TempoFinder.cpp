@@ -5,9 +5,10 @@
 //    candidates.
 // 2. Each candidate is folded over the whole song at fine steps around it (the onsets' complex
 //    sum at that frequency, steps of a tenth of a cycle over the song), which gives the tempo to
-//    well within a beat's drift and the phase; then a weighted least-squares fit of the onsets
-//    that lie near a beat against their beat numbers, done three times with a narrowing window,
-//    gives tempo and phase to a fraction of a ms.
+//    well within a beat's drift and the phase (tried again where the most strength lies near the
+//    lines, as swung eighths pull the fold's phase off the beat); then a weighted least-squares
+//    fit of the onsets that lie near a beat against their beat numbers, done three times with a
+//    narrowing window, gives tempo and phase to a fraction of a ms.
 // 3. Each fitted grid, the grid at twice and half its tempo and half a beat later are scored:
 //    the mean strength of the onsets on each beat (an empty beat counts 0), times the share of
 //    beats with an onset, times the share of all onset strength that lies on beats to the power
@@ -226,6 +227,37 @@ Grid FineFold(const std::vector<Point>& points, double period) {
         }
     }
     return best;
+}
+
+// `grid` moved to the phase where the most onset strength lies within half the scoring window
+// of its lines, trying the places of the loudest onsets. The fold's phase is the mean angle of
+// all the onsets, which swung eighths (two thirds of the way through each beat) pull away from
+// the beat by more than the fit's window.
+Grid LoudestPhase(const std::vector<Point>& points, Grid grid) {
+    constexpr std::size_t kTried = 64;
+    std::vector<Point> loudest = points;
+    const auto tried = std::min(kTried, loudest.size());
+    std::partial_sort(loudest.begin(), loudest.begin() + static_cast<std::ptrdiff_t>(tried),
+                      loudest.end(),
+                      [](const Point& a, const Point& b) { return a.weight > b.weight; });
+    const double window = ScoreWindow(grid.period) / 2;
+    double best = -1;
+    double bestAnchor = grid.anchor;
+    for (std::size_t i = 0; i < tried; ++i) {
+        const Grid at{grid.period, loudest[i].ms};
+        double sum = 0;
+        for (const Point& p : points) {
+            if (std::abs(p.ms - at.beat(at.beatNumber(p.ms))) <= window) {
+                sum += p.weight;
+            }
+        }
+        if (sum > best) {
+            best = sum;
+            bestAnchor = at.anchor;
+        }
+    }
+    grid.anchor = bestAnchor;
+    return grid;
 }
 
 // Step 2b: the least-squares fit of onset time against beat number, over the onsets in
@@ -549,7 +581,9 @@ void FourToTheBar(const std::vector<Point>& points, std::vector<Scored>& found, 
     if (bar.explained < kSameShare * best.explained || !InRange(four)) {
         return;
     }
-    found.insert(found.begin(), Score(points, four, from, to));
+    const Scored fourScored = Score(points, four, from, to);
+    found.push_back(fourScored);
+    std::rotate(found.begin(), found.end() - 1, found.end());
 }
 
 // Every candidate for the onsets in [from, to], best first, with no two the same grid.
@@ -564,8 +598,13 @@ std::vector<Scored> Candidates(const std::vector<Point>& all, double from, doubl
     if (points.size() < kMinOnsets) {
         return found;
     }
+    std::vector<Grid> folds;
     for (const double period : CoarsePeriods(points)) {
-        const Grid fitted = Refit(points, FineFold(points, period), from, to);
+        folds.push_back(FineFold(points, period));
+        folds.push_back(LoudestPhase(points, folds.back()));
+    }
+    for (const Grid& fold : folds) {
+        const Grid fitted = Refit(points, fold, from, to);
         const Grid variants[] = {
             fitted,
             {fitted.period, fitted.anchor + fitted.period / 2},

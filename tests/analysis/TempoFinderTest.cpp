@@ -441,4 +441,15 @@ TEST(TempoFinder, ChangeBetweenFarTempiAtTheChange) {
     }
 }
 
+TEST(TempoFinder, SwungEighthsAsLoudAsTheBeatOnTheBeat) {
+    // Swung eighths as loud as the beats: the onsets' mean phase lies a sixth of a beat off the
+    // beat, too far for the fit to come back from. The grid is on the beats.
+    for (const float level : {0.5F, 0.8F}) {
+        const std::optional<TempoFound> found = FindTempo(SwungOnsets(30, level, level), 30000);
+        ASSERT_TRUE(found.has_value()) << level;
+        EXPECT_NEAR(found->segments[0].bpm, 126, 0.05) << level;
+        EXPECT_LT(OffGrid(found->segments[0], 700), 2.0) << level;
+    }
+}
+
 } // namespace
