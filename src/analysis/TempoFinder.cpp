@@ -535,6 +535,10 @@ double Contrast(const std::vector<Point>& points, const Grid& grid, double from,
 // them: a grid whose every other line is clearly weaker (the hats or the off-beat eighths
 // between a kick and snare) is a subdivision of the grid at half its tempo. When the best of
 // `found` is such a grid and that slower grid scores nearly as well, the slower one goes first.
+// On the evaluation set, of the slower grids within kNearScore, those that are the beat showed
+// 0.09 to 0.36 between their lines, most of those that are not 0.44 and more (two less: a
+// grid already on the off-beat eighth, and the first part of a syncopated track with a change,
+// where the whole song's grid sets the level).
 void OnTheAccentedLevel(const std::vector<Point>& points, std::vector<Scored>& found, double from,
                         double to) {
     constexpr double kWeakBetween = 0.4; // the slower grid's between-lines at most this strong
