@@ -97,7 +97,7 @@ TempoMap OurTempo(const std::string& path) {
         cache != nullptr ? std::string(cache) + "/" + path.substr(path.rfind('/') + 1) + ".onsets"
                          : std::string();
     if (std::ifstream in(kept); cache != nullptr && in) {
-        for (analysis::Onset onset; in >> onset.ms >> onset.strength;) {
+        for (analysis::Onset onset; in >> onset.ms >> onset.strength >> onset.low;) {
             onsets.push_back(onset);
         }
     } else {
@@ -106,7 +106,7 @@ TempoMap OurTempo(const std::string& path) {
             std::ofstream out(kept);
             out.precision(17);
             for (const analysis::Onset& onset : onsets) {
-                out << onset.ms << ' ' << onset.strength << '\n';
+                out << onset.ms << ' ' << onset.strength << ' ' << onset.low << '\n';
             }
         }
     }

@@ -17,7 +17,20 @@
 //   high-pass keeps the low ring of a kick or tom before from reaching the threshold (which
 //   put a few hits up to 3 ms early): second order at 300 Hz gives a 99th percentile of 0.28 ms
 //   and at most 0.29 ms from where each hit reaches a tenth of its peak; first order at 40 or
-//   150 Hz gave 2.2 and 1.0 ms with a few hits 10 to 23 ms off.
+//   150 Hz gave 2.2 and 1.0 ms with a few hits 10 to 23 ms off. A ride cymbal or a plucked
+//   bass swells in bursts, its first burst nearly as loud as a later one: followed back from
+//   the loudest point, the attack stopped at the dip between bursts, 5 to 30 ms late. It is
+//   followed back from the first point at half the loudest, down to 1 % of the way up (a tenth
+//   of the peak's amplitude, where the hits above are measured from): the 99th percentile
+//   there is 0.15 ms (at most 0.44), and most rides and basses of the tempo evaluation set
+//   are placed within 1 to 5 ms of their notes instead of 12 to 30.
+// - the low band: below 150 Hz (a kick, a bass note, a drum's body) an onset's share of its rise
+//   tells the beat's kick and bass from hats and stabs. Under loud noise, hfc and spectral flux
+//   hear only the snares of a rock pattern; "energy" on the song low-passed at 150 Hz hears its
+//   kicks (spectral flux there missed half of them, its 86 Hz bins too coarse for a 60 Hz
+//   thump). Its false onsets (a pad's swell, two low notes beating) do not double the low
+//   band's level from the 20 ms before, which a kick's attack does; a low attack is placed on
+//   an 8 ms energy window (half a 60 Hz wave), a few ms late for a pure thump.
 #include "analysis/Onsets.h"
 
 #include <aubio/aubio.h>
@@ -54,9 +67,15 @@ constexpr double kSearchAfterMs = 30;
 constexpr double kPeakBeforeMs = 15;
 constexpr double kEnvelopeMs = 1.0;
 constexpr double kHighPassHz = 300;
-constexpr double kRiseFraction = 0.03;
+constexpr double kRiseFraction = 0.01;
+constexpr double kFirstBurst = 0.5;
 constexpr double kStrengthMs = 20;
 constexpr double kFewOnsetsSeconds = 3;
+constexpr double kLowBandOnsetsPerSecond = 2;
+constexpr double kLowAttackRise = 2; // a low-band attack at least doubles its level (6 dB)
+// The low band of an onset's strength, and how long its filter runs before it is read.
+constexpr double kLowHz = 150;
+constexpr double kLowWarmMs = 10;
 
 struct AubioOnset {
     aubio_onset_t* detector;
@@ -144,6 +163,63 @@ std::vector<double> DetectFrames(const MusicSamples& music, const OnsetSettings&
     return frames;
 }
 
+// A second-order Butterworth filter (high- or low-pass), run sample by sample.
+class Biquad {
+public:
+    Biquad(double cutoffHz, int sampleRate, bool highPass) {
+        const double w0 = 2.0 * M_PI * cutoffHz / sampleRate;
+        const double alpha = std::sin(w0) * M_SQRT1_2;
+        const double a0 = 1 + alpha;
+        m_b0 = (highPass ? 1 + std::cos(w0) : 1 - std::cos(w0)) / 2 / a0;
+        m_b1 = highPass ? -2 * m_b0 : 2 * m_b0;
+        m_a1 = -2 * std::cos(w0) / a0;
+        m_a2 = (1 - alpha) / a0;
+    }
+    double operator()(double x) {
+        const double y = m_b0 * x + m_b1 * m_x1 + m_b0 * m_x2 - m_a1 * m_y1 - m_a2 * m_y2;
+        m_x2 = m_x1;
+        m_x1 = x;
+        m_y2 = m_y1;
+        m_y1 = y;
+        return y;
+    }
+
+private:
+    double m_b0 = 0, m_b1 = 0, m_a1 = 0, m_a2 = 0;
+    double m_x1 = 0, m_x2 = 0, m_y1 = 0, m_y2 = 0;
+};
+
+double Sample(const std::vector<float>& mono, std::ptrdiff_t i) {
+    return i >= 0 && i < static_cast<std::ptrdiff_t>(mono.size())
+               ? static_cast<double>(mono[static_cast<std::size_t>(i)])
+               : 0.0;
+}
+
+// The level below kLowHz (RMS, full scale) over [start - guard - span, start - guard) and over
+// [start, start + span).
+struct LowLevels {
+    double before = 0;
+    double after = 0;
+};
+LowLevels LowBand(const std::vector<float>& mono, int sampleRate, std::ptrdiff_t start,
+                  std::ptrdiff_t span, std::ptrdiff_t guard) {
+    Biquad lowPass(kLowHz, sampleRate, false);
+    const std::ptrdiff_t from = start - guard - span;
+    const std::ptrdiff_t warm = from - std::lround(kLowWarmMs * sampleRate / 1000.0);
+    double before = 0;
+    double after = 0;
+    for (std::ptrdiff_t i = warm; i < start + span; ++i) {
+        const double y = lowPass(Sample(mono, i));
+        if (i >= from && i < start - guard) {
+            before += y * y;
+        } else if (i >= start) {
+            after += y * y;
+        }
+    }
+    const auto count = static_cast<double>(span);
+    return {std::sqrt(before / count), std::sqrt(after / count)};
+}
+
 double Rms(const std::vector<float>& mono, std::ptrdiff_t from, std::ptrdiff_t to) {
     from = std::max<std::ptrdiff_t>(from, 0);
     to = std::min<std::ptrdiff_t>(to, static_cast<std::ptrdiff_t>(mono.size()));
@@ -159,12 +235,23 @@ double Rms(const std::vector<float>& mono, std::ptrdiff_t from, std::ptrdiff_t t
 }
 } // namespace
 
-double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double approxFrame,
-                        double earliest) {
+namespace {
+// How an onset is placed on its sample: the high-pass the attack is looked for behind, and the
+// window its energy is taken over.
+struct Placing {
+    double highPassHz = kHighPassHz;
+    double envelopeMs = kEnvelopeMs;
+};
+// A low note's attack, in the low-passed song: its waves are many ms long, so its energy is taken
+// over half the period of a 60 Hz thump, behind a high-pass that only keeps out a slow drift.
+constexpr Placing kLowPlacing{20, 8};
+
+double PlaceOnset(const std::vector<float>& mono, int sampleRate, double approxFrame,
+                  double earliest, const Placing& placing) {
     const double perMs = sampleRate / 1000.0;
     const auto size = static_cast<std::ptrdiff_t>(mono.size());
     const auto approx = static_cast<std::ptrdiff_t>(std::llround(approxFrame));
-    const auto half = std::max<std::ptrdiff_t>(1, std::lround(kEnvelopeMs * perMs / 2));
+    const auto half = std::max<std::ptrdiff_t>(1, std::lround(placing.envelopeMs * perMs / 2));
     // Before the song is silence: a sound on its first sample rises from that.
     const std::ptrdiff_t lo = std::max(approx - std::lround(kSearchBeforeMs * perMs),
                                        earliest > 0 ? static_cast<std::ptrdiff_t>(earliest)
@@ -177,24 +264,9 @@ double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double a
     // then the energy over a centred window.
     const std::ptrdiff_t warm = lo - std::lround(5 * perMs);
     std::vector<double> squared(static_cast<std::size_t>(hi - warm));
-    const double w0 = 2.0 * M_PI * kHighPassHz / sampleRate;
-    const double alpha = std::sin(w0) * M_SQRT1_2;
-    const double a0 = 1 + alpha;
-    const double b0 = (1 + std::cos(w0)) / 2 / a0;
-    const double b1 = -2 * b0;
-    const double a1 = -2 * std::cos(w0) / a0;
-    const double a2 = (1 - alpha) / a0;
-    double x1 = 0;
-    double x2 = 0;
-    double y1 = 0;
-    double y2 = 0;
+    Biquad highPass(placing.highPassHz, sampleRate, true);
     for (std::ptrdiff_t i = warm; i < hi; ++i) {
-        const double x = i >= 0 ? static_cast<double>(mono[static_cast<std::size_t>(i)]) : 0.0;
-        const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
+        const double y = highPass(Sample(mono, i));
         squared[static_cast<std::size_t>(i - warm)] = y * y;
     }
     // env[i] for i in [lo, hi): the mean over [i - half, i + half], clipped to the data.
@@ -217,6 +289,14 @@ double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double a
         if (e > peak) {
             peak = e;
             peakAt = i;
+        }
+    }
+    // A sound that swells in bursts (a ride, a plucked bass) reaches nearly its peak in its
+    // first burst: the attack is followed back from there.
+    for (std::ptrdiff_t i = peakFrom; i < peakAt; ++i) {
+        if (envelope(i) >= kFirstBurst * peak) {
+            peakAt = i;
+            break;
         }
     }
     // The level before: the quietest stretch before the peak (a low percentile).
@@ -258,6 +338,13 @@ double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double a
                     crossing + (0.5 - kRiseFraction) * static_cast<double>(2 * half + 1) - 0.5);
 }
 
+} // namespace
+
+double RefineOnsetFrame(const std::vector<float>& mono, int sampleRate, double approxFrame,
+                        double earliest) {
+    return PlaceOnset(mono, sampleRate, approxFrame, earliest, Placing{});
+}
+
 std::optional<Onset> NearestOnset(const std::vector<Onset>& onsets, double ms, double withinMs) {
     const auto after = std::lower_bound(onsets.begin(), onsets.end(), ms,
                                         [](const Onset& onset, double t) { return onset.ms < t; });
@@ -275,7 +362,7 @@ std::optional<Onset> NearestOnset(const std::vector<Onset>& onsets, double ms, d
 namespace {
 // The onsets `settings.method` finds, each placed on its sample (see FindOnsets).
 std::vector<Onset> DetectOnsets(const MusicSamples& music, const OnsetSettings& settings,
-                                const std::atomic<bool>* cancel) {
+                                const std::atomic<bool>* cancel, const Placing& placing = {}) {
     std::vector<Onset> onsets;
     if (music.sampleRate <= 0 || music.mono.size() < std::size_t{kFrameSize} * 4) {
         return onsets;
@@ -312,7 +399,8 @@ std::vector<Onset> DetectOnsets(const MusicSamples& music, const OnsetSettings& 
     double earliest = 0;
     for (const std::vector<double>& part : found) {
         for (const double approx : part) {
-            const double frame = RefineOnsetFrame(music.mono, music.sampleRate, approx, earliest);
+            const double frame =
+                PlaceOnset(music.mono, music.sampleRate, approx, earliest, placing);
             const auto start = static_cast<std::ptrdiff_t>(std::floor(frame));
             const auto span = std::lround(kStrengthMs * perMs);
             // What came before ends a ms early: the place is good to a fraction of that.
@@ -322,7 +410,9 @@ std::vector<Onset> DetectOnsets(const MusicSamples& music, const OnsetSettings& 
             if (rise < quietest) {
                 continue; // a flicker in the noise
             }
-            const Onset onset{frame / perMs, static_cast<float>(rise)};
+            const LowLevels low = LowBand(music.mono, music.sampleRate, start, span, guard);
+            const Onset onset{frame / perMs, static_cast<float>(rise),
+                              static_cast<float>(std::max(low.after - low.before, 0.0))};
             if (!onsets.empty() && (frame - onsets.back().ms * perMs) < minGap) {
                 if (onset.strength > onsets.back().strength) {
                     onsets.back() = onset; // the same hit found twice: keep the louder reading
@@ -354,6 +444,38 @@ std::vector<Onset> FindOnsets(const MusicSamples& music, const OnsetSettings& se
         if (heard.size() > onsets.size()) {
             onsets = std::move(heard);
         }
+    }
+    // Noise or a busy mix that hides the highs of a kick or a bass note leaves their low band,
+    // where they stand out. A song with a beat gives a few onsets a second; where fewer than
+    // kLowBandOnsetsPerSecond are heard, the low band is searched too and the onsets found there
+    // and heard nowhere else are added.
+    if (static_cast<double>(onsets.size()) < kLowBandOnsetsPerSecond * seconds &&
+        std::string_view(settings.method) == "hfc" && !Cancelled(cancel)) {
+        OnsetSettings lowBand = settings;
+        lowBand.method = "energy";
+        MusicSamples low{std::vector<float>(music.mono.size()), music.sampleRate};
+        Biquad lowPass(kLowHz, music.sampleRate, false);
+        for (std::size_t i = 0; i < music.mono.size(); ++i) {
+            low.mono[i] = static_cast<float>(lowPass(static_cast<double>(music.mono[i])));
+        }
+        // What the low-passed song shows besides real attacks (the slow swell of a pad, a
+        // beating of two low notes) rises by far less than a kick or a bass note out of the
+        // quiet before it.
+        const double perMs = music.sampleRate / 1000.0;
+        const auto span = std::lround(kStrengthMs * perMs);
+        const auto guard = std::lround(perMs);
+        const std::vector<Onset> heard = onsets;
+        for (const Onset& onset : DetectOnsets(low, lowBand, cancel, kLowPlacing)) {
+            const LowLevels level =
+                LowBand(music.mono, music.sampleRate,
+                        static_cast<std::ptrdiff_t>(std::floor(onset.ms * perMs)), span, guard);
+            if (level.after >= kLowAttackRise * level.before &&
+                !NearestOnset(heard, onset.ms, settings.minGapMs)) {
+                onsets.push_back(onset);
+            }
+        }
+        std::sort(onsets.begin(), onsets.end(),
+                  [](const Onset& x, const Onset& y) { return x.ms < y.ms; });
     }
     return onsets;
 }

@@ -5,19 +5,24 @@
 //    candidates.
 // 2. Each candidate is folded over the whole song at fine steps around it (the onsets' complex
 //    sum at that frequency, steps of a tenth of a cycle over the song), which gives the tempo to
-//    well within a beat's drift and the phase; then a weighted least-squares fit of the onsets
-//    that lie near a beat against their beat numbers, done three times with a narrowing window,
-//    gives tempo and phase to a fraction of a ms.
+//    well within a beat's drift and the phase (tried again where the most strength lies near the
+//    lines, as swung eighths pull the fold's phase off the beat); then a weighted least-squares
+//    fit of the onsets that lie near a beat against their beat numbers, done three times with a
+//    narrowing window, gives tempo and phase to a fraction of a ms.
 // 3. Each fitted grid, the grid at twice and half its tempo and half a beat later are scored:
 //    the mean strength of the onsets on each beat (an empty beat counts 0), times the share of
 //    beats with an onset, times the share of all onset strength that lies on beats to the power
 //    1.5, times a preference for tempi near 120 BPM (a Gaussian in octaves, 1.5 octaves wide).
 //    The weights were chosen on onset patterns at tempi from 62 to 236 BPM (beats with soft
 //    off-beats, kick and snare with eighths, alternating strong and weak beats, syncopation) and
-//    on the tempo evaluation set. A grid on the louder swung off-beat moves to the beat. The
-//    best is the map, its phase taken from the loud attacks; a grid whose beats are mostly
-//    empty or that explains little of the music means no steady beat, unless nearly all of it
-//    lies on beats and most bars have one (sparse music).
+//    on the tempo evaluation set. Where the grid at half the best one's tempo scores nearly as
+//    well and the best one's every other line is clearly weaker, the slower grid is the beat
+//    (strong onsets on the beats, weak ones between). A grid on the louder swung off-beat moves
+//    to the beat. Music whose only pulse is the bar is read as four beats to the bar. The best
+//    is the map: on even eighths its beat is where the low band (bass, kick) plays, its phase
+//    and then its tempo are taken from the densest cluster of loud attacks; a grid whose beats
+//    are mostly empty or that explains little of the music means no steady beat, unless nearly
+//    all of it lies on beats and most bars have one (sparse music).
 // A tempo change: the first and last 40 % of the song are found on their own; when they differ,
 // the change is put where the onsets stop fitting the first and start fitting the second.
 #include "analysis/TempoFinder.h"
@@ -56,10 +61,15 @@ constexpr double kMinSparseExplained = 0.6;
 constexpr double kChangePartShare = 0.4;
 constexpr double kMinChangeSpanMs = 16000;
 constexpr double kChangeGain = 0.08;
+// A beat held through a change (a swung figure on the same beat) sounds on nearly every line
+// on both sides; a grid that meets only every other beat of one side's tempo (128 BPM on 96) is
+// not held.
+constexpr double kHeldCoverage = 0.8;
 
 struct Point {
     double ms;
     double weight;
+    double low = 0; // the onset's low band, on the same scale as `weight`
 };
 
 // Beats at anchor + k * period.
@@ -87,17 +97,25 @@ double ScoreWindow(double period) {
     return std::min(period / 8, 25.0);
 }
 
+// The onsets as points weighted by strength, and their low band, each scaled by its own 95th
+// percentile and capped at 1.
 std::vector<Point> Weighted(const std::vector<Onset>& onsets) {
-    std::vector<double> strengths;
-    for (const Onset& onset : onsets) {
-        strengths.push_back(static_cast<double>(onset.strength));
-    }
-    std::sort(strengths.begin(), strengths.end());
-    const double loud = strengths.empty() ? 1.0 : strengths[strengths.size() * 95 / 100];
+    const auto loudest = [&](auto value) {
+        std::vector<double> values;
+        for (const Onset& onset : onsets) {
+            values.push_back(static_cast<double>(value(onset)));
+        }
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 1.0 : values[values.size() * 95 / 100];
+    };
+    const double loud = loudest([](const Onset& o) { return o.strength; });
+    const double loudLow = loudest([](const Onset& o) { return o.low; });
     std::vector<Point> points;
     for (const Onset& onset : onsets) {
         const double w = loud > 0 ? std::min(1.0, static_cast<double>(onset.strength) / loud) : 1.0;
-        points.push_back({onset.ms, std::max(w, 0.02)});
+        const double low =
+            loudLow > 0 ? std::min(1.0, static_cast<double>(onset.low) / loudLow) : 0.0;
+        points.push_back({onset.ms, std::max(w, 0.02), low});
     }
     std::sort(points.begin(), points.end(),
               [](const Point& a, const Point& b) { return a.ms < b.ms; });
@@ -211,6 +229,37 @@ Grid FineFold(const std::vector<Point>& points, double period) {
     return best;
 }
 
+// `grid` moved to the phase where the most onset strength lies within half the scoring window
+// of its lines, trying the places of the loudest onsets. The fold's phase is the mean angle of
+// all the onsets, which swung eighths (two thirds of the way through each beat) pull away from
+// the beat by more than the fit's window.
+Grid LoudestPhase(const std::vector<Point>& points, Grid grid) {
+    constexpr std::size_t kTried = 64;
+    std::vector<Point> loudest = points;
+    const auto tried = std::min(kTried, loudest.size());
+    std::partial_sort(loudest.begin(), loudest.begin() + static_cast<std::ptrdiff_t>(tried),
+                      loudest.end(),
+                      [](const Point& a, const Point& b) { return a.weight > b.weight; });
+    const double window = ScoreWindow(grid.period) / 2;
+    double best = -1;
+    double bestAnchor = grid.anchor;
+    for (std::size_t i = 0; i < tried; ++i) {
+        const Grid at{grid.period, loudest[i].ms};
+        double sum = 0;
+        for (const Point& p : points) {
+            if (std::abs(p.ms - at.beat(at.beatNumber(p.ms))) <= window) {
+                sum += p.weight;
+            }
+        }
+        if (sum > best) {
+            best = sum;
+            bestAnchor = at.anchor;
+        }
+    }
+    grid.anchor = bestAnchor;
+    return grid;
+}
+
 // Step 2b: the least-squares fit of onset time against beat number, over the onsets in
 // [from, to] within `window` ms of a beat of `grid`.
 Grid LeastSquares(const std::vector<Point>& points, Grid grid, double window, double from,
@@ -316,7 +365,10 @@ Grid FitPhase(const std::vector<Point>& points, Grid grid, double from, double t
             grid.anchor += sum / weights;
         }
     }
-    return OnTheAttacks(points, grid, from, to);
+    // The tempo again from the attacks of that cluster alone: sounds that start late by
+    // different amounts in different bars (a slow pad's chords) tilt a fit over the whole window.
+    constexpr double kClusterMs = 3;
+    return LeastSquares(points, OnTheAttacks(points, grid, from, to), kClusterMs, from, to);
 }
 
 Grid Refit(const std::vector<Point>& points, Grid grid, double from, double to) {
@@ -325,17 +377,17 @@ Grid Refit(const std::vector<Point>& points, Grid grid, double from, double to) 
     return LeastSquares(points, grid, ScoreWindow(grid.period), from, to);
 }
 
-// The strength of the onsets in [from, to] within the scoring window of the lines `phase` of a
-// beat after each beat of `grid`.
+// The strength (or with `field` another measure) of the onsets in [from, to] within the scoring
+// window of the lines `phase` of a beat after each beat of `grid`.
 double StrengthAt(const std::vector<Point>& points, const Grid& grid, double phase, double from,
-                  double to) {
+                  double to, double Point::*field = &Point::weight) {
     const Grid shifted{grid.period, grid.anchor + phase * grid.period};
     const double window = ScoreWindow(grid.period);
     double sum = 0;
     for (const Point& p : points) {
         if (p.ms >= from && p.ms <= to &&
             std::abs(p.ms - shifted.beat(shifted.beatNumber(p.ms))) <= window) {
-            sum += p.weight;
+            sum += p.*field;
         }
     }
     return sum;
@@ -357,6 +409,23 @@ Grid OnTheSwungBeat(const std::vector<Point>& points, const Grid& grid, double f
         return grid;
     }
     return FitPhase(points, {grid.period, grid.anchor + grid.period / 3}, from, to);
+}
+
+// Eighths played about evenly loud (a shuffle, a run of equal notes) make the grid's lines and
+// the points half a beat after them equally strong, and the fold may land on either. The beat
+// is where the bass and the kick play: when the half-beats are nearly as strong as the lines
+// but carry clearly more of the low band, the beat is half a beat later.
+Grid OnTheBass(const std::vector<Point>& points, const Grid& grid, double from, double to) {
+    constexpr double kEven = 0.7;     // the half-beats' strength at least this share of the lines'
+    constexpr double kLowClear = 1.5; // and their low band this many times the lines'
+    const double line = StrengthAt(points, grid, 0, from, to);
+    const double half = StrengthAt(points, grid, 0.5, from, to);
+    const double lowLine = StrengthAt(points, grid, 0, from, to, &Point::low);
+    const double lowHalf = StrengthAt(points, grid, 0.5, from, to, &Point::low);
+    if (half < kEven * line || lowHalf <= kLowClear * lowLine) {
+        return grid;
+    }
+    return {grid.period, grid.anchor + grid.period / 2};
 }
 
 double Preference(double bpm) {
@@ -427,6 +496,100 @@ bool SameGrid(const Grid& a, const Grid& b) {
     return offset < 10;
 }
 
+// How much weaker the points half a beat after `grid`'s lines are than the lines themselves:
+// the mean over beats of the strongest onset's weight squared half a beat after each line, over
+// the same on each line (0: nothing between the beats; 1 or more: as strong as the beats).
+double Contrast(const std::vector<Point>& points, const Grid& grid, double from, double to) {
+    const double window = ScoreWindow(grid.period);
+    std::vector<double> lines;
+    std::vector<double> halves;
+    const double firstK = std::floor((from - grid.anchor) / grid.period);
+    const auto count = static_cast<std::size_t>(std::max(0.0, (to - from) / grid.period)) + 2;
+    lines.assign(count, 0.0);
+    halves.assign(count, 0.0);
+    for (const Point& p : points) {
+        if (p.ms < from || p.ms > to) {
+            continue;
+        }
+        const double position = (p.ms - grid.anchor) / grid.period;
+        const double k = std::round(position);
+        const double h = std::floor(position) + 0.5;
+        const auto at = [&](double beat) {
+            return static_cast<std::size_t>(
+                std::clamp(std::floor(beat) - firstK, 0.0, static_cast<double>(count - 1)));
+        };
+        if (std::abs(p.ms - grid.beat(k)) <= window) {
+            double& line = lines[at(k)];
+            line = std::max(line, p.weight * p.weight);
+        } else if (std::abs(p.ms - grid.beat(h)) <= window) {
+            double& half = halves[at(h)];
+            half = std::max(half, p.weight * p.weight);
+        }
+    }
+    const double onLines = std::accumulate(lines.begin(), lines.end(), 0.0);
+    const double between = std::accumulate(halves.begin(), halves.end(), 0.0);
+    return onLines > 0 ? between / onLines : 1.0;
+}
+
+// The beat is the level where the strong onsets fall on the lines and the weak ones between
+// them: a grid whose every other line is clearly weaker (the hats or the off-beat eighths
+// between a kick and snare) is a subdivision of the grid at half its tempo. When the best of
+// `found` is such a grid and that slower grid scores nearly as well, the slower one goes first.
+// On the evaluation set, of the slower grids within kNearScore, those that are the beat showed
+// 0.09 to 0.36 between their lines, most of those that are not 0.44 and more (two less: a
+// grid already on the off-beat eighth, and the first part of a syncopated track with a change,
+// where the whole song's grid sets the level).
+void OnTheAccentedLevel(const std::vector<Point>& points, std::vector<Scored>& found, double from,
+                        double to) {
+    constexpr double kWeakBetween = 0.4; // the slower grid's between-lines at most this strong
+    constexpr double kNearScore = 0.7;   // and its score at least this share of the best
+    if (found.empty()) {
+        return;
+    }
+    const Grid& best = found.front().grid;
+    for (auto slower = found.begin() + 1; slower != found.end(); ++slower) {
+        if (std::abs(slower->grid.period - 2 * best.period) > best.period * 0.002 ||
+            slower->score < kNearScore * found.front().score) {
+            continue;
+        }
+        const double contrast = Contrast(points, slower->grid, from, to);
+        if (contrast < kWeakBetween) {
+            std::rotate(found.begin(), slower, slower + 1);
+            return;
+        }
+    }
+}
+
+// Music whose only pulse is the bar (a pad's chord and a rim once a bar, nothing between)
+// leaves the beat's length open: the bar read as three beats fits the onsets as well as read
+// as four, and the preference for tempi near 120 BPM may pick either. Four beats to the bar is
+// by far the more common meter, and a waltz shows its three beats (its second and third beats
+// sound). So when the best grid's lines are mostly empty and its onsets all fall on every third
+// line, the beat is a quarter of that bar.
+void FourToTheBar(const std::vector<Point>& points, std::vector<Scored>& found, double from,
+                  double to) {
+    constexpr double kSameShare = 0.95; // the bar explains this share of what the best does
+    if (found.empty() || found.front().coverage >= kMinCoverage) {
+        return;
+    }
+    const Scored& best = found.front();
+    Scored bar;
+    for (int k = 0; k < 3; ++k) {
+        const Scored at = Score(
+            points, {3 * best.grid.period, best.grid.anchor + k * best.grid.period}, from, to);
+        if (at.explained > bar.explained) {
+            bar = at;
+        }
+    }
+    const Grid four = Refit(points, {bar.grid.period / 4, bar.grid.anchor}, from, to);
+    if (bar.explained < kSameShare * best.explained || !InRange(four)) {
+        return;
+    }
+    const Scored fourScored = Score(points, four, from, to);
+    found.push_back(fourScored);
+    std::rotate(found.begin(), found.end() - 1, found.end());
+}
+
 // Every candidate for the onsets in [from, to], best first, with no two the same grid.
 std::vector<Scored> Candidates(const std::vector<Point>& all, double from, double to) {
     std::vector<Point> points;
@@ -439,8 +602,13 @@ std::vector<Scored> Candidates(const std::vector<Point>& all, double from, doubl
     if (points.size() < kMinOnsets) {
         return found;
     }
+    std::vector<Grid> folds;
     for (const double period : CoarsePeriods(points)) {
-        const Grid fitted = Refit(points, FineFold(points, period), from, to);
+        folds.push_back(FineFold(points, period));
+        folds.push_back(LoudestPhase(points, folds.back()));
+    }
+    for (const Grid& fold : folds) {
+        const Grid fitted = Refit(points, fold, from, to);
         const Grid variants[] = {
             fitted,
             {fitted.period, fitted.anchor + fitted.period / 2},
@@ -465,6 +633,8 @@ std::vector<Scored> Candidates(const std::vector<Point>& all, double from, doubl
     }
     std::sort(found.begin(), found.end(),
               [](const Scored& a, const Scored& b) { return a.score > b.score; });
+    OnTheAccentedLevel(points, found, from, to);
+    FourToTheBar(points, found, from, to);
     return found;
 }
 
@@ -519,15 +689,29 @@ Grid NearestInTempo(const std::vector<Scored>& candidates, double bpm) {
 // the scoring window), or nothing.
 std::optional<double> SharedBeat(const Grid& first, const Grid& second, double near) {
     constexpr int kReach = 4;
+    // Tempi far apart (96 and 128) share a beat every few beats: of those that meet within
+    // kSameMs of the closest (as close as onsets tell), the one nearest `near`.
+    constexpr double kSameMs = 1;
     const double around = second.beatNumber(near);
-    std::optional<double> shared;
-    double closest = ScoreWindow(second.period);
+    std::vector<std::pair<double, double>> meeting; // beat, how far apart
     for (double k = around - kReach; k <= around + kReach; ++k) {
         const double beat = second.beat(k);
         const double apart = std::abs(beat - first.beat(first.beatNumber(beat)));
-        if (apart < closest ||
-            (shared && apart == closest && std::abs(beat - near) < std::abs(*shared - near))) {
-            closest = apart;
+        if (apart < ScoreWindow(second.period)) {
+            meeting.emplace_back(beat, apart);
+        }
+    }
+    if (meeting.empty()) {
+        return std::nullopt;
+    }
+    double closest = meeting.front().second;
+    for (const auto& [beat, apart] : meeting) {
+        closest = std::min(closest, apart);
+    }
+    std::optional<double> shared;
+    for (const auto& [beat, apart] : meeting) {
+        if (apart <= closest + kSameMs &&
+            (!shared || std::abs(beat - near) < std::abs(*shared - near))) {
             shared = beat;
         }
     }
@@ -593,8 +777,10 @@ TwoTempi(const std::vector<Point>& points, const Scored& single, std::optional<S
     // sides of the change, the second part only has another pulse on top of it (triplets, a
     // swung figure), not a new tempo.
     const auto steadyThrough = [&](const Grid& grid) {
-        return Steady(Score(points, grid, start, secondBeat)) &&
-               Steady(Score(points, grid, secondBeat, end));
+        const Scored before = Score(points, grid, start, secondBeat);
+        const Scored after = Score(points, grid, secondBeat, end);
+        return Steady(before) && Steady(after) && before.coverage >= kHeldCoverage &&
+               after.coverage >= kHeldCoverage;
     };
     if (steadyThrough(single.grid)) {
         return std::nullopt;
@@ -603,11 +789,18 @@ TwoTempi(const std::vector<Point>& points, const Scored& single, std::optional<S
         held = Score(points, whole, start, end);
         return std::nullopt;
     }
-    // Weighted by each part's length, the two maps against the one.
-    const double explained =
-        (firstScore.explained * (secondBeat - start) + secondScore.explained * (end - secondBeat)) /
-        span;
-    if (explained < single.explained + kChangeGain) {
+    // Weighted by each part's length, the two maps against the one. A grid at twice the tempo
+    // explains the eighths too, so each map is taken at its beat or twice it, whichever
+    // explains more: the parts' levels (picked near each other) and the single map's (picked
+    // for the whole song) are then compared alike.
+    const auto explains = [&](const Grid& grid, double from, double to) {
+        return std::max(Score(points, grid, from, to).explained,
+                        Score(points, {grid.period / 2, grid.anchor}, from, to).explained);
+    };
+    const double explained = (explains(first, start, secondBeat) * (secondBeat - start) +
+                              explains(second, secondBeat, end) * (end - secondBeat)) /
+                             span;
+    if (explained < explains(single.grid, start, end) + kChangeGain) {
         return std::nullopt;
     }
     return std::vector<tempo::TempoSegment>{Segment(FirstBeat(points, first, start, at), first),
@@ -645,7 +838,7 @@ std::optional<TempoFound> FindTempo(const std::vector<Onset>& onsets, double dur
         }
         // The least-squares fit finds the tempo from every onset near the beats; the phase is
         // then taken from the loud attacks (see FitPhase).
-        const Grid grid = FitPhase(points, candidate.grid, from, to);
+        const Grid grid = FitPhase(points, OnTheBass(points, candidate.grid, from, to), from, to);
         singles.push_back({Segment(FirstBeat(points, grid, from, to), grid)});
     }
     if (two) {

@@ -14,6 +14,26 @@ using namespace zuvalo::analysis;
 
 namespace {
 
+// A kick at `rate`: a 60 Hz thump dying away over 80 ms (a time constant), 200 ms long.
+std::vector<float> Thump(int rate) {
+    std::vector<float> kick(static_cast<std::size_t>(rate / 5));
+    for (std::size_t i = 0; i < kick.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        kick[i] = static_cast<float>(std::exp(-t / 0.08) * std::sin(2 * M_PI * 60 * t));
+    }
+    return kick;
+}
+
+// Each of `notesMs` has an onset within `toleranceMs` of it.
+void ExpectEachFound(const std::vector<Onset>& onsets, const std::vector<double>& notesMs,
+                     double toleranceMs) {
+    for (const double ms : notesMs) {
+        const std::optional<Onset> found = NearestOnset(onsets, ms, 25);
+        ASSERT_TRUE(found.has_value()) << "note at " << ms;
+        EXPECT_NEAR(found->ms, ms, toleranceMs) << "note at " << ms;
+    }
+}
+
 struct HitsCase {
     const char* name;
     int rate;
@@ -65,6 +85,67 @@ INSTANTIATE_TEST_SUITE_P(
                     HitsCase{"noiseAndReverb48kShortHits", 48000, 0.01F, 0.3F, 8},
                     HitsCase{"longHits22k", 22050, 0.005F, 0.2F, 50}),
     [](const testing::TestParamInfo<HitsCase>& row) { return std::string(row.param.name); });
+
+TEST(Onsets, SoundSwellingInBurstsPlacedOnItsFirst) {
+    // A ride-like sound: a burst at the note, a dip, then a louder burst 12 ms later. Its attack
+    // is the first burst, not the loudest.
+    constexpr int kRate = 44100;
+    const std::vector<float> burst = fakes::NoiseHit(kRate, 3);
+    std::vector<float> track(static_cast<std::size_t>(4 * kRate), 0.0F);
+    std::vector<double> notes;
+    for (double ms = 300.3; ms < 3700; ms += 450) {
+        fakes::PlaceHit(track, burst, fakes::SampleAt(ms, kRate), 0.4F);
+        fakes::PlaceHit(track, burst, fakes::SampleAt(ms + 12, kRate), 0.5F);
+        notes.push_back(static_cast<double>(fakes::SampleAt(ms, kRate)) * 1000.0 / kRate);
+    }
+    fakes::AddNoise(track, 0.002F);
+    ExpectEachFound(FindOnsets({track, kRate}), notes, 0.5);
+}
+
+TEST(Onsets, LowBandOfAKickButNotOfAHat) {
+    // A kick (a 60 Hz thump dying away) and a hat (white noise dying away) in turn: the kick's
+    // attack lies nearly all below 150 Hz, the hat's hardly at all.
+    constexpr int kRate = 44100;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(-1.0F, 1.0F);
+    const std::vector<float> kick = Thump(kRate);
+    std::vector<float> hat(kick.size());
+    for (std::size_t i = 0; i < hat.size(); ++i) {
+        hat[i] =
+            static_cast<float>(std::exp(-static_cast<double>(i) / kRate / 0.03)) * noise(random);
+    }
+    std::vector<float> track(static_cast<std::size_t>(4 * kRate), 0.0F);
+    for (int k = 0; k < 6; ++k) {
+        fakes::PlaceHit(track, k % 2 == 0 ? kick : hat, fakes::SampleAt(300 + k * 500.0, kRate),
+                        0.5F);
+    }
+    const std::vector<Onset> onsets = FindOnsets({track, kRate});
+    ASSERT_EQ(onsets.size(), 6U);
+    for (std::size_t k = 0; k < onsets.size(); ++k) {
+        const float share = onsets[k].low / onsets[k].strength;
+        if (k % 2 == 0) {
+            EXPECT_GT(share, 0.7F) << "kick " << k;
+        } else {
+            EXPECT_LT(share, 0.15F) << "hat " << k;
+        }
+    }
+}
+
+TEST(Onsets, KicksUnderLoudNoiseFoundInTheLowBand) {
+    // A kick (a 60 Hz thump) every 500 ms under white noise as loud as the kicks: above 150 Hz
+    // the noise hides them, below it they stand out. Each is found, within a quarter of the
+    // thump's period.
+    constexpr int kRate = 44100;
+    const std::vector<float> kick = Thump(kRate);
+    std::vector<float> track(static_cast<std::size_t>(12 * kRate), 0.0F);
+    std::vector<double> kicks;
+    for (double ms = 400.5; ms < 11500; ms += 500) {
+        fakes::PlaceHit(track, kick, fakes::SampleAt(ms, kRate), 0.4F);
+        kicks.push_back(ms);
+    }
+    fakes::AddNoise(track, 0.4F);
+    ExpectEachFound(FindOnsets({track, kRate}), kicks, 4.0);
+}
 
 TEST(Onsets, LongSongSearchedInPartsLosesNone) {
     // A song long enough to be searched in parts side by side, with a hit every 97 ms and two

@@ -106,6 +106,31 @@ TEST(TempoFinder, TempoChangeGivesTwoSegments) {
     EXPECT_EQ(found->alternatives.front().size(), 1U);
 }
 
+// Onsets at `before` BPM for `beats` beats from `fromMs`, then at `after` from where the next
+// beat would have been for `beatsAfter` beats: one of strength 0.9 on each beat and one of
+// `offBeat` half way, each spread by `spreadMs` (seeded by `seed`). `changeMs` is set to where
+// the second tempo starts.
+std::vector<Onset> ChangingOnsets(double fromMs, double before, int beats, double after,
+                                  int beatsAfter, float offBeat, double spreadMs, unsigned seed,
+                                  double& changeMs) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> spread(0, spreadMs);
+    std::vector<Onset> onsets;
+    const auto add = [&](double from, double bpm, int count) {
+        const double period = 60000.0 / bpm;
+        for (int k = 0; k < count; ++k) {
+            onsets.push_back({from + k * period + spread(random), 0.9F, 0.8F});
+            onsets.push_back({from + (k + 0.5) * period + spread(random), offBeat, 0.3F});
+        }
+        return from + count * period;
+    };
+    changeMs = add(fromMs, before, beats);
+    add(changeMs, after, beatsAfter);
+    std::sort(onsets.begin(), onsets.end(),
+              [](const Onset& a, const Onset& b) { return a.ms < b.ms; });
+    return onsets;
+}
+
 TEST(TempoFinder, ChangeBetweenCloseTempiOnItsBeat) {
     // Onsets (no sound): strong beats and soft off-beats with 2 ms of spread, one tempo for a
     // number of beats, then the other from where its next beat would have been. (Off-beats
@@ -116,21 +141,9 @@ TEST(TempoFinder, ChangeBetweenCloseTempiOnItsBeat) {
         int beats;
     } cases[] = {{128, 132, 24}, {100, 97, 40}, {120, 140, 32}};
     for (const Case& c : cases) {
-        std::mt19937 random(3);
-        std::normal_distribution<double> spread(0, 2);
-        std::vector<Onset> onsets;
-        const auto add = [&](double from, double bpm, int beats) {
-            const double period = 60000.0 / bpm;
-            for (int k = 0; k < beats; ++k) {
-                onsets.push_back({from + k * period + spread(random), 0.9F});
-                onsets.push_back({from + (k + 0.5) * period + spread(random), 0.15F});
-            }
-            return from + beats * period;
-        };
-        const double change = add(600, c.before, c.beats);
-        add(change, c.after, c.beats + 8);
-        std::sort(onsets.begin(), onsets.end(),
-                  [](const Onset& a, const Onset& b) { return a.ms < b.ms; });
+        double change = 0;
+        const std::vector<Onset> onsets =
+            ChangingOnsets(600, c.before, c.beats, c.after, c.beats + 8, 0.15F, 2, 3, change);
         const std::optional<TempoFound> found = FindTempo(onsets, onsets.back().ms + 500);
         ASSERT_TRUE(found.has_value()) << c.before;
         ASSERT_EQ(found->segments.size(), 2U) << c.before;
@@ -320,6 +333,123 @@ TEST(TempoFinder, BusyPatternAtItsBeatNotTwice) {
     ASSERT_TRUE(found.has_value());
     EXPECT_NEAR(found->segments[0].bpm, kBpm, 0.05);
     EXPECT_LT(OffGrid(found->segments[0], 500), 2.0);
+}
+
+TEST(TempoFinder, EvenEighthsOnTheBeatTheBassPlays) {
+    // Eighths all about as loud, the off-beats a little louder (a shuffle's hats, a run of equal
+    // notes), and the bass and kick only on the beats: the grid is on the beats.
+    constexpr double kBpm = 180;
+    const double period = 60000.0 / kBpm;
+    std::vector<Onset> onsets;
+    for (int k = 0; 450 + (k + 1) * period < 30000; ++k) {
+        onsets.push_back({450 + k * period, 0.8F, 0.7F});
+        onsets.push_back({450 + (k + 0.5) * period, 0.9F, 0.05F});
+    }
+    const std::optional<TempoFound> found = FindTempo(onsets, 30000);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NEAR(found->segments[0].bpm, kBpm, 0.05);
+    EXPECT_LT(OffGrid(found->segments[0], 450), 2.0);
+}
+
+TEST(TempoFinder, SlowChordsLateByTheirOwnAmountsLeaveTheGridOnTheAttacks) {
+    // A chord a bar at 72 BPM: two chords of the four-bar round are heard on the beat, one 17
+    // and one 26 ms late (a pad swelling), always the same chord in the same bar. A fit through
+    // them all tilts the tempo; the grid stays on the chords heard on the beat.
+    constexpr double kBpm = 72;
+    const double bar = 4 * 60000.0 / kBpm;
+    const double lateness[] = {17, 0, 0, 26};
+    std::vector<Onset> onsets;
+    for (int k = 0; 950 + k * bar < 40000; ++k) {
+        onsets.push_back({950 + k * bar + lateness[k % 4], 0.5F, 0.2F});
+    }
+    const std::optional<TempoFound> found = FindTempo(onsets, 40000);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NEAR(found->segments[0].bpm, kBpm, 0.05);
+    for (int k = 1; 950 + k * bar < 40000; k += 4) {
+        ASSERT_LT(OffGrid(found->segments[0], 950 + k * bar), 2.0) << "bar " << k;
+        ASSERT_LT(OffGrid(found->segments[0], 950 + (k + 1) * bar), 2.0) << "bar " << k + 1;
+    }
+}
+
+TEST(TempoFinder, BeatWhereTheStrongOnsetsAreNotOnTheEighths) {
+    // Strong beats and eighths between them well under half as loud (hats and a bass on the
+    // "and"s), with 2 ms of spread: read at twice the tempo every line sounds and explains more
+    // of the music, but every other line is weak. The beat is where the strong onsets are.
+    struct Case {
+        double bpm;
+        float between;
+    } cases[] = {{80, 0.35F}, {92.25, 0.38F}, {78.5, 0.4F}};
+    for (const Case& c : cases) {
+        std::mt19937 random(8);
+        std::normal_distribution<double> spread(0, 2);
+        const double period = 60000.0 / c.bpm;
+        std::vector<Onset> onsets;
+        for (int k = 0; 600 + (k + 1) * period < 30000; ++k) {
+            onsets.push_back({600 + k * period + spread(random), 0.9F, 0.6F});
+            onsets.push_back({600 + (k + 0.5) * period + spread(random), c.between, 0.2F});
+        }
+        const std::optional<TempoFound> found = FindTempo(onsets, 30000);
+        ASSERT_TRUE(found.has_value()) << c.bpm;
+        EXPECT_NEAR(found->segments[0].bpm, c.bpm, 0.05);
+        EXPECT_LT(OffGrid(found->segments[0], 600), 3.0) << c.bpm;
+    }
+}
+
+TEST(TempoFinder, OnlyTheBarHeardIsReadAsFourBeats) {
+    // A pad chord once a bar and nothing between (each chord found once on its bar and once
+    // 80 ms before it, where the last one is let go): three or four beats to the bar fit alike,
+    // and four is the common meter. A waltz whose second and third beats sound stays in three.
+    constexpr double kBpm = 88.88;
+    const double bar = 4 * 60000.0 / kBpm;
+    std::vector<Onset> onsets;
+    for (int k = 0; 120 + k * bar < 36000; ++k) {
+        if (k > 0) {
+            onsets.push_back({120 + k * bar - 80, 0.3F, 0.1F});
+        }
+        onsets.push_back({120 + k * bar, 0.5F, 0.3F});
+    }
+    const std::optional<TempoFound> found = FindTempo(onsets, 36000);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NEAR(found->segments[0].bpm, kBpm, 0.05);
+    EXPECT_LT(OffGrid(found->segments[0], 120 + bar), 2.0);
+
+    constexpr double kWaltz = 84;
+    const double beat = 60000.0 / kWaltz;
+    std::vector<Onset> waltz;
+    for (int k = 0; 800 + k * beat < 30000; ++k) {
+        waltz.push_back({800 + k * beat, k % 3 == 0 ? 0.9F : 0.4F, k % 3 == 0 ? 0.8F : 0.1F});
+    }
+    const std::optional<TempoFound> three = FindTempo(waltz, 30000);
+    ASSERT_TRUE(three.has_value());
+    EXPECT_NEAR(three->segments[0].bpm, kWaltz, 0.05);
+}
+
+TEST(TempoFinder, ChangeBetweenFarTempiAtTheChange) {
+    // A dance pattern (a kick on every beat, hats and bass off the beat) at 96 BPM, then at 128
+    // from where its next beat would have been. The two grids share a beat every three beats of
+    // 96 around the change; the change is put at the one where it is, not one before.
+    for (const float offBeat : {0.3F, 0.45F}) {
+        double change = 0;
+        const std::vector<Onset> onsets =
+            ChangingOnsets(612.5, 96, 32, 128, 40, offBeat, 1, 6, change);
+        const std::optional<TempoFound> found = FindTempo(onsets, onsets.back().ms + 500);
+        ASSERT_TRUE(found.has_value()) << offBeat;
+        ASSERT_EQ(found->segments.size(), 2U) << offBeat;
+        EXPECT_NEAR(found->segments[0].bpm, 96, 0.05) << offBeat;
+        EXPECT_NEAR(found->segments[1].bpm, 128, 0.05) << offBeat;
+        EXPECT_NEAR(found->segments[1].beatMs, change, 3.0) << offBeat;
+    }
+}
+
+TEST(TempoFinder, SwungEighthsAsLoudAsTheBeatOnTheBeat) {
+    // Swung eighths as loud as the beats: the onsets' mean phase lies a sixth of a beat off the
+    // beat, too far for the fit to come back from. The grid is on the beats.
+    for (const float level : {0.5F, 0.8F}) {
+        const std::optional<TempoFound> found = FindTempo(SwungOnsets(30, level, level), 30000);
+        ASSERT_TRUE(found.has_value()) << level;
+        EXPECT_NEAR(found->segments[0].bpm, 126, 0.05) << level;
+        EXPECT_LT(OffGrid(found->segments[0], 700), 2.0) << level;
+    }
 }
 
 } // namespace
