@@ -227,9 +227,17 @@ private slots:
         QCOMPARE(m_asked, std::vector<std::string>{window().musicFile()});
         QCOMPARE(m_box->shown.size(), 1);
 
+        // Space says why it does not play, not that there is no music.
+        key(Qt::Key_Space);
+        QCOMPARE(m_box->shown.size(), 2);
+        QVERIFY2(m_box->shown[1].startsWith(QStringLiteral("The music cannot be played. No sound "
+                                                           "output")),
+                 qPrintable(m_box->shown[1]));
+        QVERIFY(!window().playback().playing());
+
         // A file that is not there is refused as before.
         QVERIFY(!window().openMusic(m_dir->filePath(QStringLiteral("gone.wav"))));
-        QCOMPARE(m_box->shown.size(), 2);
+        QCOMPARE(m_box->shown.size(), 3);
     }
 };
 

@@ -46,8 +46,14 @@ void EditorPlayback::stateChanged() {
 void EditorPlayback::open(const std::string& fileName) {
     stop();
     m_player->close();
+    m_cannotPlay.clear();
     m_player->setFileName(fileName);
-    m_player->open();
+    try {
+        m_player->open();
+    } catch (const std::exception& error) {
+        m_cannotPlay = error.what();
+        throw;
+    }
     m_tickRevision = 0; // a new track: hand over the schedule again
     followNotes();
     moveCursor(0);
@@ -56,6 +62,7 @@ void EditorPlayback::open(const std::string& fileName) {
 void EditorPlayback::close() {
     stop();
     m_player->close();
+    m_cannotPlay.clear();
     m_tickRevision = 0; // a track to come gets the schedule again
     followNotes();
     moveCursor(0);
@@ -66,9 +73,7 @@ void EditorPlayback::togglePlay() {
         stop();
         return;
     }
-    if (!m_player->isOpen()) {
-        throw Error("No music file is open: Ctrl+M opens one");
-    }
+    requireMusic();
     if (m_seek != nullptr) {
         m_seek->seek(m_cursorMs);
     }
@@ -76,6 +81,16 @@ void EditorPlayback::togglePlay() {
     m_playing = true;
     m_frameTimer.start();
     stateChanged();
+}
+
+void EditorPlayback::requireMusic() const {
+    if (m_player->isOpen()) {
+        return;
+    }
+    if (!m_cannotPlay.empty()) {
+        throw Error("The music cannot be played. " + m_cannotPlay);
+    }
+    throw Error("No music file is open: Ctrl+M opens one");
 }
 
 // The rate chosen goes to the player; while playing, from where the music is at once.
@@ -90,9 +105,7 @@ void EditorPlayback::applyRate() {
 }
 
 void EditorPlayback::startPunchIn() {
-    if (!m_player->isOpen()) {
-        throw Error("No music file is open: Ctrl+M opens one");
-    }
+    requireMusic();
     stop();
     const std::int32_t from = m_punch.start();
     try {

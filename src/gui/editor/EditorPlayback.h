@@ -52,7 +52,8 @@ public:
     const editor::PunchIn& punch() const { return m_punch; }
     editor::PunchIn& punch() { return m_punch; }
 
-    // Stops, then opens `fileName` (the player's name for it) with the cursor at its start.
+    // Stops, then opens `fileName` (the player's name for it) with the cursor at its start. When
+    // the player cannot open it, throws, and Space and R then say why the music does not play.
     void open(const std::string& fileName);
     // Stops and closes the music: the chart is then edited without it.
     void close();
@@ -74,6 +75,8 @@ public:
 
 private:
     void applyRate();
+    // Throws, saying why, when the player has no music open.
+    void requireMusic() const;
     void frame();
     void stateChanged();
 
@@ -91,6 +94,7 @@ private:
     std::uint64_t m_tickRevision = 0;
     std::int32_t m_cursorMs = 0;
     bool m_playing = false;
+    std::string m_cannotPlay; // why the last music opened cannot be played (empty: it can)
     QTimer m_frameTimer;
 };
 
