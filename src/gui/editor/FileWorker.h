@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QMetaObject>
-#include <QObject>
+#include "gui/editor/WorkerThread.h"
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace zuvalo::gui {
 
@@ -24,10 +23,7 @@ public:
 
     // `receiver`: the UI thread's object that the result is posted to; it outlives the worker.
     explicit FileWorker(QObject& receiver)
-        : m_receiver(receiver) {}
-    ~FileWorker() { stop(); }
-    FileWorker(const FileWorker&) = delete;
-    FileWorker& operator=(const FileWorker&) = delete;
+        : m_jobs(receiver) {}
 
     // Without a source nothing is made. Applies from the next start.
     void setSource(Source source) { m_source = std::move(source); }
@@ -39,46 +35,23 @@ public:
         if (!m_source) {
             return;
         }
-        auto cancel = std::make_shared<std::atomic<bool>>(false);
-        m_cancel = cancel;
-        // The receiver outlives the thread (the worker joins it first), and a result posted to
-        // the receiver after that is dropped with it.
-        QObject* receiver = &m_receiver;
-        m_thread = std::thread([receiver, source = m_source, path, cancel, done = std::move(done)] {
-            std::shared_ptr<const Result> shared;
-            try {
-                shared = std::make_shared<const Result>(source(path, *cancel));
-            } catch (const std::exception&) {
-                shared.reset(); // the editor works without it; the player reports the file
-            }
-            if (cancel->load()) {
-                return;
-            }
-            QMetaObject::invokeMethod(
-                receiver,
-                [shared, cancel, done] {
-                    if (!cancel->load()) {
-                        done(shared);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+        m_jobs.start<std::shared_ptr<const Result>>(
+            [source = m_source, path](const std::atomic<bool>& cancel) {
+                try {
+                    return std::make_shared<const Result>(source(path, cancel));
+                } catch (const std::exception&) {
+                    // The editor works without it; the player reports the file.
+                    return std::shared_ptr<const Result>();
+                }
+            },
+            std::move(done));
     }
 
-    void stop() {
-        if (m_cancel) {
-            m_cancel->store(true);
-        }
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
-    }
+    void stop() { m_jobs.stop(); }
 
 private:
-    QObject& m_receiver;
     Source m_source;
-    std::thread m_thread;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
+    WorkerThread m_jobs;
 };
 
 } // namespace zuvalo::gui

@@ -2,9 +2,6 @@
 
 #include "tempo/NoteFit.h"
 
-#include <QMetaObject>
-#include <QObject>
-
 namespace zuvalo::gui {
 
 TempoOutcome FindTempoOutcome(const TempoCandidates& candidates, const std::string& musicPath,
@@ -48,38 +45,22 @@ TempoOutcome FindTempoOutcome(const TempoCandidates& candidates, const std::stri
 void TempoWorker::start(const std::string& musicPath, std::vector<std::int32_t> notesMs,
                         Done done) {
     stop();
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    m_cancel = cancel;
     m_busy = true;
-    // The receiver outlives the thread (the worker joins it first), and an outcome posted to
-    // the receiver after that is dropped with it. `this` is used only on the UI thread, while
-    // the search is not cancelled (the worker cancels it before it goes).
-    QObject* receiver = &m_receiver;
-    m_thread = std::thread([this, receiver, source = m_source, musicPath, cancel,
-                            notes = std::move(notesMs), done = std::move(done)] {
-        TempoOutcome outcome = FindTempoOutcome(source, musicPath, notes, *cancel);
-        if (cancel->load()) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            receiver,
-            [this, outcome = std::move(outcome), cancel, done] {
-                if (!cancel->load()) {
-                    m_busy = false;
-                    done(outcome);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    // `this` is used only on the UI thread, while the search is not cancelled (the worker
+    // cancels it before it goes).
+    m_jobs.start<TempoOutcome>(
+        [source = m_source, musicPath,
+         notes = std::move(notesMs)](const std::atomic<bool>& cancel) {
+            return FindTempoOutcome(source, musicPath, notes, cancel);
+        },
+        [this, done = std::move(done)](const TempoOutcome& outcome) {
+            m_busy = false;
+            done(outcome);
+        });
 }
 
 void TempoWorker::stop() {
-    if (m_cancel) {
-        m_cancel->store(true);
-    }
-    if (m_thread.joinable()) {
-        m_thread.join();
-    }
+    m_jobs.stop();
     m_busy = false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/editor/WorkerThread.h"
 #include "tempo/TempoChoice.h"
 #include "tempo/TempoMap.h"
 
@@ -9,10 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
-
-class QObject;
 
 namespace zuvalo::gui {
 
@@ -46,10 +44,7 @@ public:
 
     // `receiver`: the UI thread's object that the outcome is posted to; it outlives the worker.
     explicit TempoWorker(QObject& receiver)
-        : m_receiver(receiver) {}
-    ~TempoWorker() { stop(); }
-    TempoWorker(const TempoWorker&) = delete;
-    TempoWorker& operator=(const TempoWorker&) = delete;
+        : m_jobs(receiver) {}
 
     // Where the music's candidates come from (the onset cache and the tempo finder in the
     // program); without one only the notes count.
@@ -60,11 +55,9 @@ public:
     bool busy() const { return m_busy; }
 
 private:
-    QObject& m_receiver;
     TempoCandidates m_source;
-    std::thread m_thread;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
     bool m_busy = false;
+    WorkerThread m_jobs; // last: it goes first, cancelling a search that would set m_busy
 };
 
 } // namespace zuvalo::gui
