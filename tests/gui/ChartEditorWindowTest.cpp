@@ -3,6 +3,7 @@
 // question, the lines not read).
 #include "fakes/FakeDialogs.h"
 #include "fakes/FakeErrorBox.h"
+#include "fakes/QtFiles.h"
 #include "fakes/ScriptablePlayer.h"
 #include "fakes/TickingPlayer.h"
 #include "fakes/WindowTestMain.h"
@@ -43,17 +44,9 @@ class ChartEditorWindowTest : public QObject {
     QWidget* view() { return &window().view(); }
 
     QString file(const char* name, const QByteArray& bytes) {
-        const QString path = m_dir.filePath(QString::fromLatin1(name));
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-            qFatal("cannot write %s", qPrintable(path));
-        }
-        return path;
+        return fakes::WriteTestFile(m_dir.filePath(QString::fromLatin1(name)), bytes);
     }
-    QByteArray read(const QString& path) {
-        QFile in(path);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
+    QByteArray read(const QString& path) { return fakes::ReadTestFile(path); }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(view(), k, modifiers);
     }

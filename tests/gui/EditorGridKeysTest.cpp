@@ -3,6 +3,7 @@
 // beside the chart and written with it, and music that the player cannot open.
 #include "fakes/FakeDialogs.h"
 #include "fakes/FakeErrorBox.h"
+#include "fakes/QtFiles.h"
 #include "fakes/ScriptablePlayer.h"
 #include "fakes/WindowTestMain.h"
 
@@ -48,17 +49,9 @@ class EditorGridKeysTest : public QObject {
         QTest::keyClick(&window().view(), k, modifiers);
     }
     QString file(const char* name, const QByteArray& bytes) {
-        const QString path = m_dir->filePath(QString::fromLatin1(name));
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-            qFatal("cannot write %s", qPrintable(path));
-        }
-        return path;
+        return fakes::WriteTestFile(m_dir->filePath(QString::fromLatin1(name)), bytes);
     }
-    QByteArray read(const QString& path) {
-        QFile in(path);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
+    QByteArray read(const QString& path) { return fakes::ReadTestFile(path); }
     void findTempo() {
         key(Qt::Key_B, Qt::ControlModifier);
         QTRY_VERIFY(!window().tempo().worker().busy());

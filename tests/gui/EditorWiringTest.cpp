@@ -3,6 +3,7 @@
 // key presses, and Snap to Onsets with an onset source the test controls.
 #include "fakes/FakeDialogs.h"
 #include "fakes/FakeErrorBox.h"
+#include "fakes/QtFiles.h"
 #include "fakes/ScratchTakes.h"
 #include "fakes/TickingPlayer.h"
 #include "fakes/WindowTestMain.h"
@@ -46,12 +47,7 @@ class EditorWiringTest : public QObject {
     QString settingsPath() const { return m_dir.filePath(QStringLiteral("config/editor.conf")); }
 
     QString file(const QString& name, const QByteArray& bytes) {
-        const QString path = m_dir.filePath(name);
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-            qFatal("cannot write %s", qPrintable(path));
-        }
-        return path;
+        return fakes::WriteTestFile(m_dir.filePath(name), bytes);
     }
     // A new window over the settings file as it is now: what a restart of the program sees.
     void start() {

@@ -2,6 +2,7 @@
 // which control's keys give test notes, the error box, closing and showing again).
 #include "fakes/FakeDialogs.h"
 #include "fakes/FakeErrorBox.h"
+#include "fakes/QtFiles.h"
 #include "fakes/ScriptablePlayer.h"
 #include "fakes/WindowTestMain.h"
 
@@ -34,12 +35,7 @@ class PreviewerWindowTest : public QObject {
     std::size_t sprites() { return form().DXSpriteEngine1.Count(); }
 
     QString stepFile(const QByteArray& bytes) {
-        const QString path = m_dir.filePath(QStringLiteral("chart.zvl"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            qFatal("cannot write %s", qPrintable(path));
-        }
-        return path;
+        return fakes::WriteTestFile(m_dir.filePath(QStringLiteral("chart.zvl")), bytes);
     }
     // Load Step File and Load Track File through their buttons and the dialogs, then "Play".
     void loadAndPlay(const QByteArray& chart) {
