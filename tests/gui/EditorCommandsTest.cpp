@@ -6,9 +6,9 @@
 #include "fakes/ScriptablePlayer.h"
 #include "fakes/WindowTestMain.h"
 
+#include "editor/Playback.h"
 #include "gui/editor/ChartEditorWindow.h"
 #include "gui/editor/EditorCommands.h"
-#include "gui/editor/EditorPlayback.h"
 #include "gui/editor/KeyboardShortcutsWindow.h"
 #include "gui/editor/TimelineView.h"
 

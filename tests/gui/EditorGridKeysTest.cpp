@@ -7,9 +7,9 @@
 #include "fakes/ScriptablePlayer.h"
 #include "fakes/WindowTestMain.h"
 
+#include "editor/Playback.h"
 #include "gui/editor/ChartEditorWindow.h"
 #include "gui/editor/EditorCommands.h"
-#include "gui/editor/EditorPlayback.h"
 #include "gui/editor/EditorTempo.h"
 #include "gui/editor/TempoWindow.h"
 #include "gui/editor/TimelineView.h"

@@ -8,9 +8,9 @@
 #include "fakes/TickingPlayer.h"
 #include "fakes/WindowTestMain.h"
 
+#include "editor/Playback.h"
 #include "gui/editor/ChartEditorWindow.h"
 #include "gui/editor/EditorCommands.h"
-#include "gui/editor/EditorPlayback.h"
 #include "gui/editor/TimelineView.h"
 #include "gui/takes/OpenTakeWindow.h"
 #include "settings/SettingsStore.h"

@@ -61,18 +61,18 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     resize(editor::Timeline::kWidth + margins.left() + margins.right(), 720);
 
     m_playback = std::make_unique<EditorPlayback>(std::move(player), m_editor, m_timeline, *m_view);
-    m_playback->onStateChanged = [this] {
+    playback().onStateChanged = [this] {
         refreshStatus();
     };
-    m_playback->onFrame = [this] {
+    playback().onFrame = [this] {
         showStatus();
     };
-    m_playback->onNotesChanged = [this] {
+    playback().onNotesChanged = [this] {
         changed();
     };
-    m_calibration = std::make_unique<EditorCalibration>(*m_playback, *this);
+    m_calibration = std::make_unique<EditorCalibration>(playback(), *this);
     m_onsets = std::make_unique<EditorOnsets>(m_editor, *m_view, *this);
-    m_music = std::make_unique<EditorMusic>(*m_playback, *m_view, *m_onsets, *this);
+    m_music = std::make_unique<EditorMusic>(playback(), *m_view, *m_onsets, *this);
     m_tempo = std::make_unique<EditorTempo>(m_editor, *m_view, *this);
     m_tempo->cursorMs = [this] {
         return cursorMs();
@@ -95,7 +95,7 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
 
     m_view->installEventFilter(this);
     m_view->onCursorRequested = [this](std::int32_t ms) {
-        Guarded([&] { m_playback->moveCursor(ms); });
+        Guarded([&] { playback().moveCursor(ms); });
     };
     m_view->onEdited = [this] {
         Guarded([this] { changed(); });
@@ -105,8 +105,7 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     };
     m_commands = std::make_unique<EditorCommands>(EditorCommandTable(*this), *this, *menuBar(),
                                                   [this] { return punchIn().active(); });
-    m_keys =
-        std::make_unique<EditorKeys>(m_editor, *m_playback, *m_commands, [this] { changed(); });
+    m_keys = std::make_unique<EditorKeys>(m_editor, playback(), *m_commands, [this] { changed(); });
     m_recentMenu = new QMenu(QStringLiteral("Open &Recent"), this);
     m_commands->menu(EditorMenu::File)
         ->insertMenu(m_commands->action(QStringLiteral("file.save")), m_recentMenu);
@@ -144,20 +143,28 @@ void ChartEditorWindow::setTempoSource(TempoCandidates source) {
     m_tempo->setSource(std::move(source));
 }
 
+editor::Playback& ChartEditorWindow::playback() {
+    return m_playback->core();
+}
+
+const editor::Playback& ChartEditorWindow::playback() const {
+    return m_playback->core();
+}
+
 MediaPlayer& ChartEditorWindow::player() {
-    return m_playback->player();
+    return playback().player();
 }
 const editor::PlaybackRate& ChartEditorWindow::playbackRate() const {
-    return m_playback->rate();
+    return playback().rate();
 }
 const editor::PunchIn& ChartEditorWindow::punchIn() const {
-    return m_playback->punch();
+    return playback().punch();
 }
 std::int32_t ChartEditorWindow::cursorMs() const {
-    return m_playback->cursorMs();
+    return playback().cursorMs();
 }
 bool ChartEditorWindow::playing() const {
-    return m_playback->playing();
+    return playback().playing();
 }
 
 QListWidget& ChartEditorWindow::unreadableLines() {
@@ -244,7 +251,7 @@ void ChartEditorWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    m_playback->stop();
+    playback().stop();
     if (m_settings) {
         m_settings->keep();
     }
@@ -292,7 +299,7 @@ void ChartEditorWindow::chooseMusic() {
 void ChartEditorWindow::selectStep(bool back) {
     const auto to = back ? m_editor.selectPrevious(cursorMs()) : m_editor.selectNext(cursorMs());
     if (to) {
-        m_playback->moveCursor(*to);
+        playback().moveCursor(*to);
     }
     changed();
 }
@@ -364,13 +371,13 @@ void ChartEditorWindow::notify(const QString& notice) {
 void ChartEditorWindow::changed() {
     setWindowTitle(QString::fromStdString(editor::EditorTitle(
         QFile::decodeName(m_editor.fileName().c_str()).toStdString(), m_editor.dirty())));
-    m_playback->followNotes();
+    playback().followNotes();
     m_view->update();
     refreshStatus();
 }
 
 QString ChartEditorWindow::statusText() const {
-    return EditorStatusText({.playback = *m_playback,
+    return EditorStatusText({.playback = playback(),
                              .editor = m_editor,
                              .timeline = m_timeline,
                              .musicFile = musicFile(),

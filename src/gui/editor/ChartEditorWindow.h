@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ChartEditor.h"
+#include "editor/Playback.h"
 #include "editor/PlaybackRate.h"
 #include "editor/PunchIn.h"
 #include "editor/Timeline.h"
@@ -44,7 +45,7 @@ class UnreadableLinesPanel;
 // The chart editor window: a chart on a vertical timeline against its music, with assist ticks,
 // selection, edits, undo and saving, and a menu bar. Its rules live in editor::ChartEditor,
 // editor::Timeline, editor::PunchIn and editor::RouteKey; its commands, their menus and keys in
-// the command table (EditorCommands); its player, cursor, rate and punch-in in EditorPlayback;
+// the command table (EditorCommands); its player, cursor, rate and punch-in in editor::Playback;
 // its keys in EditorKeys, its music in EditorMusic, its status line in EditorStatusText and Ctrl+K
 // and Ctrl+L in EditorCalibration. This is the layout and the wiring. UI thread.
 class ChartEditorWindow : public QMainWindow {
@@ -107,7 +108,8 @@ public:
     editor::ChartEditor& chartEditor() { return m_editor; }
     editor::Timeline& timeline() { return m_timeline; }
     TimelineView& view() { return *m_view; }
-    EditorPlayback& playback() { return *m_playback; }
+    editor::Playback& playback();
+    const editor::Playback& playback() const;
     EditorTempo& tempo() { return *m_tempo; }
     // The music file edited against (empty: none), played or not.
     const std::string& musicFile() const;

@@ -1,14 +1,14 @@
 #include "gui/editor/EditorCalibration.h"
 
+#include "editor/Playback.h"
 #include "gui/calibration/CalibrationWindow.h"
-#include "gui/editor/EditorPlayback.h"
 #include "settings/SettingsStore.h"
 
 #include <cstdlib>
 
 namespace zuvalo::gui {
 
-EditorCalibration::EditorCalibration(EditorPlayback& playback, QWidget& parent)
+EditorCalibration::EditorCalibration(editor::Playback& playback, QWidget& parent)
     : m_playback(playback)
     , m_parent(parent) {}
 

@@ -15,10 +15,13 @@ namespace zuvalo::settings {
 class SettingsStore;
 }
 
+namespace zuvalo::editor {
+class Playback;
+}
+
 namespace zuvalo::gui {
 
 class CalibrationWindow;
-class EditorPlayback;
 
 // Ctrl+K and Ctrl+L of the chart editor: the calibration window over the editor and the offset
 // it keeps in the settings. UI thread.
@@ -27,7 +30,7 @@ public:
     using PlayerFactory = std::function<std::unique_ptr<MediaPlayer>()>;
 
     // `parent`: the editor window, the calibration window's parent; it outlives this.
-    EditorCalibration(EditorPlayback& playback, QWidget& parent);
+    EditorCalibration(editor::Playback& playback, QWidget& parent);
 
     // Where the calibration window gets its player, made each time it opens.
     void setPlayerFactory(PlayerFactory makePlayer) { m_makePlayer = std::move(makePlayer); }
@@ -44,7 +47,7 @@ public:
     void show(std::function<void()> kept);
 
 private:
-    EditorPlayback& m_playback;
+    editor::Playback& m_playback;
     QWidget& m_parent;
     settings::SettingsStore* m_store = nullptr;
     PlayerFactory m_makePlayer;

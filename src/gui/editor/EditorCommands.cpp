@@ -2,10 +2,10 @@
 
 #include "base/ProgramInfo.h"
 #include "editor/ChartEditor.h"
+#include "editor/Playback.h"
 #include "editor/PlaybackRate.h"
 #include "gui/base/ErrorBox.h"
 #include "gui/editor/ChartEditorWindow.h"
-#include "gui/editor/EditorPlayback.h"
 #include "gui/editor/EditorTempo.h"
 #include "gui/editor/TimelineView.h"
 
@@ -69,7 +69,7 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
         return edit(
             [direction](ChartEditor& e, const CommandCall&) { e.moveSelectedLanes(direction); });
     };
-    EditorPlayback& p = w.playback();
+    editor::Playback& p = w.playback();
     const auto rate = [&p](bool (*change)(PlaybackRate&)) {
         return [&p, change](const CommandCall&) {
             p.changeRate(change);

@@ -3,9 +3,9 @@
 #include "base/EventStamp.h"
 #include "editor/ChartEditor.h"
 #include "editor/KeyRoute.h"
+#include "editor/Playback.h"
 #include "gui/base/KeyCodes.h"
 #include "gui/editor/EditorCommands.h"
-#include "gui/editor/EditorPlayback.h"
 #include "stepdata/Lanes.h"
 
 #include <QKeyEvent>
@@ -23,7 +23,7 @@ editor::KeyPress PressOf(const QKeyEvent& event) {
 
 } // namespace
 
-EditorKeys::EditorKeys(editor::ChartEditor& editor, EditorPlayback& playback,
+EditorKeys::EditorKeys(editor::ChartEditor& editor, editor::Playback& playback,
                        EditorCommands& commands, std::function<void()> changed)
     : m_editor(editor)
     , m_playback(playback)

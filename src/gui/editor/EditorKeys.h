@@ -6,13 +6,13 @@
 class QKeyEvent;
 
 namespace zuvalo::editor {
+class Playback;
 class ChartEditor;
-}
+} // namespace zuvalo::editor
 
 namespace zuvalo::gui {
 
 class EditorCommands;
-class EditorPlayback;
 
 // The chart editor's keys as editor::RouteKey routes them: a lane key adds a note at its own
 // instant (or is a punch-in press while punching in), Escape and Space stop a punch-in, and any
@@ -20,7 +20,7 @@ class EditorPlayback;
 class EditorKeys {
 public:
     // `changed`: called after a lane key added a note.
-    EditorKeys(editor::ChartEditor& editor, EditorPlayback& playback, EditorCommands& commands,
+    EditorKeys(editor::ChartEditor& editor, editor::Playback& playback, EditorCommands& commands,
                std::function<void()> changed);
 
     // Handles a key press; returns whether the key was the editor's.
@@ -34,7 +34,7 @@ private:
     std::int32_t instantPosition(const QKeyEvent& event) const;
 
     editor::ChartEditor& m_editor;
-    EditorPlayback& m_playback;
+    editor::Playback& m_playback;
     EditorCommands& m_commands;
     std::function<void()> m_changed;
 };

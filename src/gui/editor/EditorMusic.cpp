@@ -1,16 +1,16 @@
 #include "gui/editor/EditorMusic.h"
 
+#include "editor/Playback.h"
 #include "gui/base/ErrorBox.h"
 #include "gui/editor/ChartFile.h"
 #include "gui/editor/EditorOnsets.h"
-#include "gui/editor/EditorPlayback.h"
 #include "gui/editor/TimelineView.h"
 
 #include <QFileInfo>
 
 namespace zuvalo::gui {
 
-EditorMusic::EditorMusic(EditorPlayback& playback, TimelineView& view, EditorOnsets& onsets,
+EditorMusic::EditorMusic(editor::Playback& playback, TimelineView& view, EditorOnsets& onsets,
                          QObject& receiver)
     : m_playback(playback)
     , m_view(view)

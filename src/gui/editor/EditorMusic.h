@@ -8,10 +8,13 @@
 
 class QObject;
 
+namespace zuvalo::editor {
+class Playback;
+}
+
 namespace zuvalo::gui {
 
 class EditorOnsets;
-class EditorPlayback;
 class TimelineView;
 
 // The music file the chart editor edits against: opened on the player, its waveform made on a
@@ -21,7 +24,7 @@ class TimelineView;
 class EditorMusic {
 public:
     // `receiver`: the UI thread's object the waveform is posted to; it outlives this.
-    EditorMusic(EditorPlayback& playback, TimelineView& view, EditorOnsets& onsets,
+    EditorMusic(editor::Playback& playback, TimelineView& view, EditorOnsets& onsets,
                 QObject& receiver);
 
     // Where waveforms come from; without one the waveform column stays empty. Applies from the
@@ -40,7 +43,7 @@ public:
     const std::string& file() const { return m_file; }
 
 private:
-    EditorPlayback& m_playback;
+    editor::Playback& m_playback;
     TimelineView& m_view;
     EditorOnsets& m_onsets;
     WaveformWorker m_waves;

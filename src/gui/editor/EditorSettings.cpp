@@ -1,10 +1,10 @@
 #include "gui/editor/EditorSettings.h"
 
+#include "editor/Playback.h"
 #include "editor/PlaybackRate.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/ErrorBox.h"
 #include "gui/editor/ChartEditorWindow.h"
-#include "gui/editor/EditorPlayback.h"
 #include "settings/SettingsStore.h"
 
 #include <QAction>
@@ -41,7 +41,7 @@ void EditorSettings::restore() {
     if (const auto zoom = m_store.zoomMsPerPixel()) {
         m_window.timeline().setMsPerPixel(*zoom, m_window.timeline().viewHeight() / 2.0);
     }
-    EditorPlayback& playback = m_window.playback();
+    editor::Playback& playback = m_window.playback();
     if (const auto quarters = m_store.rateQuarters()) {
         for (int rung = RateQuarters(playback.rate()); rung > *quarters; --rung) {
             playback.changeRate([](PlaybackRate& r) { return r.slower(); });
@@ -62,7 +62,7 @@ void EditorSettings::restore() {
 void EditorSettings::keep() {
     m_store.setEditorGeometry(m_window.saveGeometry());
     m_store.setZoomMsPerPixel(m_window.timeline().msPerPixel());
-    const EditorPlayback& playback = m_window.playback();
+    const editor::Playback& playback = m_window.playback();
     if (playback.hasRates()) {
         m_store.setRateQuarters(RateQuarters(playback.rate()));
         m_store.setKeepPitch(playback.rate().keepPitch());

@@ -1,9 +1,9 @@
 #include "gui/editor/EditorStatus.h"
 
 #include "editor/ChartEditor.h"
+#include "editor/Playback.h"
 #include "editor/Timeline.h"
 #include "gui/calibration/CalibrationWindow.h"
-#include "gui/editor/EditorPlayback.h"
 #include "gui/editor/EditorTempo.h"
 
 #include <QFile>
@@ -12,7 +12,7 @@
 namespace zuvalo::gui {
 
 QString EditorStatusText(const EditorStatus& status) {
-    const EditorPlayback& playback = status.playback;
+    const editor::Playback& playback = status.playback;
     QString ticks = playback.ticksOn() ? QStringLiteral("on") : QStringLiteral("off");
     if (!playback.hasTicks()) {
         ticks += QStringLiteral(" (not with this player)");

@@ -6,20 +6,20 @@
 #include <string>
 
 namespace zuvalo::editor {
+class Playback;
 class ChartEditor;
 class Timeline;
 } // namespace zuvalo::editor
 
 namespace zuvalo::gui {
 
-class EditorPlayback;
 class EditorTempo;
 
 // What the chart editor's status line is made from: its playing state, cursor, zoom, ticks,
 // selection, music, rate and punch-in, the offset kept in the settings, the tempo search and
 // the latest notice. UI thread.
 struct EditorStatus {
-    const EditorPlayback& playback;
+    const editor::Playback& playback;
     const editor::ChartEditor& editor;
     const editor::Timeline& timeline;
     const std::string& musicFile;   // empty: none
