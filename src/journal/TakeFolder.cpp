@@ -36,7 +36,7 @@ Broken BreakDown(std::chrono::system_clock::time_point start) {
 
 } // namespace
 
-std::string TakesFolder(const char* xdgStateHome, const char* home) {
+std::string StateFolder(const char* xdgStateHome, const char* home, std::string_view leaf) {
     std::string base;
     if (xdgStateHome != nullptr && xdgStateHome[0] == '/') {
         base = xdgStateHome;
@@ -48,7 +48,11 @@ std::string TakesFolder(const char* xdgStateHome, const char* home) {
     while (base.size() > 1 && base.back() == '/') {
         base.pop_back();
     }
-    return base + "/zuvalo-stepgen/takes";
+    return base + "/zuvalo-stepgen/" + std::string(leaf);
+}
+
+std::string TakesFolder(const char* xdgStateHome, const char* home) {
+    return StateFolder(xdgStateHome, home, "takes");
 }
 
 int MakeTakesFolder(const std::string& folder) {
@@ -77,7 +81,7 @@ int MakeTakesFolder(const std::string& folder) {
     return 0;
 }
 
-std::string TakeBaseName(std::string_view musicFile) {
+std::string TakeBaseName(std::string_view musicFile, std::string_view fallback) {
     std::string_view name = musicFile;
     if (const auto slash = name.find_last_of('/'); slash != std::string_view::npos) {
         name.remove_prefix(slash + 1);
@@ -99,7 +103,7 @@ std::string TakeBaseName(std::string_view musicFile) {
     while (!base.empty() && base.back() == '_') {
         base.pop_back();
     }
-    return base.empty() ? std::string("take") : base;
+    return base.empty() ? std::string(fallback) : base;
 }
 
 std::string TakeTimeStamp(std::chrono::system_clock::time_point start) {
@@ -121,6 +125,11 @@ std::string TakeStartText(std::chrono::system_clock::time_point start) {
 }
 
 int TakeStepFileNames(const std::string& folder, std::vector<std::string>& names) {
+    return FileNamesEndingIn(folder, kStepsExtension, names);
+}
+
+int FileNamesEndingIn(const std::string& folder, std::string_view extension,
+                      std::vector<std::string>& names) {
     names.clear();
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
@@ -128,8 +137,8 @@ int TakeStepFileNames(const std::string& folder, std::vector<std::string>& names
     }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name[0] != '.' && name.size() > kStepsExtension.size() &&
-            name.substr(name.size() - kStepsExtension.size()) == kStepsExtension) {
+        if (name[0] != '.' && name.size() > extension.size() &&
+            name.substr(name.size() - extension.size()) == extension) {
             names.emplace_back(name);
         }
     }

@@ -20,8 +20,12 @@
 
 namespace zuvalo::journal {
 
-// The takes folder for the given environment values (either may be null): XDG_STATE_HOME when
-// it is an absolute path, else HOME's .local/state. Empty when neither gives one.
+// The program's folder `leaf` among the user's state for the given environment values (either
+// may be null): under XDG_STATE_HOME when it is an absolute path, else under HOME's .local/state,
+// then zuvalo-stepgen/`leaf`. Empty when neither gives one.
+std::string StateFolder(const char* xdgStateHome, const char* home, std::string_view leaf);
+
+// The takes folder: StateFolder(..., "takes").
 std::string TakesFolder(const char* xdgStateHome, const char* home);
 
 // Creates `folder` and any missing parents, the new ones private to the user, and makes
@@ -31,8 +35,8 @@ int MakeTakesFolder(const std::string& folder);
 // The music file's base name, safe as part of a file name: no extension, only ASCII letters,
 // digits and '-' kept, every other run of bytes (slashes, dots, spaces, control characters,
 // other scripts) one '_', none at either end, at most kMaxBaseBytes bytes; "take" when nothing
-// is left.
-std::string TakeBaseName(std::string_view musicFile);
+// is left (or `fallback` when given).
+std::string TakeBaseName(std::string_view musicFile, std::string_view fallback = "take");
 inline constexpr std::size_t kMaxBaseBytes = 48;
 
 // The name's time part for a start at `start`: "20261215-160503-123".
@@ -48,6 +52,12 @@ std::string TakeFileName(std::string_view stamp, std::string_view base, int n,
 // The takes' step file names in `folder` (no folder part), newest first. Returns 0 or the errno
 // value of the failure to read the folder.
 int TakeStepFileNames(const std::string& folder, std::vector<std::string>& names);
+
+// The names in `folder` (no folder part) that end in `extension` and do not begin with a dot,
+// newest first for names that begin with their start time. Returns 0 or the errno value of the
+// failure to read the folder.
+int FileNamesEndingIn(const std::string& folder, std::string_view extension,
+                      std::vector<std::string>& names);
 
 inline constexpr std::string_view kStepsExtension = ".zvl";
 inline constexpr std::string_view kSidecarExtension = ".take";
