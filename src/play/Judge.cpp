@@ -12,8 +12,8 @@
 namespace zuvalo::play {
 namespace {
 
-// Errors are whole ms and the windows products of a rate: a limit such as 90 ms at 0.9x must
-// hold an error of exactly 81 ms however the product rounds.
+// Errors are whole ms and the windows products of a rate: a limit such as 90 ms at 0.7x must
+// hold an error of exactly 63 ms however the product rounds.
 constexpr double kEdgeSlackMs = 1e-6;
 
 std::int64_t RawError(const PlayNote& note, const PlayPress& press, std::int32_t offsetMs) {
