@@ -1,0 +1,288 @@
+#include "play/TestPlay.h"
+
+#include "fakes/TakeFolderFixture.h"
+#include "fakes/TickingPlayer.h"
+#include "play/Schedule.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace zuvalo::play {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+struct LeadInCase {
+    const char* name;
+    std::int32_t cursorMs;
+    double rate;
+    LeadIn expected;
+};
+
+class LeadInTest : public ::testing::TestWithParam<LeadInCase> {};
+
+TEST_P(LeadInTest, BeginsARiseBeforeTheCursorWithSilenceBeforeTheMusic) {
+    const LeadInCase& c = GetParam();
+    const LeadIn lead = LeadInFor(c.cursorMs, c.rate);
+    EXPECT_EQ(lead.startMs, c.expected.startMs);
+    EXPECT_EQ(lead.musicFromMs, c.expected.musicFromMs);
+    EXPECT_DOUBLE_EQ(lead.silenceMs, c.expected.silenceMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cursors, LeadInTest,
+    ::testing::Values(LeadInCase{"AtTheStart", 0, 1.0, {-3050, 0, 3050}},
+                      LeadInCase{"AtTheStartHalfSpeed", 0, 0.5, {-3050, 0, 6100}},
+                      LeadInCase{"OneSecondIn", 1000, 1.0, {-2050, 0, 2050}},
+                      LeadInCase{"OneSecondInThreeQuarters", 1000, 0.75, {-2050, 0, 2050 / 0.75}},
+                      LeadInCase{"JustARiseIn", 3050, 1.0, {0, 0, 0}},
+                      LeadInCase{"AMinuteIn", 60'000, 1.0, {56'950, 56'950, 0}},
+                      LeadInCase{"AMinuteInHalfSpeed", 60'000, 0.5, {56'950, 56'950, 0}}),
+    [](const ::testing::TestParamInfo<LeadInCase>& row) { return std::string(row.param.name); });
+
+TEST(NoteSchedule, PlaysTheCursorsOwnMillisecondAndNothingBefore) {
+    const std::vector<PlayNote> chart{{3000, 2}, {999, 0}, {1000, 1}, {1000, 4}, {1001, 5}};
+    const std::vector<PlayNote> played = NotesFrom(chart, 1000);
+    ASSERT_EQ(played.size(), 4U);
+    EXPECT_EQ(played[0].timeMs, 1000);
+    EXPECT_EQ(played[0].lane, 1);
+    EXPECT_EQ(played[1].lane, 4); // a chord keeps its order
+    EXPECT_EQ(played[2].timeMs, 1001);
+    EXPECT_EQ(played[3].timeMs, 3000);
+
+    EXPECT_EQ(PlayEndMs(played, 1000, -1), 5000);     // no music: 2 s after the last note
+    EXPECT_EQ(PlayEndMs(played, 1000, 4000), 4000);   // the music ends first
+    EXPECT_EQ(PlayEndMs({}, 1000, 90'000), 3000);     // no notes: 2 s after the cursor
+    EXPECT_EQ(PlayEndMs(played, 1000, 10'000), 5000); // the tail ends first
+}
+
+TEST(NoteSchedule, ANoteRisesInProportionToSongTime) {
+    EXPECT_DOUBLE_EQ(NoteRow(5000, 5000 - kRiseMs, 452), 452); // released at the bottom
+    EXPECT_DOUBLE_EQ(NoteRow(5000, 5000 - kRiseMs / 2.0, 452), 226);
+    EXPECT_DOUBLE_EQ(NoteRow(5000, 5000, 452), 0); // on its receptor at its time
+    EXPECT_LT(NoteRow(5000, 5100, 452), 0);        // and on up past it
+}
+
+class ManualClock final : public MonotonicClock {
+public:
+    nanoseconds now() const noexcept override { return at; }
+    nanoseconds at{milliseconds(1'000'000)};
+};
+
+// What the play asked of its view.
+class ViewLog final : public TestPlayView {
+public:
+    void releaseNote(std::size_t index) override { released.push_back(index); }
+    void lightLane(int lane) override { lit.push_back(lane); }
+    void showJudgement(const Outcome& outcome) override { shown.push_back(outcome); }
+    void notice(const std::string& text) override { notices.push_back(text); }
+    void ended() override { ++endings; }
+
+    std::vector<std::size_t> released;
+    std::vector<int> lit;
+    std::vector<Outcome> shown;
+    std::vector<std::string> notices;
+    int endings = 0;
+};
+
+// A test play over a ticking player with 10 s of music, the clock and the timer driven by hand.
+class TestPlayTest : public fakes::TakeFolderFixture {
+protected:
+    void SetUp() override {
+        TakeFolderFixture::SetUp();
+        player.open();
+        player.inner.lengthMs = 10'000;
+    }
+    TestPlayRequest request(std::int32_t cursorMs, double rate = 1.0) {
+        TestPlayRequest r;
+        r.notes = {{4000, 0}, {1000, 1}, {1000, 2}, {6000, 1}, {500, 3}};
+        r.cursorMs = cursorMs;
+        r.rate = rate;
+        r.windows = *WindowSetNamed("Standard");
+        r.chart = "My Chart.zvl";
+        return r;
+    }
+    // The clock moves on `ms` of real time; the player plays on at the rate once started.
+    void pass(double ms, double rate = 1.0) {
+        clock.at += nanoseconds(static_cast<std::int64_t>(ms * 1e6));
+        if (player.inner.playing()) {
+            player.inner.positionMs += static_cast<std::int32_t>(ms * rate);
+        }
+        timer.tick();
+    }
+    // Starts a play from `cursorMs` (before 3050, so with silence first) and lets the silence
+    // pass: the music then plays from 0, `start` is when it began.
+    void startPastSilence(TestPlay& play, TestPlayRequest r) {
+        const double rate = r.rate;
+        play.start(std::move(r));
+        pass(play.leadIn().silenceMs, rate);
+        ASSERT_TRUE(player.inner.playing());
+        start = clock.at;
+    }
+    PlayLog::Options logOptions() {
+        PlayLog::Options o;
+        o.folder = (m_root / "plays").string();
+        o.wallClock = [this] {
+            return m_wallNow;
+        };
+        return o;
+    }
+
+    fakes::TickingPlayer player;
+    ManualClock clock;
+    nanoseconds start{};
+    MessageTimer timer{5};
+    ViewLog view;
+};
+
+TEST_F(TestPlayTest, TheMusicStartsAfterTheLeadInSilenceAndNotesRiseAheadOfTime) {
+    TestPlay play(view, player, clock, timer, nullptr);
+    play.start(request(1000));
+    EXPECT_TRUE(timer.Enabled());
+    EXPECT_EQ(player.seeks.back(), 0);
+    EXPECT_FALSE(player.inner.playing()); // 2050 ms of silence first
+    ASSERT_EQ(play.notes().size(), 4U);   // the note at 500 ms is before the cursor
+    EXPECT_EQ(view.released, (std::vector<std::size_t>{0, 1})); // the cursor's notes at once
+    EXPECT_DOUBLE_EQ(play.songMsNow(), -2050);
+
+    pass(2049);
+    EXPECT_FALSE(player.inner.playing());
+    pass(1);
+    EXPECT_TRUE(player.inner.playing());
+    pass(950); // the music at 950
+    EXPECT_EQ(view.released, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_FALSE(player.ticking); // no ticks in the game
+}
+
+TEST_F(TestPlayTest, PressesAreJudgedAtTheirOwnInstantsAsTheSongPlaysThem) {
+    TestPlay play(view, player, clock, timer, nullptr);
+    startPastSilence(play, request(1000, 0.5));
+    player.inner.positionAtInstant = [this](nanoseconds instant) {
+        // The player's song time at an instant: half the real time since it started.
+        return static_cast<std::int32_t>((instant - start).count() / 2'000'000);
+    };
+    pass(2000, 0.5); // song 1000
+
+    play.press(1, start + milliseconds(2060)); // song 1030: 30 song ms late = 60 real ms
+    ASSERT_EQ(view.shown.size(), 1U);
+    EXPECT_EQ(view.shown[0].judgement, Judgement::Good); // 30 > 45 * 0.5
+    EXPECT_EQ(view.shown[0].errorMs, 30);
+    EXPECT_EQ(view.lit, (std::vector<int>{1}));
+
+    play.press(2, start + milliseconds(1990)); // song 995
+    EXPECT_EQ(view.shown.back().judgement, Judgement::Perfect);
+    EXPECT_EQ(view.shown.back().errorMs, -5);
+    EXPECT_EQ(play.combo(), 2);
+
+    play.press(5, start + milliseconds(2100)); // nothing in lane 5
+    EXPECT_EQ(view.shown.back().judgement, Judgement::Stray);
+    EXPECT_EQ(play.combo(), 2);
+}
+
+TEST_F(TestPlayTest, MissesAreReportedAsTheirWindowsCloseAndThePlayEndsAfterTheLastNote) {
+    TestPlay play(view, player, clock, timer, nullptr);
+    startPastSilence(play, request(1000));
+    pass(1000); // song 1000
+    pass(180);  // the window of the notes at 1000 closes after 1180
+    EXPECT_TRUE(view.shown.empty());
+    pass(1);
+    ASSERT_EQ(view.shown.size(), 2U);
+    EXPECT_EQ(view.shown[0].judgement, Judgement::Miss);
+    EXPECT_FALSE(view.shown[0].press.has_value());
+
+    pass(6819); // song 8000 = 2 s after the last note
+    EXPECT_EQ(view.endings, 1);
+    EXPECT_FALSE(play.running());
+    EXPECT_FALSE(timer.Enabled());
+    EXPECT_FALSE(player.inner.playing());
+    EXPECT_TRUE(player.ticking); // as it was
+    const Judged judged = play.judged();
+    ASSERT_EQ(judged.notes.size(), 4U);
+    for (const auto& note : judged.notes) {
+        ASSERT_TRUE(note.has_value());
+        EXPECT_EQ(note->judgement, Judgement::Miss);
+    }
+}
+
+TEST_F(TestPlayTest, EscapeEndsThePlayAndLeavesTheNotesNotReachedOut) {
+    TestPlay play(view, player, clock, timer, nullptr);
+    startPastSilence(play, request(1000));
+    pass(1500);
+    play.stop();
+    EXPECT_EQ(view.endings, 1);
+    EXPECT_EQ(play.endedAtMs(), 1500);
+    const Judged judged = play.judged();
+    EXPECT_TRUE(judged.notes[0].has_value());
+    EXPECT_FALSE(judged.notes[2].has_value());
+    EXPECT_FALSE(judged.notes[3].has_value());
+}
+
+TEST_F(TestPlayTest, AutoplayHitsEveryNoteOnTimeAndJudgesNothing) {
+    PlayLog log(logOptions());
+    TestPlay play(view, player, clock, timer, &log);
+    TestPlayRequest r = request(1000);
+    r.autoplay = true;
+    startPastSilence(play, std::move(r));
+    pass(999);
+    EXPECT_TRUE(view.lit.empty());
+    pass(1);
+    EXPECT_EQ(view.lit, (std::vector<int>{1, 2}));
+    play.press(0, clock.at); // a key still lights its receptor
+    EXPECT_EQ(view.lit.back(), 0);
+    pass(7000);
+    EXPECT_EQ(view.endings, 1);
+    EXPECT_TRUE(view.shown.empty());
+    EXPECT_TRUE(play.keptPath().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_root / "plays"));
+}
+
+TEST_F(TestPlayTest, ThePlayIsKeptRowByRowAsItGoes) {
+    PlayLog log(logOptions());
+    TestPlay play(view, player, clock, timer, &log);
+    TestPlayRequest r = request(1000);
+    r.offsetMs = 12;
+    player.inner.positionAtInstant = [this](nanoseconds) {
+        return player.inner.positionMs;
+    };
+    startPastSilence(play, std::move(r));
+    pass(1020);
+    play.press(1, clock.at); // song 1020 - 1000 - 12 = +8
+    ASSERT_FALSE(play.keptPath().empty());
+    // Written before the play ends.
+    const PlayFile during = ReadPlayFile(play.keptPath());
+    ASSERT_EQ(during.rows.size(), 1U);
+    EXPECT_EQ(during.rows[0].errorMs, 8);
+    EXPECT_EQ(during.header.offsetMs, 12);
+    pass(200);
+    play.stop();
+    const PlayFile after = ReadPlayFile(play.keptPath());
+    EXPECT_EQ(after.rows.size(), 2U); // and the miss of the other note at 1000
+}
+
+TEST_F(TestPlayTest, APlayThatCannotBeKeptStillRunsAndSaysSo) {
+    PlayLog::Options o = logOptions();
+    o.folder = "/proc/no-such-place/plays";
+    PlayLog log(std::move(o));
+    TestPlay play(view, player, clock, timer, &log);
+    play.start(request(3050));
+    EXPECT_TRUE(play.running());
+    ASSERT_EQ(view.notices.size(), 1U);
+    EXPECT_NE(view.notices[0].find("This play is not kept: "), std::string::npos);
+}
+
+TEST_F(TestPlayTest, WithoutMusicThePlayRunsOnTheClock) {
+    player.close();
+    TestPlay play(view, player, clock, timer, nullptr);
+    play.start(request(0));
+    pass(3050 + 1000);
+    play.press(1, clock.at - milliseconds(10));
+    EXPECT_EQ(view.shown.back().errorMs, -10);
+    EXPECT_EQ(play.endMs(), 8000);
+}
+
+} // namespace
+} // namespace zuvalo::play
