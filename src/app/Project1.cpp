@@ -117,6 +117,7 @@ ChartEditorWindow& Project1::editor() {
         m_editor->setWaveformSource(m_waveforms);
         m_editor->setOnsetSource(m_onsets);
         m_editor->setTakesFolder(m_takesFolder);
+        m_editor->setPlaysFolder(m_playsFolder);
         m_editor->setCalibrationPlayer(m_makePlayer);
         m_editor->setTempoSource(m_tempi);
         Centre(*m_editor);

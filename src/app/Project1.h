@@ -58,6 +58,8 @@ public:
     void setTempoSource(gui::TempoCandidates source);
     // The take journal's folder, which "Open Take…" lists (empty: there is none).
     void setTakesFolder(const std::string& folder) { m_takesFolder = folder; }
+    // Where the chart editor keeps its test plays (empty: nowhere).
+    void setPlaysFolder(const std::string& folder) { m_playsFolder = folder; }
     // Shows the chart editor on `steps` (a chart not saved anywhere yet) and `music` (empty:
     // none), after it asks about unsaved changes of the chart it had. False when the author kept
     // that chart.
@@ -88,6 +90,7 @@ private:
     gui::ChartEditorWindow::WaveformSource m_waveforms;
     gui::TempoCandidates m_tempi;
     std::string m_takesFolder;
+    std::string m_playsFolder;
     gui::EditorOnsets::Source m_onsets;
     settings::SettingsStore* m_settings = nullptr;
     std::unique_ptr<gui::ChartEditorWindow> m_editor;

@@ -14,6 +14,7 @@
 #include "gui/base/Dialogs.h"
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/editor/ChartEditorWindow.h"
+#include "play/PlayLog.h"
 #include "gui/recorder/TForm1.h"
 #include "journal/TakeFolder.h"
 #include "journal/TakeJournal.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     const StartRequest request = ParseCommandLine(ArgumentList(argc, argv));
     const std::string takesFolder =
         journal::TakesFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    const std::string playsFolder =
+        play::PlaysFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
     switch (request.action) {
     case StartRequest::Action::ShowHelp:
     case StartRequest::Action::ShowVersion:
@@ -141,6 +144,7 @@ int main(int argc, char** argv) {
         editor.setWaveformSource(waveforms);
         editor.setOnsetSource(onsets);
         editor.setTakesFolder(takesFolder);
+        editor.setPlaysFolder(playsFolder);
         editor.setSettings(settingsStore);
         editor.setCalibrationPlayer([] { return CreateMediaPlayer(); });
         editor.setTempoSource(tempi);
@@ -151,6 +155,7 @@ int main(int argc, char** argv) {
     Project1 project(dialogs, [] { return CreateMediaPlayer(); });
     project.Form1().recorder().setTakeLog(&takeJournal);
     project.setTakesFolder(takesFolder);
+    project.setPlaysFolder(playsFolder);
     project.setWaveformSource(waveforms);
     project.setOnsetSource(onsets);
     project.setSettings(&settingsStore);

@@ -543,7 +543,19 @@ bool ChartEditor::moveTo(std::vector<Placement> before, std::vector<Placement> a
 }
 
 bool ChartEditor::moveSelectedBy(std::int32_t deltaMs) {
-    std::vector<Placement> before = selectedPlacements();
+    return moveBy(selectedPlacements(), deltaMs);
+}
+
+bool ChartEditor::moveAllBy(std::int32_t deltaMs) {
+    std::vector<Placement> all;
+    all.reserve(notes().size());
+    for (const Note& note : notes()) {
+        all.push_back(Placement{note.id, note.timeMs, note.lane});
+    }
+    return moveBy(std::move(all), deltaMs);
+}
+
+bool ChartEditor::moveBy(std::vector<Placement> before, std::int32_t deltaMs) {
     std::vector<Placement> after = before;
     for (Placement& placement : after) {
         const std::int64_t lowest = std::min(placement.timeMs, kEarliestMs);

@@ -99,6 +99,8 @@ public:
     // Moves every selected note `deltaMs` later (negative: earlier), each on its own held to
     // kEarliestMs..kLatestMs, e.g. the author's own lateness taken off a take. One undo step.
     bool moveSelectedBy(std::int32_t deltaMs);
+    // The same for every note of the chart, selected or not (a test play's median taken off).
+    bool moveAllBy(std::int32_t deltaMs);
     // Puts each selected note on its nearest grid line at `divisor`, the line's time rounded to
     // the nearest ms (a line before kEarliestMs: kEarliestMs; a note read below it is not moved
     // further down). One undo step; nothing without a map.
@@ -180,6 +182,9 @@ private:
 
     std::uint64_t topSerial() const { return m_undo.empty() ? 0 : m_undo.back().serial; }
     std::vector<Placement> selectedPlacements() const;
+    // `placements` each moved `deltaMs`, held to kEarliestMs..kLatestMs (a note already below
+    // kEarliestMs is not moved further down), as one undo step.
+    bool moveBy(std::vector<Placement> placements, std::int32_t deltaMs);
     void place(const std::vector<Placement>& placements);
     void insertNotes(const std::vector<Note>& notes);
     // The chart's notes become `sorted` (in order) merged with `others` (any order).

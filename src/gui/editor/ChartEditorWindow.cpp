@@ -10,6 +10,7 @@
 #include "gui/editor/EditorKeys.h"
 #include "gui/editor/EditorMusic.h"
 #include "gui/editor/EditorPlayback.h"
+#include "gui/editor/EditorTestPlay.h"
 #include "gui/editor/EditorSettings.h"
 #include "gui/editor/EditorStatus.h"
 #include "gui/editor/EditorTempo.h"
@@ -71,6 +72,13 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
         changed();
     };
     m_calibration = std::make_unique<EditorCalibration>(playback(), *this);
+    m_testPlay = std::make_unique<EditorTestPlay>(m_editor, playback(), *m_view, *this);
+    m_testPlay->keptOffset = [this] {
+        return m_calibration->keptOffsetMs();
+    };
+    m_testPlay->onChartMoved = [this] {
+        changed();
+    };
     m_onsets = std::make_unique<EditorOnsets>(m_editor, *m_view, *this);
     m_music = std::make_unique<EditorMusic>(playback(), *m_view, *m_onsets, *this);
     m_tempo = std::make_unique<EditorTempo>(m_editor, *m_view, *this);
@@ -141,6 +149,10 @@ const std::string& ChartEditorWindow::musicFile() const {
 
 void ChartEditorWindow::setTempoSource(TempoCandidates source) {
     m_tempo->setSource(std::move(source));
+}
+
+void ChartEditorWindow::setPlaysFolder(const std::string& folder) {
+    m_testPlay->setPlaysFolder(folder);
 }
 
 editor::Playback& ChartEditorWindow::playback() {

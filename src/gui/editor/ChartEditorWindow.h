@@ -38,6 +38,7 @@ class EditorMusic;
 class EditorPlayback;
 class EditorSettings;
 class EditorTempo;
+class EditorTestPlay;
 class KeyboardShortcutsWindow;
 class TimelineView;
 class UnreadableLinesPanel;
@@ -76,6 +77,8 @@ public:
     void setSettings(settings::SettingsStore& store);
     // The take journal's folder, which Open Take… lists.
     void setTakesFolder(const std::string& folder) { m_takesFolder = folder; }
+    // Where test plays are kept (empty: not kept).
+    void setPlaysFolder(const std::string& folder);
     // Where Ctrl+K's calibration window gets its player, made each time it opens. Ctrl+K is
     // off until this and the settings (where the offset is kept) are given; Ctrl+L until the
     // settings are.
@@ -111,6 +114,7 @@ public:
     editor::Playback& playback();
     const editor::Playback& playback() const;
     EditorTempo& tempo() { return *m_tempo; }
+    EditorTestPlay& testPlay() { return *m_testPlay; }
     // The music file edited against (empty: none), played or not.
     const std::string& musicFile() const;
     MediaPlayer& player();
@@ -182,6 +186,7 @@ private:
     KeyboardShortcutsWindow* m_shortcuts = nullptr; // made at the first F1
     std::unique_ptr<EditorMusic> m_music;
     std::unique_ptr<EditorCalibration> m_calibration;
+    std::unique_ptr<EditorTestPlay> m_testPlay;
 };
 
 } // namespace zuvalo::gui

@@ -7,6 +7,7 @@
 #include "gui/base/ErrorBox.h"
 #include "gui/editor/ChartEditorWindow.h"
 #include "gui/editor/EditorTempo.h"
+#include "gui/editor/EditorTestPlay.h"
 #include "gui/editor/TimelineView.h"
 
 #include <QAction>
@@ -183,6 +184,11 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
          "grid shown / hidden (shown once a map exists): bar, beat and divisor lines, and beside "
          "each note more than 5 ms off its nearest line its distance in ms",
          tempo(&EditorTempo::toggleGrid), {}, [&w] { return w.view().gridShown(); }},
+        {"view.judgements", M::View, "&Judgements", "J",
+         "the last test play's judgement beside each note shown / hidden: a dot in its colour, "
+         "a cross for a miss",
+         [&w](const CommandCall&) { w.testPlay().toggleMarks(); }, {},
+         [&w] { return w.testPlay().marksShown(); }},
         {"view.coarserGrid", M::View, "&Coarser Grid", ",",
          "divisor coarser: 1, 2, 3, 4, 6, 8, 12, 16 lines a beat (4 at start)",
          tempo(&EditorTempo::coarser)},
@@ -231,6 +237,15 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
          "keeps it and the status line shows it (\"Your offset +23 ms\")",
          [&w](const CommandCall&) { w.showCalibration(); },
          [&w] { return w.canCalibrate(); }},
+        {"play.testPlay", M::Play, "&Test Play", "F5",
+         "play the chart as the game will (the window \"Test Play\"), from 3 s before the "
+         "cursor (Home first for the whole song) at the current rate: the lane keys are judged "
+         "at their own instants, Escape ends early, then \"Test Play Results\"; every play is "
+         "kept",
+         [&w](const CommandCall&) { w.testPlay().start(false); }},
+        {"play.autoplay", M::Play, "&Autoplay", "Shift+F5",
+         "the same with every note hit exactly on time: nothing judged or kept",
+         [&w](const CommandCall&) { w.testPlay().start(true); }},
 
         {"help.shortcuts", M::Help, "&Keyboard Shortcuts", "F1",
          "list every key (the window \"Keyboard Shortcuts\")",

@@ -3,6 +3,7 @@
 #include "AssetPaths.h"
 #include "gui/controls/TImage.h"
 #include "gui/editor/GridPainter.h"
+#include "gui/play/JudgementLook.h"
 #include "stepdata/Lanes.h"
 
 #include <QMouseEvent>
@@ -306,7 +307,49 @@ void TimelineView::paintNotes(QPainter& painter) const {
         PaintOffGrid(painter, m_timeline, lanesArea(), m_editor.tempoMap(), m_editor.divisor(),
                      notes, first, last);
     }
+    paintJudgementMarks(painter, first, last);
     painter.setClipping(false);
+}
+
+void TimelineView::setJudgementMarks(
+    std::shared_ptr<const std::unordered_map<std::uint32_t, play::Judgement>> marks) {
+    m_marks = std::move(marks);
+    update();
+}
+
+void TimelineView::setJudgementMarksShown(bool shown) {
+    m_marksShown = shown;
+    update();
+}
+
+// At the lane's left edge, on the note's row.
+void TimelineView::paintJudgementMarks(QPainter& painter, std::size_t first,
+                                       std::size_t last) const {
+    if (!m_marksShown || m_marks == nullptr || m_marks->empty()) {
+        return;
+    }
+    const auto& notes = m_editor.notes();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (std::size_t i = first; i < last; ++i) {
+        const auto mark = m_marks->find(notes[i].id);
+        if (mark == m_marks->end()) {
+            continue;
+        }
+        const QColor colour = JudgementColour(mark->second);
+        const QPointF at(m_timeline.laneX(notes[i].lane) + 6.0,
+                         m_timeline.yForMs(notes[i].timeMs));
+        if (mark->second == play::Judgement::Miss) {
+            painter.setPen(QPen(colour, 2));
+            painter.drawLine(at + QPointF(-4, -4), at + QPointF(4, 4));
+            painter.drawLine(at + QPointF(-4, 4), at + QPointF(4, -4));
+        } else {
+            painter.setPen(QPen(Qt::black, 1));
+            painter.setBrush(colour);
+            painter.drawEllipse(at, 4.0, 4.0);
+        }
+    }
+    painter.restore();
 }
 
 void TimelineView::mousePressEvent(QMouseEvent* event) {

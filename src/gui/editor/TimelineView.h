@@ -3,6 +3,7 @@
 #include "editor/ChartEditor.h"
 #include "editor/Timeline.h"
 #include "media/Waveform.h"
+#include "play/Judgement.h"
 
 #include <QPixmap>
 #include <QPoint>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace zuvalo::gui {
@@ -43,6 +45,11 @@ public:
     // The beat grid and the notes' distances from it, drawn when shown (at start) and the
     // chart has a tempo map.
     void setGridShown(bool shown);
+    // Each note's last judgement in a test play (by note id; null: none), drawn beside it: a dot
+    // in the judgement's colour, a cross for a miss. Shown or hidden as a whole (J).
+    void setJudgementMarks(std::shared_ptr<const std::unordered_map<std::uint32_t, play::Judgement>> marks);
+    void setJudgementMarksShown(bool shown);
+    bool judgementMarksShown() const { return m_marksShown; }
     bool gridShown() const { return m_gridShown; }
 
     // A click on the ruler asks for the cursor there.
@@ -71,6 +78,7 @@ private:
     void paintNotes(QPainter& painter) const;
     void paintOnsetMarks(QPainter& painter) const;
     void paintPunchRange(QPainter& painter) const;
+    void paintJudgementMarks(QPainter& painter, std::size_t first, std::size_t last) const;
     void edited();
     LanesArea lanesArea() const;
 
@@ -82,6 +90,8 @@ private:
     std::shared_ptr<const Waveform> m_waveform;
     std::shared_ptr<const std::vector<double>> m_onsetMarks;
     bool m_gridShown = true;
+    std::shared_ptr<const std::unordered_map<std::uint32_t, play::Judgement>> m_marks;
+    bool m_marksShown = true;
     std::array<QPixmap, 6> m_pictures; // lane pictures as drawn in the header
     std::array<QPixmap, 6> m_notePictures;
 
