@@ -51,8 +51,8 @@ struct Judged {
     std::vector<Outcome> strays; // in press order
 };
 
-// The rule for one press (exposed for the window bands the results draw): the song-time limits
-// of each window at `settings.rate`, Perfect..Bad then the outermost.
+// The windows in song ms at `settings.rate`: Perfect..Bad's limits, then the outermost (the
+// results draw them as bands).
 std::array<double, 5> SongWindowsMs(const JudgeSettings& settings);
 
 // The whole run judged again from its raw presses (pure). Each press, in the given order, takes
@@ -68,7 +68,7 @@ Judged JudgeRun(const std::vector<PlayNote>& notes, const std::vector<PlayPress>
 // After any sequence of calls, judged() equals JudgeRun over the presses so far with the last
 // advance's time as the end. A press handled late (stamped before an advance that already
 // reported its note missed) still takes that note: its outcome replaces the Miss.
-// Each call costs O(log notes) plus the notes it reports.
+// press() and advance() cost O(log notes) plus the notes they pass; judged() O(notes).
 class LiveJudge {
 public:
     // Throws Error when the rate is not positive.
@@ -77,9 +77,9 @@ public:
     // Judges a press of `lane` (index into kLanes; any other value is a stray) at `songMs`
     // (the key's own instant) and keeps it raw.
     Outcome press(int lane, std::int32_t songMs);
-    // Song time has reached `songMs`: returns, in note time order, the Misses of the notes whose
-    // outermost window closed (ended before `songMs`) with no press since the last call. Time
-    // going back is ignored.
+    // Song time has reached `songMs`: returns, in note time order, a Miss for each note not
+    // pressed whose outermost window has closed (ended before `songMs`) since the last call.
+    // Time going back is ignored.
     std::vector<Outcome> advance(std::int32_t songMs);
 
     // The run so far, as JudgeRun judges it.

@@ -11,12 +11,16 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
 #include <unistd.h>
 
 namespace zuvalo::play {
 namespace {
 
 constexpr int kMaxSameNames = 1000;
+// How often the writer thread looks for rows: what a crash may lose at most. The UI thread only
+// queues a row, with no call to the system.
+constexpr std::chrono::milliseconds kPumpPeriod{5};
 constexpr std::string_view kTitleSuffix = " test play";
 
 std::string Quoted(const std::string& path) {
@@ -235,16 +239,12 @@ PlayLog::PlayLog(Options options)
     : m_options(std::move(options)) {}
 
 PlayLog::~PlayLog() {
-    if (m_file) {
-        m_file->sync();
-    }
+    close();
 }
 
 const std::string& PlayLog::start(const PlayHeader& header) {
-    if (m_file) {
-        m_file->sync();
-        m_file.reset();
-    }
+    close();
+    m_file.reset();
     m_path.clear();
     const std::string& folder = m_options.folder;
     if (folder.empty()) {
@@ -280,12 +280,25 @@ const std::string& PlayLog::start(const PlayHeader& header) {
     }
     m_path = path;
     prune();
+    m_error.store(0, std::memory_order_relaxed);
+    m_stopping = false;
+    try {
+        m_thread = std::thread([this] { run(); }); // sees everything above
+    } catch (const std::system_error& e) {
+        m_file.reset();
+        throw Error("cannot keep the test play: cannot start its writer: " + std::string(e.what()));
+    }
+    m_open = true;
     return m_path;
 }
 
 void PlayLog::write(const PlayRow& row) {
-    if (!m_file) {
+    if (!m_open) {
         return;
+    }
+    if (const int error = m_error.load(std::memory_order_acquire)) {
+        close();
+        fail(error);
     }
     std::string line;
     if (row.noteMs) {
@@ -306,23 +319,66 @@ void PlayLog::write(const PlayRow& row) {
     line += '\t';
     line += JudgementName(row.judgement);
     line += '\n';
-    if (const int error = m_file->append(line)) {
-        m_file.reset();
-        throw Error("the test play is not kept in full: cannot write " + Quoted(m_path) + ": " +
-                    Reason(error));
-    }
+    m_rows.push(std::move(line));
+    ++m_handed;
 }
 
 void PlayLog::finish() {
-    if (!m_file) {
-        return;
+    if (const int error = close()) {
+        fail(error);
     }
-    const int error = m_file->sync();
+}
+
+void PlayLog::waitWritten() const {
+    for (std::uint64_t written = m_written.load(std::memory_order_acquire); written < m_handed;
+         written = m_written.load(std::memory_order_acquire)) {
+        m_written.wait(written, std::memory_order_acquire);
+    }
+}
+
+void PlayLog::run() {
+    std::unique_lock lock(m_stopLock);
+    for (;;) {
+        // Read before draining, so that no row handed over before the stop is left behind.
+        const bool stopping = m_stopping;
+        while (auto line = m_rows.pop()) {
+            if (m_error.load(std::memory_order_relaxed) == 0) {
+                if (const int error = m_file->append(*line)) {
+                    m_error.store(error, std::memory_order_release);
+                }
+            }
+            m_written.fetch_add(1, std::memory_order_release);
+            m_written.notify_all();
+        }
+        if (stopping) {
+            return;
+        }
+        m_stopped.wait_for(lock, kPumpPeriod, [this] { return m_stopping; });
+    }
+}
+
+int PlayLog::close() {
+    if (!m_open) {
+        return 0;
+    }
+    m_open = false;
+    {
+        const std::lock_guard lock(m_stopLock);
+        m_stopping = true;
+    }
+    m_stopped.notify_one();
+    m_thread.join();
+    int error = m_error.load(std::memory_order_acquire);
+    if (error == 0) {
+        error = m_file->sync();
+    }
     m_file.reset();
-    if (error != 0) {
-        throw Error("the test play may not be kept in full: cannot write " + Quoted(m_path) + ": " +
-                    Reason(error));
-    }
+    return error;
+}
+
+void PlayLog::fail(int error) {
+    throw Error("the test play is not kept in full: cannot write " + Quoted(m_path) + ": " +
+                Reason(error));
 }
 
 void PlayLog::prune() {

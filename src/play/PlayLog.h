@@ -23,21 +23,27 @@
 //                  2210                Stray      a press that matched no note
 //
 // Rows come in the order the play judged them, each written out (to the system, not synced) as it
-// is judged, so a crash loses none. Should a row for a note come twice (a press handled after
-// its note was reported missed), the later one holds. Notes the play never reached have no row.
+// is judged, so a crash loses only the last few ms of them. Should a row for a note come twice (a
+// press handled after its note was reported missed), the later one holds. Notes the play never
+// reached have no row.
 
 #include "journal/JournalFile.h"
+#include "journal/SpscQueue.h"
 #include "play/Judge.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace zuvalo::play {
@@ -84,18 +90,20 @@ std::string PlaysFolder(const char* xdgStateHome, const char* home);
 inline constexpr std::string_view kPlayExtension = ".tsv";
 inline constexpr std::string_view kPlayColumns = "note_ms\tlane\tpress_ms\terror_ms\tjudgement";
 
-// Writes test plays into the plays folder as they run: start() makes the play's file (and the
-// folder, private to the user) and removes the oldest plays beyond `keep`, never one still being
-// written; write() appends a row; finish() syncs and closes it. A failure throws Error with the
-// reason; after a failed write the play writes no more (later writes do nothing) until the next
-// start(). UI thread: each row is one write to the system.
+// Writes test plays into the plays folder as they run. start() (UI thread) makes the play's file
+// (and the folder, private to the user), writes its `#` lines and column line, and removes the
+// oldest plays beyond `keep`, never one still being written. write() (UI thread) hands a row to
+// the play's own writer thread, which writes it out (to the system, not synced) within a few ms;
+// the UI thread never waits on the disk during play. finish() writes what is left, syncs and
+// closes. A failure throws Error with the reason: start()'s at once, a row's from the next write()
+// or finish(); after it the play writes no more (later writes do nothing) until the next start().
 class PlayLog {
 public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
     struct Options {
         std::string folder;  // PlaysFolder(); empty when there is none
         WallClock wallClock; // the start times (names and the started line)
-        journal::JournalFileOpener openFile = journal::OpenJournalFile;
+        journal::JournalFileOpener openFile = journal::OpenJournalFile; // on the UI thread
         std::size_t keep = 200;
     };
 
@@ -105,26 +113,43 @@ public:
     PlayLog(const PlayLog&) = delete;
     PlayLog& operator=(const PlayLog&) = delete;
 
-    // Begins a play (finishing one still open): its file with the `#` lines and the column line.
-    // Returns the file's path.
+    // Begins a play (finishing one still open, its failure ignored). Returns the file's path.
     const std::string& start(const PlayHeader& header);
-    // Appends the row; does nothing when no play is open.
+    // Hands the row to the writer; does nothing when no play is open. Never waits.
     void write(const PlayRow& row);
-    // Syncs and closes the play's file; does nothing when none is open.
+    // Writes out every row handed over, syncs and closes the play's file; does nothing when none
+    // is open.
     void finish();
+    // Waits until the writer has taken every row handed over so far (tests).
+    void waitWritten() const;
 
-    bool isOpen() const { return m_file != nullptr; }
+    bool isOpen() const { return m_open; }
     // The open play's file, or the last one's; empty before the first start.
     const std::string& path() const { return m_path; }
 
 private:
+    void run();
+    // Stops the writer thread (once it has taken every row) and closes the file. Returns the
+    // first failure not yet thrown (errno value), or 0.
+    int close();
+    [[noreturn]] void fail(int error);
     void prune();
 
     Options m_options;
     std::string m_path;
-    std::unique_ptr<journal::JournalFile> m_file;
-};
+    bool m_open = false;
+    std::uint64_t m_handed = 0; // rows handed over, UI thread only
 
+    // Shared with the writer thread while a play is open.
+    std::unique_ptr<journal::JournalFile> m_file; // the writer's while it runs
+    journal::SpscQueue<std::string> m_rows;
+    std::atomic<std::uint64_t> m_written{0}; // rows the writer has taken (written or dropped)
+    std::atomic<int> m_error{0};             // the writer's first failure (errno value)
+    std::mutex m_stopLock; // held by the writer but while it waits; m_stopping's guard
+    std::condition_variable m_stopped;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
 // The kept plays' file names in `folder` (no folder part), newest first. None when the folder
 // does not exist; throws Error when it cannot be read.
 std::vector<std::string> PlayFileNames(const std::string& folder);

@@ -34,9 +34,10 @@ struct PlayStats {
     // whole ms (halves away from zero); 0 when there is no median. Positive: later.
     std::int32_t moveByMs = 0;
 
-    // The histogram of every pressed note's error (Miss-band presses too) in kBinMs bins spanning
-    // the outermost window: bin i covers [histogramFromMs + i * kBinMs, ... + kBinMs); an error
-    // on the window's far edge falls in the last bin. histogramFromMs = -histogramToMs.
+    // The histogram of every pressed note's error (Miss-band presses too) in kBinMs bins across
+    // the outermost window, rounded out to whole bins (180 ms: -180..180; 90 ms at 0.5x:
+    // -92..92): bin i holds [histogramFromMs + i * kBinMs, ... + kBinMs), the last also its upper
+    // edge.
     static constexpr std::int32_t kBinMs = 4;
     std::int32_t histogramFromMs = 0;
     std::int32_t histogramToMs = 0;

@@ -96,14 +96,33 @@ TEST_F(PlayLogTest, APlayIsWrittenInTheKeptFormatAndReadBack) {
               std::vector<std::string>{"20261215-160503-123_My_Chart.tsv"});
 }
 
-TEST_F(PlayLogTest, EachRowIsInTheFileAsSoonAsItIsWritten) {
+TEST_F(PlayLogTest, EachRowIsInTheFileOnceTheWriterTookItWithoutWaitingForTheEnd) {
     PlayLog log(playOptions());
     const std::string path = log.start(header());
     EXPECT_TRUE(ReadPlayFile(path).rows.empty());
     log.write(kHit);
+    log.waitWritten();
     EXPECT_EQ(ReadPlayFile(path).rows, std::vector<PlayRow>{kHit});
     log.write(kStray);
+    log.waitWritten();
     EXPECT_EQ(ReadPlayFile(path).rows, (std::vector<PlayRow>{kHit, kStray}));
+}
+
+TEST_F(PlayLogTest, ALongPlayKeepsItsRowsInOrder) {
+    std::vector<PlayRow> rows;
+    for (std::int32_t i = 0; i < 2000; ++i) {
+        rows.push_back(
+            i % 7 == 0 ? PlayRow{std::nullopt, std::nullopt, i * 50, std::nullopt, Judgement::Stray}
+                       : PlayRow{i * 50, i % 6, i * 50 + i % 41 - 20, i % 41 - 20,
+                                 static_cast<Judgement>(i % 5)});
+    }
+    PlayLog log(playOptions());
+    const std::string path = log.start(header());
+    for (const PlayRow& row : rows) {
+        log.write(row);
+    }
+    log.finish();
+    EXPECT_EQ(ReadPlayFile(path).rows, rows);
 }
 
 TEST_F(PlayLogTest, APlayKilledMidRunKeepsEveryRowWritten) {
@@ -113,6 +132,7 @@ TEST_F(PlayLogTest, APlayKilledMidRunKeepsEveryRowWritten) {
             log.start(header());
             log.write(kHit);
             log.write(kUnpressed);
+            log.waitWritten();
             std::raise(SIGKILL);
         },
         ::testing::KilledBySignal(SIGKILL), "");
@@ -201,13 +221,15 @@ TEST_F(PlayLogTest, AFailedWriteIsAnErrorOnceAndTheNextPlayTriesAgain) {
     EXPECT_FALSE(log.isOpen());
     EXPECT_TRUE(PlayFileNames(m_folder).empty());
 
-    // One row fits after the header, the next does not.
+    // One row fits after the header, the next does not: the failure comes out of the next call.
     budget = SIZE_MAX;
     const std::string path = log.start(header());
     budget = std::string("1520\tL\t1534\t2\tPerfect\n").size();
     log.write(kHit);
+    log.write(kMissBand);
+    log.waitWritten();
     try {
-        log.write(kMissBand);
+        log.write(kUnpressed);
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
@@ -216,6 +238,15 @@ TEST_F(PlayLogTest, AFailedWriteIsAnErrorOnceAndTheNextPlayTriesAgain) {
     EXPECT_FALSE(log.isOpen());
     EXPECT_NO_THROW(log.write(kHit));
     EXPECT_NO_THROW(log.finish());
+
+    // Failing at the end: finish() says so.
+    budget = SIZE_MAX;
+    m_wallNow += 1s;
+    log.start(header());
+    budget = 0;
+    log.write(kHit);
+    EXPECT_THROW(log.finish(), Error);
+    EXPECT_FALSE(log.isOpen());
 
     budget = SIZE_MAX;
     m_wallNow += 1s;
