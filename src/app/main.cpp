@@ -14,12 +14,12 @@
 #include "gui/base/Dialogs.h"
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/editor/ChartEditorWindow.h"
-#include "play/PlayLog.h"
 #include "gui/recorder/TForm1.h"
 #include "journal/TakeFolder.h"
 #include "journal/TakeJournal.h"
 #include "media/CreateMediaPlayer.h"
 #include "media/Waveform.h"
+#include "play/PlayLog.h"
 #include "settings/SettingsStore.h"
 
 #include <QByteArrayList>

@@ -253,6 +253,7 @@ TEST_F(TestPlayTest, ThePlayIsKeptRowByRowAsItGoes) {
     play.press(1, clock.at); // song 1020 - 1000 - 12 = +8
     ASSERT_FALSE(play.keptPath().empty());
     // Written before the play ends.
+    log.waitWritten();
     const PlayFile during = ReadPlayFile(play.keptPath());
     ASSERT_EQ(during.rows.size(), 1U);
     EXPECT_EQ(during.rows[0].errorMs, 8);

@@ -51,9 +51,8 @@ void EditorTestPlay::start(bool autoplay) {
     request.autoplay = autoplay;
     request.chart = m_editor.fileName().empty() ? std::string("Untitled") : m_editor.fileName();
 
-    m_play = std::make_unique<TestPlayWindow>(m_playback.player(), autoplay ? std::string()
-                                                                            : m_playsFolder,
-                                              frames, &m_parent);
+    m_play = std::make_unique<TestPlayWindow>(
+        m_playback.player(), autoplay ? std::string() : m_playsFolder, frames, &m_parent);
     m_play->onEnded = [this] {
         ended();
     };

@@ -68,7 +68,7 @@ private:
     TimelineView& m_view;
     QWidget& m_parent;
     std::string m_playsFolder;
-    std::string m_windowSet; // the set last chosen in the results
+    std::string m_windowSet;          // the set last chosen in the results
     std::vector<std::uint32_t> m_ids; // per note of the play: the editor's note id
     std::unique_ptr<TestPlayWindow> m_play;
     std::unique_ptr<TestPlayResultsWindow> m_results;

@@ -337,8 +337,7 @@ void TimelineView::paintJudgementMarks(QPainter& painter, std::size_t first,
             continue;
         }
         const QColor colour = JudgementColour(mark->second);
-        const QPointF at(m_timeline.laneX(notes[i].lane) + 6.0,
-                         m_timeline.yForMs(notes[i].timeMs));
+        const QPointF at(m_timeline.laneX(notes[i].lane) + 6.0, m_timeline.yForMs(notes[i].timeMs));
         if (mark->second == play::Judgement::Miss) {
             painter.setPen(QPen(colour, 2));
             painter.drawLine(at + QPointF(-4, -4), at + QPointF(4, 4));

@@ -47,7 +47,8 @@ public:
     void setGridShown(bool shown);
     // Each note's last judgement in a test play (by note id; null: none), drawn beside it: a dot
     // in the judgement's colour, a cross for a miss. Shown or hidden as a whole (J).
-    void setJudgementMarks(std::shared_ptr<const std::unordered_map<std::uint32_t, play::Judgement>> marks);
+    void setJudgementMarks(
+        std::shared_ptr<const std::unordered_map<std::uint32_t, play::Judgement>> marks);
     void setJudgementMarksShown(bool shown);
     bool judgementMarksShown() const { return m_marksShown; }
     bool gridShown() const { return m_gridShown; }

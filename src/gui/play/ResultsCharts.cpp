@@ -40,12 +40,12 @@ void ErrorHistogram::paintEvent(QPaintEvent*) {
     const double h = height() - 14;
     // The bands, outermost first so the inner ones lie over them.
     for (std::size_t band = m_stats.bandsMs.size(); band-- > 0;) {
-        QColor colour = JudgementColour(static_cast<play::Judgement>(std::min<std::size_t>(band, 4)));
+        QColor colour =
+            JudgementColour(static_cast<play::Judgement>(std::min<std::size_t>(band, 4)));
         colour.setAlpha(40);
         const double limit = m_stats.bandsMs.at(band);
-        painter.fillRect(QRectF(ErrorX(-limit, reach, w), 0, ErrorX(limit, reach, w) -
-                                                                 ErrorX(-limit, reach, w),
-                                h),
+        painter.fillRect(QRectF(ErrorX(-limit, reach, w), 0,
+                                ErrorX(limit, reach, w) - ErrorX(-limit, reach, w), h),
                          colour);
     }
     const std::size_t most =
@@ -53,18 +53,21 @@ void ErrorHistogram::paintEvent(QPaintEvent*) {
             ? 0
             : *std::max_element(m_stats.histogram.begin(), m_stats.histogram.end());
     for (std::size_t bin = 0; most > 0 && bin < m_stats.histogram.size(); ++bin) {
-        const double from = m_stats.histogramFromMs + static_cast<double>(bin) * play::PlayStats::kBinMs;
+        const double from =
+            m_stats.histogramFromMs + static_cast<double>(bin) * play::PlayStats::kBinMs;
         const double x0 = ErrorX(from, reach, w);
         const double x1 = ErrorX(from + play::PlayStats::kBinMs, reach, w);
-        const double barHeight = h * static_cast<double>(m_stats.histogram[bin]) /
-                                 static_cast<double>(most);
+        const double barHeight =
+            h * static_cast<double>(m_stats.histogram[bin]) / static_cast<double>(most);
         painter.fillRect(QRectF(x0, h - barHeight, std::max(1.0, x1 - x0 - 1), barHeight),
                          QColor(230, 230, 230));
     }
     painter.setPen(QColor(255, 255, 255, 160));
     painter.drawLine(QPointF(ErrorX(0, reach, w), 0), QPointF(ErrorX(0, reach, w), h));
-    painter.drawText(QRectF(0, h, w, 14), Qt::AlignLeft, QStringLiteral("-%1 ms (early)").arg(reach));
-    painter.drawText(QRectF(0, h, w, 14), Qt::AlignRight, QStringLiteral("+%1 ms (late)").arg(reach));
+    painter.drawText(QRectF(0, h, w, 14), Qt::AlignLeft,
+                     QStringLiteral("-%1 ms (early)").arg(reach));
+    painter.drawText(QRectF(0, h, w, 14), Qt::AlignRight,
+                     QStringLiteral("+%1 ms (late)").arg(reach));
 }
 
 ErrorScatter::ErrorScatter(QWidget* parent)
@@ -87,8 +90,7 @@ void ErrorScatter::paintEvent(QPaintEvent*) {
     const double w = width();
     const double h = height();
     const double fromMs = m_stats.densityFromMs;
-    const double spanMs =
-        static_cast<double>(m_stats.density.size()) * m_stats.densityBucketMs;
+    const double spanMs = static_cast<double>(m_stats.density.size()) * m_stats.densityBucketMs;
     const auto xOf = [&](double ms) {
         return (ms - fromMs) / spanMs * w;
     };

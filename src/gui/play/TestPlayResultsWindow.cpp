@@ -43,7 +43,8 @@ TestPlayResultsWindow::TestPlayResultsWindow(Run run, QWidget* parent)
     }
     const int chosen = m_windowSet->findText(QString::fromStdString(m_run.windowSet));
     m_windowSet->setCurrentIndex(chosen >= 0 ? chosen : 0);
-    m_offset->setText(QStringLiteral("Take my offset off (%1)").arg(SignedMs(m_run.keptOffsetMs, 0)));
+    m_offset->setText(
+        QStringLiteral("Take my offset off (%1)").arg(SignedMs(m_run.keptOffsetMs, 0)));
     m_offset->setChecked(m_run.offsetOn && m_run.keptOffsetMs != 0);
     m_offset->setEnabled(m_run.keptOffsetMs != 0);
 
@@ -59,14 +60,15 @@ TestPlayResultsWindow::TestPlayResultsWindow(Run run, QWidget* parent)
     layout->addWidget(m_errors);
     layout->addWidget(new QLabel(QStringLiteral("Errors (4 ms bins, the windows behind):"), this));
     layout->addWidget(m_histogram, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Each note's error over the song, on its note density:"), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Each note's error over the song, on its note density:"), this));
     layout->addWidget(m_scatter, 1);
     auto* bottom = new QHBoxLayout;
     if (!m_run.keptPath.empty()) {
-        auto* kept = new QLabel(QStringLiteral("Kept as %1")
-                                    .arg(QDir::toNativeSeparators(
-                                        QString::fromStdString(m_run.keptPath))),
-                                this);
+        auto* kept =
+            new QLabel(QStringLiteral("Kept as %1")
+                           .arg(QDir::toNativeSeparators(QString::fromStdString(m_run.keptPath))),
+                       this);
         kept->setTextInteractionFlags(Qt::TextSelectableByMouse);
         bottom->addWidget(kept, 1);
     } else {
@@ -102,7 +104,8 @@ void TestPlayResultsWindow::judge() {
     for (std::size_t j = 0; j < play::kJudgementCount; ++j) {
         const auto judgement = static_cast<play::Judgement>(j);
         counts << QStringLiteral("<span style='color:%1'>%2</span> %3")
-                      .arg(JudgementColour(judgement).name(), Latin1(play::JudgementName(judgement)))
+                      .arg(JudgementColour(judgement).name(),
+                           Latin1(play::JudgementName(judgement)))
                       .arg(m_stats.counts.at(j));
     }
     if (m_stats.notReached > 0) {
@@ -110,17 +113,17 @@ void TestPlayResultsWindow::judge() {
     }
     m_counts->setText(counts.join(QStringLiteral(" &nbsp; ")));
     if (m_stats.meanMs) {
-        m_errors->setText(QStringLiteral("Mean %1 · median %2 · standard deviation %3")
-                              .arg(SignedMs(*m_stats.meanMs, 1), SignedMs(*m_stats.medianMs, 1),
-                                   QString::number(*m_stats.stdDevMs, 'f', 1) +
-                                       QStringLiteral(" ms")));
+        m_errors->setText(
+            QStringLiteral("Mean %1 · median %2 · standard deviation %3")
+                .arg(SignedMs(*m_stats.meanMs, 1), SignedMs(*m_stats.medianMs, 1),
+                     QString::number(*m_stats.stdDevMs, 'f', 1) + QStringLiteral(" ms")));
     } else {
         m_errors->setText(QStringLiteral("No note was hit: there are no errors to measure."));
     }
     m_histogram->setStats(m_stats);
     m_scatter->setStats(m_stats);
-    m_move->setText(QStringLiteral("Move the chart by the median (%1)")
-                        .arg(SignedMs(m_stats.moveByMs, 0)));
+    m_move->setText(
+        QStringLiteral("Move the chart by the median (%1)").arg(SignedMs(m_stats.moveByMs, 0)));
     m_move->setEnabled(m_stats.moveByMs != 0 && !m_moved);
     if (onJudged) {
         onJudged(m_judged);

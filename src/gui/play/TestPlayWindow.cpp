@@ -49,8 +49,7 @@ TestPlayWindow::TestPlayWindow(MediaPlayer& player, const std::string& playsFold
         paintOver(painter);
     };
     Guarded([&] {
-        display::LoadWindowPictures(m_images,
-                                    QString::fromLatin1(assets::kPreviewerBackgroundPath),
+        display::LoadWindowPictures(m_images, QString::fromLatin1(assets::kPreviewerBackgroundPath),
                                     QString::fromLatin1(assets::kLanePictureFolder));
     });
     m_frameTimer.ActiveOnly = false; // the play goes on while another window has the focus
@@ -189,9 +188,9 @@ void TestPlayWindow::paintOver(QPainter& painter) const {
             continue;
         }
         const int alpha = static_cast<int>(170 * (1.0 - since / kLitMs));
-        painter.fillRect(QRectF(receptor->X(), receptor->Y(), receptor->Width(),
-                                receptor->Height()),
-                         QColor(255, 255, 255, alpha));
+        painter.fillRect(
+            QRectF(receptor->X(), receptor->Y(), receptor->Width(), receptor->Height()),
+            QColor(255, 255, 255, alpha));
     }
     QFont font = painter.font();
     font.setBold(true);
@@ -239,6 +238,14 @@ void TestPlayWindow::keyDown(const QKeyEvent& event) {
     if (const Lane* lane = LaneForKey(code)) {
         m_play->press(static_cast<int>(lane - kLanes.data()), instant);
     }
+}
+
+bool TestPlayWindow::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void TestPlayWindow::keyPressEvent(QKeyEvent* event) {

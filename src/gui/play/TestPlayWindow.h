@@ -69,6 +69,8 @@ public:
     void keyDown(const QKeyEvent& event);
 
 protected:
+    // Every key is the play's: no other window's shortcut may take one.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
