@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
 #include "base/ProgramInfo.h"
+#include "editor/ChartEditor.h"
+#include "editor/CommandKeys.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -10,6 +12,13 @@
 
 namespace zuvalo::app {
 namespace {
+
+using editor::KeyOf;
+
+// A key of the editor's key table as --help names it.
+QString Key(std::string_view key) {
+    return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+}
 
 // The toolkit's options, as the application object reads them (with one dash or two). Those
 // that take a value take the next argument, or one given after '='.
@@ -146,10 +155,19 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
     parser.addOption(offset);
     const QCommandLineOption edit(
         QStringLiteral("edit"),
-        QStringLiteral("Open the chart editor: --edit [CHART [MUSIC]]. Keys: Space plays, "
-                       "Tab/Shift+Tab go from note to note, Alt+Up/Down nudge by 1 ms "
-                       "(Shift: 10 ms), Alt+Left/Right change lanes, Delete, Ctrl+Z/Ctrl+Y, "
-                       "Ctrl+S saves, T ticks, lane keys add notes while playing."));
+        QStringLiteral("Open the chart editor: --edit [CHART [MUSIC]]. Keys: %1 plays, %2/%3 go "
+                       "from note to note, %4/%5 nudge by %6 ms (%7/%8: %9 ms), %10/%11 change "
+                       "lanes, %12, %13/%14, %15 saves, %16 ticks, %17 plays the chart as the "
+                       "game will, lane keys add notes while playing; %18 lists every key.")
+            .arg(Key(KeyOf("play.playPause")), Key(KeyOf("edit.selectNext")),
+                 Key(KeyOf("edit.selectPrevious")), Key(KeyOf("edit.nudgeEarlier")),
+                 Key(KeyOf("edit.nudgeLater")), QString::number(editor::kNudgeMs),
+                 Key(KeyOf("edit.nudgeEarlier10")), Key(KeyOf("edit.nudgeLater10")),
+                 QString::number(editor::kBigNudgeMs))
+            .arg(Key(KeyOf("edit.laneLeft")), Key(KeyOf("edit.laneRight")),
+                 Key(KeyOf("edit.delete")), Key(KeyOf("edit.undo")), Key(KeyOf("edit.redo")),
+                 Key(KeyOf("file.save")), Key(KeyOf("view.ticks")), Key(KeyOf("play.testPlay")),
+                 Key(KeyOf("help.shortcuts"))));
     parser.addOption(edit);
     const QCommandLineOption tempo(
         QStringLiteral("tempo"),

@@ -12,6 +12,12 @@
 
 namespace zuvalo::editor {
 
+// The nudges' steps (Alt+Up / Alt+Down, with Shift the big one), in ms.
+inline constexpr std::int32_t kNudgeMs = 1;
+inline constexpr std::int32_t kBigNudgeMs = 10;
+// How far a note may move to the music's nearest onset (Snap to Onsets), in ms.
+inline constexpr double kOnsetSnapWindowMs = 30.0;
+
 // How a click on a note changes the selection.
 enum class ClickMode {
     Replace, // only the clicked note (nothing when the click hit no note)
@@ -115,7 +121,8 @@ public:
     // (a press comes after the sound it answers). A note never reaches or passes a neighbour in
     // its own lane (the one before where it has moved to, the one after where it was): then it
     // stays, as does a note with no onset in reach. One undo step when any note moved.
-    OnsetSnap snapSelectedToOnsets(const std::vector<double>& onsetsMs, double windowMs = 30.0);
+    OnsetSnap snapSelectedToOnsets(const std::vector<double>& onsetsMs,
+                                   double windowMs = kOnsetSnapWindowMs);
 
     // --- Beat grid ---
     const tempo::TempoMap& tempoMap() const { return m_tempo; }

@@ -1,6 +1,7 @@
 #include "editor/Playback.h"
 
 #include "base/Error.h"
+#include "editor/CommandKeys.h"
 #include "media/RatePlayer.h"
 #include "media/SeekablePlayer.h"
 #include "media/TickTrack.h"
@@ -91,7 +92,7 @@ void Playback::requireMusic() const {
     if (!m_cannotPlay.empty()) {
         throw Error("The music cannot be played. " + m_cannotPlay);
     }
-    throw Error("No music file is open: Ctrl+M opens one");
+    throw Error("No music file is open: " + std::string(KeyOf("file.openMusic")) + " opens one");
 }
 
 // The rate chosen goes to the player; while playing, from where the music is at once.

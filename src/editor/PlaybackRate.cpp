@@ -16,6 +16,14 @@ constexpr std::array<Rung, 4> kLadder = {
 
 } // namespace
 
+std::string PlaybackRate::ladderText() {
+    std::string text;
+    for (const Rung& rung : kLadder) {
+        text += (text.empty() ? "" : ", ") + std::string(rung.shown);
+    }
+    return text;
+}
+
 bool PlaybackRate::slower() {
     if (m_rung == 0) {
         return false;

@@ -24,6 +24,8 @@ public:
 
     // What the window shows: "Rate 0.5x, pitch kept", "Rate 0.75x, tape", "Rate 1x, pitch kept".
     std::string label() const;
+    // The ladder as texts name it: "0.25x, 0.5x, 0.75x, 1x".
+    static std::string ladderText();
 
 private:
     static constexpr int kRungs = 4;

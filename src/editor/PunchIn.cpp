@@ -1,6 +1,7 @@
 #include "editor/PunchIn.h"
 
 #include "base/Error.h"
+#include "editor/CommandKeys.h"
 #include "stepdata/Lanes.h"
 
 #include <algorithm>
@@ -52,9 +53,11 @@ std::string PunchIn::label() const {
     const auto shown = [](const std::optional<std::int32_t>& point) {
         return point ? std::to_string(*point) + " ms" : std::string("-");
     };
-    std::string text = "In " + shown(m_in) + " (I), out " + shown(m_out) + " (O)";
+    std::string text = "In " + shown(m_in) + " (" + std::string(KeyOf("play.punchInPoint")) +
+                       "), out " + shown(m_out) + " (" + std::string(KeyOf("play.punchOutPoint")) +
+                       ")";
     if (m_active) {
-        text += ", punching in (Escape stops)";
+        text += ", punching in (" + std::string(KeyOf("play.stop")) + " stops)";
     }
     return text;
 }

@@ -6,6 +6,7 @@
 #include "fakes/ScriptablePlayer.h"
 #include "fakes/WindowTestMain.h"
 
+#include "editor/CommandKeys.h"
 #include "editor/Playback.h"
 #include "gui/editor/ChartEditorWindow.h"
 #include "gui/editor/EditorCommands.h"
@@ -93,7 +94,7 @@ private slots:
             QVERIFY2(!ids.contains(id), qPrintable(id));
             ids.insert(id);
             QVERIFY2(static_cast<bool>(command.run), qPrintable(id));
-            QVERIFY2(*command.does != '\0', qPrintable(id));
+            QVERIFY2(!command.does.isEmpty(), qPrintable(id));
             QAction* action = commands().action(id);
             QVERIFY2(action != nullptr, qPrintable(id));
             QVERIFY2(commands().menu(command.menu)->actions().contains(action), qPrintable(id));
@@ -121,6 +122,25 @@ private slots:
 
     // Which command a key is for: Shift, Ctrl and Alt count; a key with a Shift that no command
     // has is the key without it ("+" is typed with Shift); Shift+Tab arrives as Backtab.
+    // The key table holds exactly the commands of the command table, each once: a command
+    // added to one and not the other, or a key table row left behind, shows here.
+    void theKeyTableHoldsEveryCommandOnce() {
+        QStringList fromTable;
+        for (const EditorCommand& command : commands().table()) {
+            fromTable << QString::fromLatin1(command.id);
+            QCOMPARE(command.keys, editor::KeysOf(command.id));
+        }
+        QStringList fromKeys;
+        for (const editor::CommandKeys& row : editor::kCommandKeys) {
+            fromKeys << QString::fromLatin1(row.id.data(), static_cast<qsizetype>(row.id.size()));
+        }
+        fromKeys.removeDuplicates();
+        QCOMPARE(fromKeys.size(), static_cast<qsizetype>(editor::kCommandKeys.size()));
+        fromTable.sort();
+        fromKeys.sort();
+        QCOMPARE(fromKeys, fromTable);
+    }
+
     void keysFindTheirCommands_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
@@ -269,9 +289,8 @@ private slots:
         }
         QStringList expected;
         for (const EditorCommand& command : commands().table()) {
-            if (*command.keys != '\0') {
-                expected << QStringLiteral("| %1 | %2 |")
-                                .arg(KeysText(command), QString::fromUtf8(command.does));
+            if (!command.keys.empty()) {
+                expected << QStringLiteral("| %1 | %2 |").arg(KeysText(command), command.does);
             }
         }
         for (const EditorInput& input : EditorInputs()) {

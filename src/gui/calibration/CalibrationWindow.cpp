@@ -5,6 +5,7 @@
 #include "calibration/ClickTrack.h"
 #include "gui/base/KeyCodes.h"
 #include "gui/calibration/PressDotsView.h"
+#include "gui/editor/KeyName.h"
 #include "stepdata/Lanes.h"
 
 #include <QCloseEvent>
@@ -50,7 +51,8 @@ CalibrationWindow::CalibrationWindow(std::unique_ptr<MediaPlayer> player,
     auto* intro = new QLabel(
         QStringLiteral("Your own lateness: press with the clicks as you would with the music. "
                        "The result can be taken off a take (--apply-offset) or off a "
-                       "selection in the chart editor (Ctrl+L)."),
+                       "selection in the chart editor (%1).")
+            .arg(KeyName(editor::KeyOf("edit.applyOffset"))),
         this);
     intro->setWordWrap(true);
     m_view = new PressDotsView(this);

@@ -14,6 +14,7 @@
 #include "gui/editor/EditorStatus.h"
 #include "gui/editor/EditorTempo.h"
 #include "gui/editor/EditorTestPlay.h"
+#include "gui/editor/KeyName.h"
 #include "gui/editor/KeyboardShortcutsWindow.h"
 #include "gui/editor/TimelineView.h"
 #include "gui/editor/UnreadableLinesPanel.h"
@@ -367,7 +368,8 @@ void ChartEditorWindow::showCalibration() {
 void ChartEditorWindow::applyOffset() {
     const auto offset = m_calibration->keptOffsetMs();
     if (!offset) {
-        notify(QStringLiteral("No offset yet: calibrate with Ctrl+K"));
+        notify(QStringLiteral("No offset yet: calibrate with %1")
+                   .arg(KeyName(editor::KeyOf("play.calibrate"))));
         return;
     }
     const bool moved = m_editor.moveSelectedBy(-settings::WholeMs(*offset));

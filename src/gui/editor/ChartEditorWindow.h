@@ -6,6 +6,7 @@
 #include "editor/PunchIn.h"
 #include "editor/Timeline.h"
 #include "gui/editor/ChartFile.h"
+#include "gui/editor/EditorContext.h"
 #include "gui/editor/EditorOnsets.h"
 #include "gui/editor/TempoWorker.h"
 #include "gui/editor/WaveformWorker.h"
@@ -49,7 +50,7 @@ class UnreadableLinesPanel;
 // the command table (EditorCommands); its player, cursor, rate and punch-in in editor::Playback;
 // its keys in EditorKeys, its music in EditorMusic, its status line in EditorStatusText and Ctrl+K
 // and Ctrl+L in EditorCalibration. This is the layout and the wiring. UI thread.
-class ChartEditorWindow : public QMainWindow {
+class ChartEditorWindow : public QMainWindow, public EditorContext {
     Q_OBJECT
 public:
     // The answer to "save the changes?" before the chart is closed or replaced.
@@ -84,8 +85,8 @@ public:
     // settings are.
     using PlayerFactory = std::function<std::unique_ptr<MediaPlayer>()>;
     void setCalibrationPlayer(PlayerFactory makePlayer);
-    bool hasSettings() const { return m_settings != nullptr; }
-    bool canCalibrate() const;
+    bool hasSettings() const override { return m_settings != nullptr; }
+    bool canCalibrate() const override;
     // The calibration window while it is open (else nullptr).
     CalibrationWindow* calibrationWindow() const;
     // Where the music's tempo candidates come from (the onset cache and the tempo finder in the
@@ -97,24 +98,25 @@ public:
     // (false when it failed). A music file the player cannot open (no sound output) is still
     // the chart's music for its waveform and the tempo search; that it cannot be played is
     // said once.
-    bool openChart(const QString& fileName);
+    bool openChart(const QString& fileName) override;
     bool openMusic(const QString& fileName);
     // Opens a chart held elsewhere (the recorder's take, the previewer's chart), not saved
     // anywhere yet, after asking about unsaved changes; then `music` when it is not empty.
-    bool openSteps(const StepList& steps, const QString& music);
+    bool openSteps(const StepList& steps, const QString& music) override;
     // Closes the music file and its waveform: the chart is then edited without music.
-    void closeMusic();
+    void closeMusic() override;
     // The files the editor starts on (empty: none; a music file given wins over a take's). A
     // chart that does not exist yet starts empty under that name, saved there by Ctrl+S.
     void openFiles(const QString& chart, const QString& music);
 
-    editor::ChartEditor& chartEditor() { return m_editor; }
-    editor::Timeline& timeline() { return m_timeline; }
-    TimelineView& view() { return *m_view; }
-    editor::Playback& playback();
+    QWidget& widget() override { return *this; }
+    editor::ChartEditor& chartEditor() override { return m_editor; }
+    editor::Timeline& timeline() override { return m_timeline; }
+    TimelineView& view() override { return *m_view; }
+    editor::Playback& playback() override;
     const editor::Playback& playback() const;
-    EditorTempo& tempo() { return *m_tempo; }
-    EditorTestPlay& testPlay() { return *m_testPlay; }
+    EditorTempo& tempo() override { return *m_tempo; }
+    EditorTestPlay& testPlay() override { return *m_testPlay; }
     // The music file edited against (empty: none), played or not.
     const std::string& musicFile() const;
     MediaPlayer& player();
@@ -133,26 +135,26 @@ public:
 
     // --- What the commands do (the command table calls these) ---
     // After any change of the notes, the selection or the view: title, ticks, view, status.
-    void changed();
-    void chooseChart();
-    void chooseMusic();
-    ChartFile& file() { return *m_file; }
+    void changed() override;
+    void chooseChart() override;
+    void chooseMusic() override;
+    ChartFile& file() override { return *m_file; }
     // Tab / Shift+Tab: the next (previous) note from the cursor selected, the cursor on it.
-    void selectStep(bool back);
-    void zoom(bool in);
-    void showShortcuts();
+    void selectStep(bool back) override;
+    void zoom(bool in) override;
+    void showShortcuts() override;
     // Ctrl+Shift+O: the "Open Take…" window over the takes folder.
-    void openTake();
+    void openTake() override;
     // Shift+Q: the selection snapped to the music's onsets; the status line says how it went.
-    void snapToOnsets();
+    void snapToOnsets() override;
     // A line under the status, until the next one or another chart.
     void notify(const QString& notice);
     // Ctrl+K: stops playing and shows the calibration window (made anew once closed); a result
     // kept there shows on the status line at once.
-    void showCalibration();
+    void showCalibration() override;
     // Ctrl+L: the selection moved by the kept offset (late: earlier) as one undo step, or a
     // notice that there is none.
-    void applyOffset();
+    void applyOffset() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

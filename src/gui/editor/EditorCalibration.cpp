@@ -2,6 +2,7 @@
 
 #include "editor/Playback.h"
 #include "gui/calibration/CalibrationWindow.h"
+#include "gui/editor/KeyName.h"
 #include "settings/SettingsStore.h"
 
 #include <cstdlib>
@@ -46,10 +47,11 @@ void EditorCalibration::show(std::function<void()> kept) {
 QString AppliedOffsetNotice(double offsetMs, bool moved) {
     const int lateMs = settings::WholeMs(offsetMs);
     if (moved) {
-        return QStringLiteral("Moved %1 ms %2: your offset %3 taken off (Ctrl+Z undoes it)")
+        return QStringLiteral("Moved %1 ms %2: your offset %3 taken off (%4 undoes it)")
             .arg(std::abs(lateMs))
             .arg(lateMs > 0 ? QStringLiteral("earlier") : QStringLiteral("later"))
-            .arg(OffsetText(offsetMs));
+            .arg(OffsetText(offsetMs))
+            .arg(KeyName(editor::KeyOf("edit.undo")));
     }
     return lateMs == 0  ? QStringLiteral("Nothing moved: your offset is 0 ms")
            : lateMs > 0 ? QStringLiteral("Nothing moved: the selection is at 0 ms already")

@@ -2,13 +2,21 @@
 
 #include "base/ProgramInfo.h"
 #include "editor/ChartEditor.h"
+#include "editor/CommandKeys.h"
 #include "editor/Playback.h"
 #include "editor/PlaybackRate.h"
+#include "editor/PunchIn.h"
+#include "editor/Timeline.h"
 #include "gui/base/ErrorBox.h"
-#include "gui/editor/ChartEditorWindow.h"
+#include "gui/editor/ChartFile.h"
+#include "gui/editor/EditorContext.h"
 #include "gui/editor/EditorTempo.h"
 #include "gui/editor/EditorTestPlay.h"
+#include "gui/editor/GridPainter.h"
+#include "gui/editor/KeyName.h"
 #include "gui/editor/TimelineView.h"
+#include "play/Schedule.h"
+#include "tempo/Grid.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -24,21 +32,32 @@ namespace {
 
 using editor::ChartEditor;
 using editor::PlaybackRate;
+using editor::Timeline;
 
 constexpr std::array<const char*, 5> kMenuTitles{"&File", "&Edit", "&View", "&Play", "&Help"};
 
 constexpr Qt::KeyboardModifiers kCountedModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
-QList<QKeyCombination> ParseKeys(const char* keys) {
+QList<QKeyCombination> ParseKeys(std::string_view keys) {
     QList<QKeyCombination> chords;
+    const QString text = QString::fromLatin1(keys.data(), static_cast<qsizetype>(keys.size()));
     for (const QKeySequence& sequence :
-         QKeySequence::listFromString(QString::fromLatin1(keys), QKeySequence::PortableText)) {
+         QKeySequence::listFromString(text, QKeySequence::PortableText)) {
         if (!sequence.isEmpty()) {
             chords.push_back(sequence[0]);
         }
     }
     return chords;
+}
+
+// The divisor ladder as texts name it: "1, 2, 3, 4, 6, 8, 12, 16".
+QString DivisorLadder() {
+    QStringList divisors;
+    for (const int divisor : tempo::kDivisors) {
+        divisors << QString::number(divisor);
+    }
+    return divisors.join(QStringLiteral(", "));
 }
 
 void ShowAbout(QWidget& parent) {
@@ -52,7 +71,7 @@ void ShowAbout(QWidget& parent) {
 
 } // namespace
 
-std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
+std::vector<EditorCommand> EditorCommandTable(EditorContext& w) {
     using M = EditorMenu;
     // An edit of the chart or its selection: the window follows it.
     const auto edit = [&w](auto change) {
@@ -98,162 +117,179 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
     };
 
     // clang-format off
-    return {
-        {"file.openChart", M::File, "&Open Chart\u2026", "Ctrl+O", "open a chart",
+    std::vector<EditorCommand> table{
+        {"file.openChart", M::File, "&Open Chart\u2026", "open a chart",
          [&w](const CommandCall&) { w.chooseChart(); }},
-        {"file.openMusic", M::File, "Open &Music\u2026", "Ctrl+M", "open a music file",
+        {"file.openMusic", M::File, "Open &Music\u2026", "open a music file",
          [&w](const CommandCall&) { w.chooseMusic(); }},
-        {"file.openTake", M::File, "Open &Take\u2026", "Ctrl+Shift+O",
+        {"file.openTake", M::File, "Open &Take\u2026",
          "the \"Open Take\u2026\" window: the kept takes, newest first; Enter opens the one "
          "selected with its music",
          [&w](const CommandCall&) { w.openTake(); }},
-        {"file.save", M::File, "&Save", "Ctrl+S",
+        {"file.save", M::File, "&Save",
          "save (the same atomic writer as Save Steps)",
          [&w](const CommandCall&) { w.file().save(); }},
-        {"file.saveAs", M::File, "Save &As\u2026", "Ctrl+Shift+S",
+        {"file.saveAs", M::File, "Save &As\u2026",
          "save under another name (\".zvl\" added when missing)",
          [&w](const CommandCall&) { w.file().saveAs(); }},
-        {"file.close", M::File, "&Close", "Ctrl+W", "close the editor",
-         [&w](const CommandCall&) { w.close(); }},
+        {"file.close", M::File, "&Close", "close the editor",
+         [&w](const CommandCall&) { w.widget().close(); }},
 
-        {"edit.undo", M::Edit, "&Undo", "Ctrl+Z",
+        {"edit.undo", M::Edit, "&Undo",
          "undo (without limit; a drag or a held nudge is one step)",
          edit([](ChartEditor& e, const CommandCall&) { e.undo(); }),
          [&w] { return w.chartEditor().canUndo(); }},
-        {"edit.redo", M::Edit, "&Redo", "Ctrl+Shift+Z; Ctrl+Y", "redo",
+        {"edit.redo", M::Edit, "&Redo", "redo",
          edit([](ChartEditor& e, const CommandCall&) { e.redo(); }),
          [&w] { return w.chartEditor().canRedo(); }},
-        {"edit.selectAll", M::Edit, "Select &All", "Ctrl+A", "select every note",
+        {"edit.selectAll", M::Edit, "Select &All", "select every note",
          edit([](ChartEditor& e, const CommandCall&) { e.selectAll(); }), anyNotes},
-        {"edit.selectNext", M::Edit, "Select &Next Note", "Tab",
+        {"edit.selectNext", M::Edit, "Select &Next Note",
          "select the next note from the cursor and move the cursor to it",
          [&w](const CommandCall&) { w.selectStep(false); }, anyNotes},
-        {"edit.selectPrevious", M::Edit, "Select &Previous Note", "Shift+Tab",
+        {"edit.selectPrevious", M::Edit, "Select &Previous Note",
          "select the previous note from the cursor and move the cursor to it",
          [&w](const CommandCall&) { w.selectStep(true); }, anyNotes},
-        {"edit.delete", M::Edit, "&Delete", "Del", "remove the selection",
+        {"edit.delete", M::Edit, "&Delete", "remove the selection",
          edit([](ChartEditor& e, const CommandCall&) { e.deleteSelected(); }), anySelected},
-        {"edit.snapOnsets", M::Edit, "Snap to &Onsets", "Shift+Q",
-         "move each selected note to the music's nearest onset within 30 ms (the marks beside "
-         "the waveform), as one undo step; the status line says how many moved and stayed",
+        {"edit.snapOnsets", M::Edit, "Snap to &Onsets",
+         QStringLiteral("move each selected note to the music's nearest onset within %1 ms (the "
+                        "marks beside the waveform), as one undo step; the status line says how "
+                        "many moved and stayed").arg(editor::kOnsetSnapWindowMs),
          [&w](const CommandCall&) { w.snapToOnsets(); }, anySelected},
-        {"edit.nudgeEarlier", M::Edit, "Nudge 1 ms &Earlier", "Alt+Up",
-         "move the selection 1 ms earlier (select all and nudge shifts the whole chart)",
-         nudge(-1), anySelected},
-        {"edit.nudgeLater", M::Edit, "Nudge 1 ms &Later", "Alt+Down",
-         "move the selection 1 ms later", nudge(1), anySelected},
-        {"edit.nudgeEarlier10", M::Edit, "Nudge 10 ms Earlier", "Alt+Shift+Up",
-         "move the selection 10 ms earlier", nudge(-10), anySelected},
-        {"edit.nudgeLater10", M::Edit, "Nudge 10 ms Later", "Alt+Shift+Down",
-         "move the selection 10 ms later", nudge(10), anySelected},
-        {"edit.laneLeft", M::Edit, "Move to Lane on the Lef&t", "Alt+Left",
+        {"edit.nudgeEarlier", M::Edit, "Nudge 1 ms &Earlier",
+         QStringLiteral("move the selection %1 ms earlier (select all and nudge shifts the whole "
+                        "chart)").arg(editor::kNudgeMs),
+         nudge(-editor::kNudgeMs), anySelected},
+        {"edit.nudgeLater", M::Edit, "Nudge 1 ms &Later",
+         QStringLiteral("move the selection %1 ms later").arg(editor::kNudgeMs),
+         nudge(editor::kNudgeMs), anySelected},
+        {"edit.nudgeEarlier10", M::Edit, "Nudge 10 ms Earlier",
+         QStringLiteral("move the selection %1 ms earlier").arg(editor::kBigNudgeMs),
+         nudge(-editor::kBigNudgeMs), anySelected},
+        {"edit.nudgeLater10", M::Edit, "Nudge 10 ms Later",
+         QStringLiteral("move the selection %1 ms later").arg(editor::kBigNudgeMs),
+         nudge(editor::kBigNudgeMs), anySelected},
+        {"edit.laneLeft", M::Edit, "Move to Lane on the Lef&t",
          "move the selection to the lane on its left (not past the edge lanes)", lanes(-1),
          anySelected},
-        {"edit.laneRight", M::Edit, "Move to Lane on the Ri&ght", "Alt+Right",
+        {"edit.laneRight", M::Edit, "Move to Lane on the Ri&ght",
          "move the selection to the lane on its right (not past the edge lanes)", lanes(1),
          anySelected},
-        {"edit.applyOffset", M::Edit, "Take O&ff Your Offset", "Ctrl+L",
+        {"edit.applyOffset", M::Edit, "Take O&ff Your Offset",
          "move the selection by your kept offset (23 ms late: 23 ms earlier), as one undo step",
          [&w](const CommandCall&) { w.applyOffset(); },
          [&w] { return w.hasSettings() && w.chartEditor().selectedCount() > 0; }},
-        {"edit.findTempo", M::Edit, "F&ind Tempo", "Ctrl+B",
+        {"edit.findTempo", M::Edit, "F&ind Tempo",
          "find the tempo map from the music and the notes; replaces the map as one undo step",
          tempo(&EditorTempo::findTempo)},
-        {"edit.tempo", M::Edit, "Te&mpo\u2026", "Ctrl+T",
+        {"edit.tempo", M::Edit, "Te&mpo\u2026",
          "the tempo window: BPM, first beat, beats per bar for the segment at the cursor, the "
          "alternatives, add / remove a segment at the cursor; every change one undo step",
          tempo(&EditorTempo::showWindow)},
-        {"edit.quantize", M::Edit, "&Quantize Selection", "Q",
+        {"edit.quantize", M::Edit, "&Quantize Selection",
          "quantize the selection: each note to the nearest grid line at the divisor, the line's "
          "time rounded to the nearest ms; one undo step",
          tempo(&EditorTempo::quantize), anySelected},
-        {"edit.snap", M::Edit, "&Snap to Grid", "S",
+        {"edit.snap", M::Edit, "&Snap to Grid",
          "snap on / off (off at start): notes added by lane keys (while playing and in a "
          "punch-in) and dragged notes land on the nearest grid line",
          tempo(&EditorTempo::toggleSnap), {}, [&w] { return w.chartEditor().snap(); }},
 
-        {"view.zoomIn", M::View, "Zoom &In", "+; =; Ctrl++; Ctrl+=",
-         "zoom in, down to 1 ms per pixel", zoom(true)},
-        {"view.zoomOut", M::View, "Zoom &Out", "-; Ctrl+-", "zoom out, up to 100 ms per pixel",
+        {"view.zoomIn", M::View, "Zoom &In",
+         QStringLiteral("zoom in, down to %1 ms per pixel").arg(Timeline::kMinMsPerPixel),
+         zoom(true)},
+        {"view.zoomOut", M::View, "Zoom &Out", 
+         QStringLiteral("zoom out, up to %1 ms per pixel").arg(Timeline::kMaxMsPerPixel),
          zoom(false)},
-        {"view.ticks", M::View, "Assist &Ticks", "T",
+        {"view.ticks", M::View, "Assist &Ticks",
          "assist ticks on/off: a click mixed into the music at each note's own frame (on at "
          "start)",
          [&p](const CommandCall&) { p.toggleTicks(); }, {}, [&p] { return p.ticksOn(); }},
-        {"view.grid", M::View, "&Grid", "G",
-         "grid shown / hidden (shown once a map exists): bar, beat and divisor lines, and beside "
-         "each note more than 5 ms off its nearest line its distance in ms",
+        {"view.grid", M::View, "&Grid",
+         QStringLiteral("grid shown / hidden (shown once a map exists): bar, beat and divisor "
+                        "lines, and beside each note more than %1 ms off its nearest line its "
+                        "distance in ms").arg(kShownOffGridMs),
          tempo(&EditorTempo::toggleGrid), {}, [&w] { return w.view().gridShown(); }},
-        {"view.judgements", M::View, "&Judgements", "J",
+        {"view.judgements", M::View, "&Judgements",
          "the last test play's judgement beside each note shown / hidden: a dot in its colour, "
          "a cross for a miss",
          [&w](const CommandCall&) { w.testPlay().toggleMarks(); }, {},
          [&w] { return w.testPlay().marksShown(); }},
-        {"view.coarserGrid", M::View, "&Coarser Grid", ",",
-         "divisor coarser: 1, 2, 3, 4, 6, 8, 12, 16 lines a beat (4 at start)",
+        {"view.coarserGrid", M::View, "&Coarser Grid",
+         QStringLiteral("divisor coarser: %1 lines a beat (%2 at start)")
+             .arg(DivisorLadder()).arg(tempo::kStartDivisor),
          tempo(&EditorTempo::coarser)},
-        {"view.finerGrid", M::View, "&Finer Grid", ".", "divisor finer, up to 16 lines a beat",
+        {"view.finerGrid", M::View, "&Finer Grid", 
+         QStringLiteral("divisor finer, up to %1 lines a beat").arg(tempo::kDivisors.back()),
          tempo(&EditorTempo::finer)},
 
-        {"play.playPause", M::Play, "&Play / Pause", "Space", "play / pause from the cursor",
+        {"play.playPause", M::Play, "&Play / Pause", "play / pause from the cursor",
          [&p](const CommandCall& call) {
              if (!call.autoRepeat) {
                  p.togglePlay();
              }
          }, {}, {}, true},
-        {"play.stop", M::Play, "&Stop", "Esc",
+        {"play.stop", M::Play, "&Stop",
          "stop playing; a punch-in stopped before its out point changes nothing",
          [&p](const CommandCall&) { p.stop(); }, {}, {}, true},
-        {"play.start", M::Play, "Go to &Start", "Home", "move the cursor to the start",
+        {"play.start", M::Play, "Go to &Start", "move the cursor to the start",
          [&p](const CommandCall&) { p.moveCursor(0); }},
-        {"play.end", M::Play, "Go to &End", "End",
+        {"play.end", M::Play, "Go to &End",
          "move the cursor to the end of the music (or of the last note, when later)",
          [&p](const CommandCall&) { p.moveCursor(p.endMs()); }},
-        {"play.slower", M::Play, "Slo&wer", "[",
-         "play slower: 0.25x, 0.5x, 0.75x, 1x (shown under the timeline, e.g. \"Rate 0.5x, "
-         "pitch kept\")",
+        {"play.slower", M::Play, "Slo&wer",
+         QStringLiteral("play slower: %1 (shown under the timeline, e.g. \"Rate 0.5x, pitch "
+                        "kept\")").arg(QString::fromStdString(PlaybackRate::ladderText())),
          rate([](PlaybackRate& r) { return r.slower(); }), rates},
-        {"play.faster", M::Play, "&Faster", "]", "play faster, up to the music's own speed",
+        {"play.faster", M::Play, "&Faster", "play faster, up to the music's own speed",
          rate([](PlaybackRate& r) { return r.faster(); }), rates},
-        {"play.keepPitch", M::Play, "&Keep Pitch", "P",
+        {"play.keepPitch", M::Play, "&Keep Pitch",
          "slowed playback keeps the pitch (the default) or plays as tape speed does, the pitch "
          "following the rate",
          rate([](PlaybackRate& r) { r.togglePitch(); return true; }), rates,
          [&p] { return p.rate().keepPitch(); }},
-        {"play.punchInPoint", M::Play, "Set Punch &In Point", "I",
+        {"play.punchInPoint", M::Play, "Set Punch &In Point",
          "set the punch-in's in point at the cursor (drawn across the lanes)",
          [&p](const CommandCall&) { p.setPunchPoint(true); }},
-        {"play.punchOutPoint", M::Play, "Set Punch &Out Point", "O",
+        {"play.punchOutPoint", M::Play, "Set Punch &Out Point",
          "set the punch-in's out point at the cursor",
          [&p](const CommandCall&) { p.setPunchPoint(false); }},
-        {"play.punchIn", M::Play, "Punch In and &Record", "R",
-         "punch-in: plays from 2 s of song time before the in point at the current rate; the "
-         "lane keys pressed from the in point up to (not including) the out point replace the "
-         "notes of that range, as one undo step, once the playback has passed the out point "
-         "(then it stops)",
+        {"play.punchIn", M::Play, "Punch In and &Record",
+         QStringLiteral("punch-in: plays from %1 s of song time before the in point at the "
+                        "current rate; the lane keys pressed from the in point up to (not "
+                        "including) the out point replace the notes of that range, as one undo "
+                        "step, once the playback has passed the out point (then it stops)")
+             .arg(editor::PunchIn::kPreRollMs / 1000.0),
          [&p](const CommandCall&) { p.startPunchIn(); }},
-        {"play.calibrate", M::Play, "&Calibrate Your Offset\u2026", "Ctrl+K",
+        {"play.calibrate", M::Play, "&Calibrate Your Offset\u2026",
          "measure how late you press against clicks (the window \"Calibration\"); Enter there "
          "keeps it and the status line shows it (\"Your offset +23 ms\")",
          [&w](const CommandCall&) { w.showCalibration(); },
          [&w] { return w.canCalibrate(); }},
-        {"play.testPlay", M::Play, "&Test Play", "F5",
-         "play the chart as the game will (the window \"Test Play\"), from 3 s before the "
-         "cursor (Home first for the whole song) at the current rate: the lane keys are judged "
-         "at their own instants, Escape ends early, then \"Test Play Results\"; every play is "
-         "kept",
+        {"play.testPlay", M::Play, "&Test Play",
+         QStringLiteral("play the chart as the game will (the window \"Test Play\"), from %1 s "
+                        "before the cursor (%2 first for the whole song) at the current rate: "
+                        "the lane keys are judged at their own instants, %3 ends early, then "
+                        "\"Test Play Results\"; every play is kept")
+             .arg(play::kRiseMs / 1000.0)
+             .arg(KeyName(editor::KeyOf("play.start")), KeyName(editor::KeyOf("play.stop"))),
          [&w](const CommandCall&) { w.testPlay().start(false); }},
-        {"play.autoplay", M::Play, "&Autoplay", "Shift+F5",
+        {"play.autoplay", M::Play, "&Autoplay",
          "the same with every note hit exactly on time: nothing judged or kept",
          [&w](const CommandCall&) { w.testPlay().start(true); }},
 
-        {"help.shortcuts", M::Help, "&Keyboard Shortcuts", "F1",
+        {"help.shortcuts", M::Help, "&Keyboard Shortcuts",
          "list every key (the window \"Keyboard Shortcuts\")",
          [&w](const CommandCall&) { w.showShortcuts(); }, {}, {}, true},
-        {"help.about", M::Help, "&About", "", "what this program is, and its version",
-         [&w](const CommandCall&) { ShowAbout(w); }, {}, {}, true},
+        {"help.about", M::Help, "&About", "what this program is, and its version",
+         [&w](const CommandCall&) { ShowAbout(w.widget()); }, {}, {}, true},
     };
     // clang-format on
+    for (EditorCommand& command : table) {
+        command.keys = editor::KeysOf(command.id);
+    }
+    return table;
 }
 
 const std::vector<EditorInput>& EditorInputs() {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -15,7 +16,7 @@ class QWidget;
 
 namespace zuvalo::gui {
 
-class ChartEditorWindow;
+class EditorContext;
 
 // The chart editor's menus, in the menu bar's order.
 enum class EditorMenu { File, Edit, View, Play, Help };
@@ -30,13 +31,16 @@ struct EditorCommand {
     const char* id; // the QAction's object name
     EditorMenu menu;
     const char* text; // the menu entry (UTF-8); "&" marks its mnemonic
-    // In QKeySequence's portable text, "; " between keys; the menu shows the first. Empty: none.
-    const char* keys;
-    const char* does; // what it does: the Keyboard Shortcuts window and the README say this
+    // What it does: the Keyboard Shortcuts window and the README say this. A number in it is
+    // the core's constant, never written again here.
+    QString does;
     std::function<void(const CommandCall&)> run;
     std::function<bool()> enabled = {}; // empty: always
     std::function<bool()> checked = {}; // empty: not checkable
     bool duringPunchIn = false; // also while a punch-in runs (when every other command waits)
+    // Its keys, from the one table of them (editor::kCommandKeys, by id): in QKeySequence's
+    // portable text, "; " between keys; the menu shows the first. Empty: none.
+    std::string_view keys = {};
 };
 
 // The input that is no command (the mouse, the lane keys while playing), listed with the keys.
@@ -46,9 +50,10 @@ struct EditorInput {
 };
 
 // The chart editor's commands, in menu order, calling into `window`. A new command is one row
-// (with a small handler, its rules in the editor core) and its row in the README's key table;
-// its keys may be neither another command's nor a plain lane key (editor_commands_test checks).
-std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& window);
+// (with a small handler, its rules in the editor core), its keys in editor::kCommandKeys and
+// its row in the README's key table; its keys may be neither another command's nor a plain lane
+// key (editor_commands_test checks).
+std::vector<EditorCommand> EditorCommandTable(EditorContext& window);
 const std::vector<EditorInput>& EditorInputs();
 
 // A command's keys as people read them: "Ctrl+Shift+Z, Ctrl+Y", "Delete", "Escape".

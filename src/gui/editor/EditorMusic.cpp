@@ -4,6 +4,7 @@
 #include "gui/base/ErrorBox.h"
 #include "gui/editor/ChartFile.h"
 #include "gui/editor/EditorOnsets.h"
+#include "gui/editor/KeyName.h"
 #include "gui/editor/TimelineView.h"
 
 #include <QFileInfo>
@@ -31,8 +32,10 @@ bool EditorMusic::open(const QString& fileName) {
         if (message.endsWith(QLatin1Char('.'))) {
             message.chop(1);
         }
-        ReportError(message + QStringLiteral(". Its waveform and Find Tempo (Ctrl+B) work from "
-                                             "the file; it cannot be played"));
+        ReportError(message +
+                    QStringLiteral(". Its waveform and Find Tempo (%1) work from the file; "
+                                   "it cannot be played")
+                        .arg(KeyName(editor::KeyOf("edit.findTempo"))));
     }
     m_file = LocalName(fileName);
     return true;

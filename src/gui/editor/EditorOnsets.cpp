@@ -1,6 +1,7 @@
 #include "gui/editor/EditorOnsets.h"
 
 #include "editor/ChartEditor.h"
+#include "gui/editor/KeyName.h"
 #include "gui/editor/TimelineView.h"
 
 namespace zuvalo::gui {
@@ -34,10 +35,12 @@ void EditorOnsets::musicClosed() {
 QString EditorOnsets::snapSelected() {
     switch (m_state) {
     case State::NoMusic:
-        return QStringLiteral("Snap to Onsets needs the music: open it with Ctrl+M");
+        return QStringLiteral("Snap to Onsets needs the music: open it with %1")
+            .arg(KeyName(editor::KeyOf("file.openMusic")));
     case State::Finding:
-        return QStringLiteral("The music's onsets are still being found: press Shift+Q again "
-                              "in a moment");
+        return QStringLiteral("The music's onsets are still being found: press %1 again in a "
+                              "moment")
+            .arg(KeyName(editor::KeyOf("edit.snapOnsets")));
     case State::Failed:
         return QStringLiteral("No onsets could be found in this music: nothing snapped");
     case State::Ready:

@@ -4,7 +4,7 @@
 #include "editor/PlaybackRate.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/ErrorBox.h"
-#include "gui/editor/ChartEditorWindow.h"
+#include "gui/editor/EditorContext.h"
 #include "settings/SettingsStore.h"
 
 #include <QAction>
@@ -28,7 +28,7 @@ QString GoneMessage(const QString& chart) {
 
 } // namespace
 
-EditorSettings::EditorSettings(settings::SettingsStore& store, ChartEditorWindow& window,
+EditorSettings::EditorSettings(settings::SettingsStore& store, EditorContext& window,
                                Dialogs& dialogs)
     : m_store(store)
     , m_window(window)
@@ -36,7 +36,7 @@ EditorSettings::EditorSettings(settings::SettingsStore& store, ChartEditorWindow
 
 void EditorSettings::restore() {
     if (const auto geometry = m_store.editorGeometry()) {
-        m_window.restoreGeometry(*geometry);
+        m_window.widget().restoreGeometry(*geometry);
     }
     if (const auto zoom = m_store.zoomMsPerPixel()) {
         m_window.timeline().setMsPerPixel(*zoom, m_window.timeline().viewHeight() / 2.0);
@@ -60,7 +60,7 @@ void EditorSettings::restore() {
 }
 
 void EditorSettings::keep() {
-    m_store.setEditorGeometry(m_window.saveGeometry());
+    m_store.setEditorGeometry(m_window.widget().saveGeometry());
     m_store.setZoomMsPerPixel(m_window.timeline().msPerPixel());
     const editor::Playback& playback = m_window.playback();
     if (playback.hasRates()) {
@@ -78,7 +78,7 @@ void EditorSettings::fillRecentMenu(QMenu& menu) {
         QAction* entry = menu.addAction(QFileInfo(chart).fileName());
         entry->setToolTip(QDir::toNativeSeparators(chart));
         entry->setData(chart);
-        QObject::connect(entry, &QAction::triggered, &m_window,
+        QObject::connect(entry, &QAction::triggered, &m_window.widget(),
                          GuardedSlot([this, chart] { openRecent(chart); }));
     }
     if (charts.isEmpty()) {
@@ -92,7 +92,7 @@ void EditorSettings::fillRecentMenu(QMenu& menu) {
 void EditorSettings::openRecent(const QString& chart) {
     if (!QFileInfo::exists(chart)) {
         m_store.removeRecentChart(chart);
-        m_dialogs.message(&m_window, GoneMessage(chart));
+        m_dialogs.message(&m_window.widget(), GoneMessage(chart));
         return;
     }
     m_window.openChart(chart);

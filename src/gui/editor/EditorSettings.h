@@ -10,7 +10,7 @@ class SettingsStore;
 
 namespace zuvalo::gui {
 
-class ChartEditorWindow;
+class EditorContext;
 class Dialogs;
 
 // The chart editor's state kept between runs in the settings store: the window's size and
@@ -19,7 +19,7 @@ class Dialogs;
 // thread.
 class EditorSettings {
 public:
-    EditorSettings(settings::SettingsStore& store, ChartEditorWindow& window, Dialogs& dialogs);
+    EditorSettings(settings::SettingsStore& store, EditorContext& window, Dialogs& dialogs);
 
     settings::SettingsStore& store() { return m_store; }
     // Puts the kept state on the window; what was never kept stays as the window starts.
@@ -35,7 +35,7 @@ public:
 
 private:
     settings::SettingsStore& m_store;
-    ChartEditorWindow& m_window;
+    EditorContext& m_window;
     Dialogs& m_dialogs;
 };
 

@@ -1,6 +1,7 @@
 #include "gui/editor/EditorTempo.h"
 
 #include "editor/ChartEditor.h"
+#include "gui/editor/KeyName.h"
 #include "gui/editor/TempoWindow.h"
 #include "gui/editor/TimelineView.h"
 #include "tempo/Grid.h"
@@ -72,8 +73,9 @@ void EditorTempo::finer() {
 
 void EditorTempo::quantize() {
     if (m_editor.tempoMap().empty()) {
-        say(QStringLiteral("No tempo map to quantize to: find one with Ctrl+B or make one with "
-                           "Ctrl+T"));
+        say(QStringLiteral("No tempo map to quantize to: find one with %1 or make one with %2")
+                .arg(KeyName(editor::KeyOf("edit.findTempo")),
+                     KeyName(editor::KeyOf("edit.tempo"))));
         return;
     }
     const std::size_t selected = m_editor.selectedCount();
@@ -110,13 +112,21 @@ QString EditorTempo::divisorText() const {
 
 QString EditorTempo::statusText() const {
     const tempo::TempoMap& map = m_editor.tempoMap();
-    const QString tempo = map.empty() ? QStringLiteral("Tempo: none (Ctrl+B)")
-                                      : QStringLiteral("Tempo %1 BPM (Ctrl+T)")
-                                            .arg(map.bpmAt(cursorMs ? cursorMs() : 0), 0, 'f', 3);
-    QString text = QStringLiteral("%1  |  Grid %2 (, .)%3  |  Snap %4 (S)")
-                       .arg(tempo, divisorText(),
-                            m_view.gridShown() ? QString() : QStringLiteral(" hidden (G)"),
-                            m_editor.snap() ? QStringLiteral("on") : QStringLiteral("off"));
+    const QString tempo =
+        map.empty()
+            ? QStringLiteral("Tempo: none (%1)").arg(KeyName(editor::KeyOf("edit.findTempo")))
+            : QStringLiteral("Tempo %1 BPM (%2)")
+                  .arg(map.bpmAt(cursorMs ? cursorMs() : 0), 0, 'f', 3)
+                  .arg(KeyName(editor::KeyOf("edit.tempo")));
+    QString text =
+        QStringLiteral("%1  |  Grid %2 (%3 %4)%5  |  Snap %6 (%7)")
+            .arg(tempo, divisorText(), KeyName(editor::KeyOf("view.coarserGrid")),
+                 KeyName(editor::KeyOf("view.finerGrid")),
+                 m_view.gridShown()
+                     ? QString()
+                     : QStringLiteral(" hidden (%1)").arg(KeyName(editor::KeyOf("view.grid"))),
+                 m_editor.snap() ? QStringLiteral("on") : QStringLiteral("off"),
+                 KeyName(editor::KeyOf("edit.snap")));
     if (!m_message.isEmpty()) {
         text += QStringLiteral("  |  ") + m_message;
     }

@@ -28,8 +28,8 @@ KeyboardShortcutsWindow::KeyboardShortcutsWindow(const std::vector<EditorCommand
             group->setFirstColumnSpanned(true);
             group->setExpanded(true);
         }
-        auto* item = new QTreeWidgetItem(
-            group, {KeysText(command), PlainText(command.text), QString::fromUtf8(command.does)});
+        auto* item =
+            new QTreeWidgetItem(group, {KeysText(command), PlainText(command.text), command.does});
         item->setToolTip(2, item->text(2)); // the longest answers are cut in a narrow window
     }
     group = new QTreeWidgetItem(m_list, {QStringLiteral("Mouse and lane keys")});

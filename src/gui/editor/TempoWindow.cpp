@@ -1,6 +1,7 @@
 #include "gui/editor/TempoWindow.h"
 
 #include "gui/base/ErrorBox.h"
+#include "gui/editor/KeyName.h"
 
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -109,8 +110,9 @@ TempoWindow::TempoWindow(editor::ChartEditor& editor, QWidget* parent)
     layout->addWidget(m_where);
     layout->addLayout(form);
     layout->addLayout(segmentButtons);
-    layout->addWidget(
-        new QLabel(QStringLiteral("Alternatives from the last search (Ctrl+B):"), this));
+    layout->addWidget(new QLabel(QStringLiteral("Alternatives from the last search (%1):")
+                                     .arg(KeyName(editor::KeyOf("edit.findTempo"))),
+                                 this));
     layout->addWidget(m_list, 1);
     layout->addWidget(m_use);
 
@@ -153,9 +155,9 @@ void TempoWindow::refresh(std::int32_t cursorMs) {
     m_remove->setEnabled(any);
     if (!any) {
         m_shown = map;
-        m_where->setText(QStringLiteral("No tempo map yet: find one with Ctrl+B, or add a "
-                                        "segment at the cursor (%1).")
-                             .arg(Seconds(cursorMs)));
+        m_where->setText(QStringLiteral("No tempo map yet: find one with %1, or add a segment at "
+                                        "the cursor (%2).")
+                             .arg(KeyName(editor::KeyOf("edit.findTempo")), Seconds(cursorMs)));
         return;
     }
     const std::size_t index = map.segmentIndexAt(cursorMs);

@@ -1,5 +1,6 @@
 #include "gui/editor/TempoWorker.h"
 
+#include "editor/CommandKeys.h"
 #include "tempo/NoteFit.h"
 
 namespace zuvalo::gui {
@@ -27,7 +28,8 @@ TempoOutcome FindTempoOutcome(const TempoCandidates& candidates, const std::stri
     if (outcome.choice.chosen.empty()) {
         outcome.message = "No steady beat found; the tempo map is as it was";
         if (musicPath.empty() && !enoughNotes) {
-            outcome.message += " (open the music with Ctrl+M)";
+            outcome.message +=
+                " (open the music with " + std::string(editor::KeyOf("file.openMusic")) + ")";
         }
     } else {
         const bool notes = outcome.choice.source == tempo::TempoSource::Notes;

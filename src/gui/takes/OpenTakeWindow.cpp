@@ -3,7 +3,7 @@
 #include "base/Error.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/ErrorBox.h"
-#include "gui/editor/ChartEditorWindow.h"
+#include "gui/editor/EditorContext.h"
 #include "stepdata/StepFile.h"
 
 #include <QDialogButtonBox>
@@ -145,14 +145,14 @@ OpenTakeWindow& ShowOpenTake(QWidget& parent, const std::string& folder, Dialogs
     return *window;
 }
 
-QWidget* OpenTakeIn(ChartEditorWindow& editor, const StepList& steps, const QString& music) {
+QWidget* OpenTakeIn(EditorContext& editor, const StepList& steps, const QString& music) {
     if (!editor.openSteps(steps, music)) {
         return nullptr;
     }
     if (music.isEmpty()) {
         editor.closeMusic();
     }
-    return &editor;
+    return &editor.widget();
 }
 
 } // namespace zuvalo::gui

@@ -16,7 +16,7 @@ class QTreeWidget;
 
 namespace zuvalo::gui {
 
-class ChartEditorWindow;
+class EditorContext;
 class Dialogs;
 
 // The "Open Take…" window: the takes kept in the take journal's folder, newest first and the
@@ -65,7 +65,7 @@ OpenTakeWindow& ShowOpenTake(QWidget& parent, const std::string& folder, Dialogs
 // yet (after the editor asks about its unsaved changes) with `music`, or, when that is empty,
 // with no music at all (closing the one the editor had). Returns `editor`, or nullptr when the
 // editor kept its chart.
-QWidget* OpenTakeIn(ChartEditorWindow& editor, const StepList& steps, const QString& music);
+QWidget* OpenTakeIn(EditorContext& editor, const StepList& steps, const QString& music);
 
 // The window's title (UTF-8), which is also the text of the commands that show it.
 inline constexpr const char* kOpenTakeTitle = "Open Take\u2026";
