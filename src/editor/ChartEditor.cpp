@@ -1,5 +1,8 @@
 #include "editor/ChartEditor.h"
 
+#include "base/Error.h"
+#include "editor/StepClipboard.h"
+#include "editor/TimeAtCursor.h"
 #include "stepdata/Lanes.h"
 #include "stepdata/StepFile.h"
 #include "tempo/TempoFile.h"
@@ -26,6 +29,33 @@ std::vector<std::uint32_t> IndexById(const std::vector<Note>& notes) {
         index[notes[i].id] = static_cast<std::uint32_t>(i);
     }
     return index;
+}
+
+// Marks, by id, which notes are among `notes`: marks[id] != 0. Sized for every id of `all`.
+std::vector<char> MarkIds(const std::vector<Note>& all, const std::vector<Note>& notes) {
+    std::uint32_t highest = 0;
+    for (const Note& note : all) {
+        highest = std::max(highest, note.id);
+    }
+    for (const Note& note : notes) {
+        highest = std::max(highest, note.id);
+    }
+    std::vector<char> marks(std::size_t{highest} + 1, 0);
+    for (const Note& note : notes) {
+        marks[note.id] = 1;
+    }
+    return marks;
+}
+
+std::string NeedsGrid(std::string_view what, std::string_view findGridKey) {
+    std::string message(what);
+    message += " needs a beat grid";
+    if (!findGridKey.empty()) {
+        message += ": ";
+        message += findGridKey;
+        message += " finds one";
+    }
+    return message;
 }
 
 // The part of `deltaMs` that keeps every one of `times` within kEarliestMs..kLatestMs; a time
@@ -145,6 +175,20 @@ void ChartEditor::selectAll() {
     }
 }
 
+void ChartEditor::selectLane(int lane, bool add) {
+    m_openNudge = false;
+    for (Note& note : m_chart.mutableNotes()) {
+        note.selected = (add && note.selected) || note.lane == lane;
+    }
+}
+
+void ChartEditor::selectFromCursor(std::int32_t cursorMs, bool toEnd) {
+    m_openNudge = false;
+    for (Note& note : m_chart.mutableNotes()) {
+        note.selected = toEnd ? note.timeMs >= cursorMs : note.timeMs <= cursorMs;
+    }
+}
+
 void ChartEditor::clearSelection() {
     m_openNudge = false;
     for (Note& note : m_chart.mutableNotes()) {
@@ -250,17 +294,10 @@ void ChartEditor::removeNotes(const std::vector<Note>& removed) {
     if (removed.empty()) {
         return;
     }
-    std::vector<std::uint32_t> ids;
-    ids.reserve(removed.size());
-    for (const Note& note : removed) {
-        ids.push_back(note.id);
-    }
-    std::sort(ids.begin(), ids.end());
     auto& all = m_chart.mutableNotes();
+    const std::vector<char> gone = MarkIds(all, removed);
     all.erase(std::remove_if(all.begin(), all.end(),
-                             [&ids](const Note& note) {
-                                 return std::binary_search(ids.begin(), ids.end(), note.id);
-                             }),
+                             [&gone](const Note& note) { return gone[note.id] != 0; }),
               all.end());
 }
 
@@ -275,6 +312,9 @@ void ChartEditor::apply(const Command& command, bool forward) {
         insertNotes(forward ? command.added : command.notes);
         for (const Reanchor& reanchor : command.reanchors) {
             kept[reanchor.keptIndex].afterId = forward ? reanchor.to : reanchor.from;
+        }
+        if (command.setsMap) {
+            m_tempo = forward ? command.mapAfter : command.mapBefore;
         }
         break;
     case Command::Kind::Add:
@@ -621,6 +661,196 @@ ChartEditor::OnsetSnap ChartEditor::snapSelectedToOnsets(const std::vector<doubl
     return result;
 }
 
+// --- Shaping ---
+
+std::vector<Note> ChartEditor::selectedNotes() const {
+    std::vector<Note> selected;
+    for (const Note& note : notes()) {
+        if (note.selected) {
+            selected.push_back(note);
+        }
+    }
+    return selected;
+}
+
+bool ChartEditor::reshape(std::vector<Note> from, std::vector<Note> to,
+                          std::optional<tempo::TempoMap> map) {
+    cancelDrag();
+    m_openNudge = false;
+    if (map && *map == m_tempo) {
+        map.reset();
+    }
+    // New notes get ids after every other, in time order, so notes at one time keep their order.
+    std::stable_sort(to.begin(), to.end(),
+                     [](const Note& a, const Note& b) { return a.timeMs < b.timeMs; });
+    bool added = false;
+    for (Note& note : to) {
+        if (note.id == 0) {
+            note.id = m_chart.takeNextId();
+            added = true;
+        }
+    }
+    if (!std::is_sorted(to.begin(), to.end(), NoteBefore)) {
+        std::sort(to.begin(), to.end(), NoteBefore);
+    }
+    // One note per millisecond and lane among those placed: the earliest in chart order.
+    std::size_t keptCount = 0;
+    for (std::size_t i = 0; i < to.size();) {
+        unsigned lanes = 0;
+        const std::int32_t time = to[i].timeMs;
+        for (; i < to.size() && to[i].timeMs == time; ++i) {
+            const unsigned bit = 1U << to[i].lane;
+            if ((lanes & bit) == 0) {
+                lanes |= bit;
+                to[keptCount++] = to[i];
+            }
+        }
+    }
+    to.resize(keptCount);
+    // The notes that stay where they are and are landed on go.
+    const auto& all = notes();
+    const std::vector<char> moving = MarkIds(all, from);
+    std::vector<Note> landedOn;
+    for (const Note& note : to) {
+        for (std::size_t i = m_chart.lowerBound(note.timeMs);
+             i < all.size() && all[i].timeMs == note.timeMs; ++i) {
+            if (all[i].lane == note.lane && moving[all[i].id] == 0) {
+                landedOn.push_back(all[i]);
+            }
+        }
+    }
+    if (!added && !map && landedOn.empty() && to.size() == from.size()) {
+        // The same notes: anything to do only when one of them is placed differently.
+        std::vector<const Note*> byId(moving.size(), nullptr);
+        for (const Note& note : from) {
+            byId[note.id] = &note;
+        }
+        const bool same = std::all_of(to.begin(), to.end(), [&byId](const Note& note) {
+            const Note* was = byId[note.id];
+            return was != nullptr && was->timeMs == note.timeMs && was->lane == note.lane;
+        });
+        if (same) {
+            return false;
+        }
+    }
+    Command command;
+    command.kind = Command::Kind::Replace;
+    command.notes = std::move(from);
+    command.notes.insert(command.notes.end(), landedOn.begin(), landedOn.end());
+    command.added = std::move(to);
+    if (!m_chart.keptLines().empty()) {
+        std::vector<char> gone = MarkIds(all, command.notes);
+        for (const Note& note : command.added) {
+            if (note.id < gone.size()) {
+                gone[note.id] = 0;
+            }
+        }
+        command.reanchors = reanchorsFor([&gone](const Note& note) { return gone[note.id] != 0; });
+    }
+    if (map) {
+        command.setsMap = true;
+        command.mapBefore = m_tempo;
+        command.mapAfter = std::move(*map);
+    }
+    apply(command, true);
+    push(std::move(command));
+    return true;
+}
+
+std::string ChartEditor::copySelected() const {
+    return ClipboardText(selectedNotes());
+}
+
+bool ChartEditor::paste(std::vector<Note> notes, std::int32_t cursorMs) {
+    if (notes.empty()) {
+        return false;
+    }
+    for (Note& note : notes) {
+        note.id = 0;
+        note.selected = true;
+        note.lane = static_cast<std::uint8_t>(std::min<int>(note.lane, kLaneCount - 1));
+    }
+    clearSelection();
+    return reshape({}, MoveEarliestTo(std::move(notes), snapped(cursorMs)));
+}
+
+bool ChartEditor::pasteText(std::string_view text, std::int32_t cursorMs) {
+    return paste(NotesFromClipboardText(text), cursorMs);
+}
+
+bool ChartEditor::duplicateSelected() {
+    if (m_tempo.empty()) {
+        throw Error(DuplicateNeedsGridMessage(m_findGridKey));
+    }
+    std::vector<Note> selected = selectedNotes();
+    if (selected.empty()) {
+        return false;
+    }
+    const auto beats = WholeBarsBeats(m_tempo, selected.front().timeMs, selected.back().timeMs);
+    if (!beats) {
+        return false;
+    }
+    std::vector<Note> copies = ShiftByBeats(std::move(selected), *beats, m_tempo);
+    for (Note& note : copies) {
+        note.id = 0;
+    }
+    clearSelection();
+    return reshape({}, std::move(copies));
+}
+
+bool ChartEditor::reshapeSelected(std::vector<Note> (*transform)(std::vector<Note>)) {
+    std::vector<Note> selected = selectedNotes();
+    std::vector<Note> changed = transform(selected);
+    return reshape(std::move(selected), std::move(changed));
+}
+
+bool ChartEditor::mirrorSelected() {
+    return reshapeSelected(MirrorLanes);
+}
+
+bool ChartEditor::reverseSelected() {
+    return reshapeSelected(ReverseTimes);
+}
+
+bool ChartEditor::rotateSelectedLanes(int direction) {
+    std::vector<Note> selected = selectedNotes();
+    std::vector<Note> changed = RotateLanes(selected, direction);
+    return reshape(std::move(selected), std::move(changed));
+}
+
+std::optional<LanePermutation> ChartEditor::shuffleSelectedLanes(std::uint64_t seed) {
+    std::vector<Note> selected = selectedNotes();
+    if (selected.empty()) {
+        return std::nullopt;
+    }
+    const LanePermutation permutation = ShufflePermutation(seed);
+    std::vector<Note> changed = PermuteLanes(selected, permutation);
+    reshape(std::move(selected), std::move(changed));
+    return permutation;
+}
+
+bool ChartEditor::scaleSelected(double factor) {
+    std::vector<Note> selected = selectedNotes();
+    std::vector<Note> changed = ScaleTimes(selected, factor, m_tempo);
+    return reshape(std::move(selected), std::move(changed));
+}
+
+bool ChartEditor::insertTimeAt(std::int32_t cursorMs) {
+    if (m_tempo.empty()) {
+        throw Error(InsertTimeNeedsGridMessage(m_findGridKey));
+    }
+    TimeChange change = InsertTime(notes(), m_tempo, LineAtCursor(m_tempo, cursorMs, m_divisor));
+    return reshape(std::move(change.from), std::move(change.to), std::move(change.map));
+}
+
+bool ChartEditor::removeTimeAt(std::int32_t cursorMs) {
+    if (m_tempo.empty()) {
+        throw Error(RemoveTimeNeedsGridMessage(m_findGridKey));
+    }
+    TimeChange change = RemoveTime(notes(), m_tempo, LineAtCursor(m_tempo, cursorMs, m_divisor));
+    return reshape(std::move(change.from), std::move(change.to), std::move(change.map));
+}
+
 std::int32_t ChartEditor::snapped(std::int32_t timeMs) const {
     return m_snap && !m_tempo.empty() ? GridTime(m_tempo, timeMs, m_divisor) : timeMs;
 }
@@ -723,6 +953,18 @@ std::string EditorTitle(const std::string& fileName, bool dirty) {
         title += '*';
     }
     return title;
+}
+
+std::string DuplicateNeedsGridMessage(std::string_view findGridKey) {
+    return NeedsGrid("Duplicate", findGridKey);
+}
+
+std::string InsertTimeNeedsGridMessage(std::string_view findGridKey) {
+    return NeedsGrid("Inserting time", findGridKey);
+}
+
+std::string RemoveTimeNeedsGridMessage(std::string_view findGridKey) {
+    return NeedsGrid("Removing time", findGridKey);
 }
 
 std::string SaveAsName(const std::string& chosen) {
