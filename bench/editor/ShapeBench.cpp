@@ -2,15 +2,15 @@
 // - edit.paste_ms.10k: 10 000 notes pasted as clipboard text into a 100 000-note chart (the text
 //   read, the notes placed, the undo step made), the median of 21; beside it the undo alone.
 // - edit.transform_ms.100k_selected: mirror, reverse and expand 2:1 (on a grid) of all 100 000
-//   notes of a chart, each the median of 11 with its undo step made; the slowest of the three,
-//   and each beside it. Each step keeps both versions of the notes in the history, so the series
-//   run first pays for memory new to the process (page faults) on every run, where the later
-//   ones reuse what the history of the one before gave back: reverse runs first, as the worst.
+//   notes of a chart, each the median of 11 with its undo step made, and each beside it; the
+//   figure is the slowest of them and of a first reverse series. Each step keeps both versions
+//   of the notes in the history, so the first series of the process pays for memory new to it
+//   (page faults) on every run, where later ones reuse what the history before them gave back.
 // - check.ms.100k: the chart check and statistics of a 100 000-note chart on a grid, with notes
 //   off the grid, too close and after the music's end, the median of 11; beside it the
 //   statistics alone.
-// The baseline in the same run: copying the 100 000 notes once (what any edit that rebuilds the
-// chart pays at least), and the ratio of each figure to it.
+// The baselines in the same run: the editor's nudge of the same selection (10 000 and 100 000
+// notes), and the ratio of each figure to it.
 #include "media/BenchSupport.h"
 
 #include "editor/ChartCheck.h"
@@ -56,15 +56,20 @@ double Median(int runs, const std::function<void()>& before,
     return Percentile(times, 0.5);
 }
 
-double CopyBaseline(const editor::ChartEditor& editor) {
-    std::size_t kept = 0;
+// The baseline: the editor's own nudge of the same selection (a move of every selected note,
+// with its undo step), in the same conditions as the command it stands beside.
+double NudgeMilliseconds(editor::ChartEditor& editor, int runs) {
+    const StepList before = editor.chart().toLines();
+    int direction = 1;
     const double ms = Median(
-        21, [] {},
+        runs, [] {},
         [&] {
-            std::vector<editor::Note> copy = editor.notes();
-            kept += copy.size();
+            Require(editor.nudgeSelected(direction, false), "nothing nudged");
+            direction = -direction;
         });
-    Require(kept == 21 * editor.notes().size(), "the baseline copied nothing");
+    while (editor.undo()) {
+    }
+    Require(editor.chart().toLines() == before, "the undo did not restore the chart");
     return ms;
 }
 
@@ -143,26 +148,34 @@ std::pair<double, double> CheckMilliseconds(std::size_t& problems) {
 int main() {
     editor::ChartEditor editor;
     editor.load(editor::Chart::fromLines(Chart()), "");
-    const double baseline = CopyBaseline(editor);
+    editor.selectRange(61'000, 61'000 + 10'000 * 6 - 1, 0, 5, false);
+    const double nudge = NudgeMilliseconds(editor, 21);
     const auto [paste, undo] = PasteMilliseconds(editor);
+    editor.selectAll();
+    // The first large history of the process takes memory new to it: measured apart.
+    const double cold = TransformMilliseconds(editor, [&] { return editor.reverseSelected(); });
+    editor.selectAll();
+    const double nudgeAll = NudgeMilliseconds(editor, 11);
     const double reverse = TransformMilliseconds(editor, [&] { return editor.reverseSelected(); });
     const double mirror = TransformMilliseconds(editor, [&] { return editor.mirrorSelected(); });
     editor.setTempoMap(tempo::TempoMap({{1000.0, 125.0, 4}}));
     const double expand = TransformMilliseconds(editor, [&] { return editor.scaleSelected(2.0); });
     std::size_t problems = 0;
     const auto [check, statistics] = CheckMilliseconds(problems);
-    const double slowest = std::max({mirror, reverse, expand});
+    const double slowest = std::max({cold, mirror, reverse, expand});
 
     bench::Figures figures("bench_shape");
-    figures.set("edit.copy_baseline_ms.100k", baseline);
+    figures.set("edit.nudge_ms.10k_selected", nudge);
+    figures.set("edit.nudge_ms.100k_selected", nudgeAll);
     figures.set("edit.paste_ms.10k", paste);
     figures.set("edit.paste_ms.10k.undo", undo);
-    figures.set("edit.paste_ratio.10k_vs_copy_baseline", paste / baseline);
+    figures.set("edit.paste_ratio.10k_vs_nudge", paste / nudge);
     figures.set("edit.transform_ms.100k_selected", slowest);
     figures.set("edit.transform_ms.100k_selected.mirror", mirror);
     figures.set("edit.transform_ms.100k_selected.reverse", reverse);
     figures.set("edit.transform_ms.100k_selected.expand", expand);
-    figures.set("edit.transform_ratio.100k_vs_copy_baseline", slowest / baseline);
+    figures.set("edit.transform_ms.100k_selected.reverse_first_in_process", cold);
+    figures.set("edit.transform_ratio.100k_vs_nudge", slowest / nudgeAll);
     figures.set("check.ms.100k", check);
     figures.set("check.ms.100k.statistics_only", statistics);
     figures.set("check.problems.100k", static_cast<double>(problems));
