@@ -47,6 +47,14 @@ std::vector<char> MarkIds(const std::vector<Note>& all, const std::vector<Note>&
     return marks;
 }
 
+// Whether `to` holds the notes of `from` one for one, in the same order, each where it was.
+bool Unmoved(const std::vector<Note>& from, const std::vector<Note>& to) {
+    return std::equal(from.begin(), from.end(), to.begin(), to.end(),
+                      [](const Note& a, const Note& b) {
+                          return a.id == b.id && a.timeMs == b.timeMs && a.lane == b.lane;
+                      });
+}
+
 std::string NeedsGrid(std::string_view what, std::string_view findGridKey) {
     std::string message(what);
     message += " needs a beat grid";
@@ -276,7 +284,22 @@ void ChartEditor::insertNotes(const std::vector<Note>& added) {
     if (added.empty()) {
         return;
     }
-    mergeInto(std::move(m_chart.mutableNotes()), added);
+    auto& all = m_chart.mutableNotes();
+    if (!std::is_sorted(added.begin(), added.end(), NoteBefore)) {
+        mergeInto(std::move(all), added);
+        return;
+    }
+    // Merged from the back within the chart's own storage: no second copy of a large chart.
+    std::size_t from = all.size();
+    std::size_t next = added.size();
+    all.resize(from + next);
+    for (std::size_t write = all.size(); next > 0;) {
+        if (from > 0 && NoteBefore(added[next - 1], all[from - 1])) {
+            all[--write] = all[--from];
+        } else {
+            all[--write] = added[--next];
+        }
+    }
 }
 
 void ChartEditor::mergeInto(std::vector<Note> sorted, std::vector<Note> others) {
@@ -665,6 +688,7 @@ ChartEditor::OnsetSnap ChartEditor::snapSelectedToOnsets(const std::vector<doubl
 
 std::vector<Note> ChartEditor::selectedNotes() const {
     std::vector<Note> selected;
+    selected.reserve(selectedCount());
     for (const Note& note : notes()) {
         if (note.selected) {
             selected.push_back(note);
@@ -681,14 +705,19 @@ bool ChartEditor::reshape(std::vector<Note> from, std::vector<Note> to,
         map.reset();
     }
     // New notes get ids after every other, in time order, so notes at one time keep their order.
-    std::stable_sort(to.begin(), to.end(),
-                     [](const Note& a, const Note& b) { return a.timeMs < b.timeMs; });
-    bool added = false;
-    for (Note& note : to) {
-        if (note.id == 0) {
-            note.id = m_chart.takeNextId();
-            added = true;
+    const bool added =
+        std::any_of(to.begin(), to.end(), [](const Note& note) { return note.id == 0; });
+    if (added) {
+        std::stable_sort(to.begin(), to.end(),
+                         [](const Note& a, const Note& b) { return a.timeMs < b.timeMs; });
+        for (Note& note : to) {
+            if (note.id == 0) {
+                note.id = m_chart.takeNextId();
+            }
         }
+    }
+    if (!added && !map && to.size() == from.size() && Unmoved(from, to)) {
+        return false;
     }
     if (!std::is_sorted(to.begin(), to.end(), NoteBefore)) {
         std::sort(to.begin(), to.end(), NoteBefore);
@@ -711,32 +740,27 @@ bool ChartEditor::reshape(std::vector<Note> from, std::vector<Note> to,
     const auto& all = notes();
     const std::vector<char> moving = MarkIds(all, from);
     std::vector<Note> landedOn;
+    std::size_t at = 0; // both in time order: one walk through the chart
     for (const Note& note : to) {
-        for (std::size_t i = m_chart.lowerBound(note.timeMs);
-             i < all.size() && all[i].timeMs == note.timeMs; ++i) {
+        while (at < all.size() && all[at].timeMs < note.timeMs) {
+            ++at;
+        }
+        for (std::size_t i = at; i < all.size() && all[i].timeMs == note.timeMs; ++i) {
             if (all[i].lane == note.lane && moving[all[i].id] == 0) {
                 landedOn.push_back(all[i]);
             }
         }
     }
-    if (!added && !map && landedOn.empty() && to.size() == from.size()) {
-        // The same notes: anything to do only when one of them is placed differently.
-        std::vector<const Note*> byId(moving.size(), nullptr);
-        for (const Note& note : from) {
-            byId[note.id] = &note;
-        }
-        const bool same = std::all_of(to.begin(), to.end(), [&byId](const Note& note) {
-            const Note* was = byId[note.id];
-            return was != nullptr && was->timeMs == note.timeMs && was->lane == note.lane;
-        });
-        if (same) {
-            return false;
-        }
-    }
     Command command;
     command.kind = Command::Kind::Replace;
-    command.notes = std::move(from);
-    command.notes.insert(command.notes.end(), landedOn.begin(), landedOn.end());
+    if (landedOn.empty()) {
+        command.notes = std::move(from);
+    } else {
+        // In chart order, as an undo puts them back fastest.
+        command.notes.reserve(from.size() + landedOn.size());
+        std::merge(from.begin(), from.end(), landedOn.begin(), landedOn.end(),
+                   std::back_inserter(command.notes), NoteBefore);
+    }
     command.added = std::move(to);
     if (!m_chart.keptLines().empty()) {
         std::vector<char> gone = MarkIds(all, command.notes);

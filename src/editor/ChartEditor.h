@@ -238,9 +238,10 @@ private:
     // Places the selection at `after` (same notes as `before`) as one undo step, if it differs.
     bool moveTo(std::vector<Placement> before, std::vector<Placement> after);
     std::vector<Note> selectedNotes() const;
-    // Replaces `from` (notes of the chart) by `to` (each a note of `from` changed, or with id 0 a
-    // new one) and, when given, the map, as one undo step, keeping one note per millisecond and
-    // lane as the shaping commands promise. False (and nothing done) when nothing changes.
+    // Replaces `from` (notes of the chart, in chart order) by `to` (each a note of `from`
+    // changed, or with id 0 a new one; when it holds the same notes, in the same order) and, when
+    // given, the map, as one undo step, keeping one note per millisecond and lane as the shaping
+    // commands promise. False (and nothing done) when nothing changes.
     bool reshape(std::vector<Note> from, std::vector<Note> to,
                  std::optional<tempo::TempoMap> map = std::nullopt);
     bool reshapeSelected(std::vector<Note> (*transform)(std::vector<Note>));
