@@ -372,7 +372,7 @@ TEST(TimeAtCursor, ASegmentInsideRemovedTimeStartsAtTheCursor) {
 TEST(ShapeCommands, CommandsThatNeedAGridSaySoAndChangeNothing) {
     ChartEditor editor = Editing("L 0;A 500", {0, 1});
     editor.setFindGridKey("Ctrl+B");
-    const auto message = [&editor](const std::function<void()>& command) {
+    const auto message = [](const std::function<void()>& command) {
         try {
             command();
         } catch (const Error& error) {
