@@ -144,7 +144,7 @@ public:
     // Lanes rotated one step right (`direction` > 0) or left, wrapping round.
     bool rotateSelectedLanes(int direction);
     // Lanes through the permutation `seed` draws (ShufflePermutation), which is returned for the
-    // status line; nothing when nothing is selected.
+    // status line; nothing when no note changed (none selected, or all in lanes it keeps).
     std::optional<LanePermutation> shuffleSelectedLanes(std::uint64_t seed);
     // Distances from the selection's first note times `factor` (2: expand, 0.5: compress), in
     // beats with a map (ScaleTimes).

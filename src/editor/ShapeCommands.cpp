@@ -98,12 +98,11 @@ bool ChartEditor::rotateSelectedLanes(int direction) {
 
 std::optional<LanePermutation> ChartEditor::shuffleSelectedLanes(std::uint64_t seed) {
     std::vector<Note> selected = selectedNotes();
-    if (selected.empty()) {
-        return std::nullopt;
-    }
     const LanePermutation permutation = ShufflePermutation(seed);
     std::vector<Note> changed = PermuteLanes(selected, permutation);
-    reshape(std::move(selected), std::move(changed));
+    if (!reshape(std::move(selected), std::move(changed))) {
+        return std::nullopt;
+    }
     return permutation;
 }
 

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 
@@ -491,6 +493,96 @@ TEST(StepClipboard, TextBothWays) {
         // Written back, the notes read the same.
         EXPECT_EQ(ClipboardText(NotesFromClipboardText(ClipboardText(notes))),
                   ClipboardText(notes));
+    }
+}
+
+} // namespace
+} // namespace zuvalo::editor
+
+namespace zuvalo::editor {
+namespace {
+
+// Every command on many small charts drawn from a fixed seed: the chart stays in order with one
+// note per millisecond and lane and unique ids, lines that are not notes are kept, and the undo
+// and redo give back exactly the charts and maps before and after.
+TEST(ShapeCommands, EveryCommandKeepsTheChartWholeAndUndoes) {
+    std::mt19937 random(20261218);
+    const auto draw = [&random](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    const std::vector<std::function<bool(ChartEditor&, std::int32_t)>> commands{
+        [](ChartEditor& e, std::int32_t) { return e.mirrorSelected(); },
+        [](ChartEditor& e, std::int32_t) { return e.reverseSelected(); },
+        [](ChartEditor& e, std::int32_t) { return e.rotateSelectedLanes(1); },
+        [](ChartEditor& e, std::int32_t) { return e.rotateSelectedLanes(-1); },
+        [](ChartEditor& e, std::int32_t cursor) {
+            return e.shuffleSelectedLanes(static_cast<std::uint64_t>(cursor)).has_value();
+        },
+        [](ChartEditor& e, std::int32_t) { return e.scaleSelected(2.0); },
+        [](ChartEditor& e, std::int32_t) { return e.scaleSelected(0.5); },
+        [](ChartEditor& e, std::int32_t cursor) {
+            const std::string clip = e.copySelected();
+            return !clip.empty() && e.pasteText(clip, cursor);
+        },
+        [](ChartEditor& e, std::int32_t) { return e.duplicateSelected(); },
+        [](ChartEditor& e, std::int32_t cursor) { return e.insertTimeAt(cursor); },
+        [](ChartEditor& e, std::int32_t cursor) { return e.removeTimeAt(cursor); },
+    };
+    const tempo::TempoMap maps[] = {k120, k128, kSlower};
+    for (int round = 0; round < 150; ++round) {
+        // Up to 14 notes on a coarse lattice, so commands often land notes on others.
+        std::set<std::pair<int, int>> places;
+        const int count = 1 + draw(14);
+        while (static_cast<int>(places.size()) < count) {
+            places.emplace(draw(24) * 125 + (draw(4) == 0 ? draw(9) : 0), draw(kLaneCount));
+        }
+        StepList lines;
+        for (const auto& [time, lane] : places) {
+            lines.push_back(FormatStepLine(kLanes.at(static_cast<std::size_t>(lane)), time));
+            if (draw(6) == 0) {
+                lines.push_back("# kept");
+            }
+        }
+        const tempo::TempoMap& map = maps[draw(3)];
+        for (std::size_t c = 0; c < commands.size(); ++c) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", command " + std::to_string(c));
+            ChartEditor editor;
+            editor.load(Chart::fromLines(lines), "");
+            editor.setTempoMap(map);
+            editor.setDivisor(tempo::kDivisors.at(static_cast<std::size_t>(draw(8))));
+            editor.setSnap(draw(2) == 0);
+            for (const Note& note : editor.notes()) {
+                if (draw(2) == 0) {
+                    editor.click(note.id, ClickMode::Toggle);
+                }
+            }
+            const std::string before = Text(editor);
+            const bool changed = commands[c](editor, draw(3200));
+            const std::string after = Text(editor);
+            const tempo::TempoMap mapAfter = editor.tempoMap();
+
+            const auto& notes = editor.notes();
+            EXPECT_TRUE(std::is_sorted(notes.begin(), notes.end(), NoteBefore));
+            std::set<std::uint32_t> ids;
+            std::set<std::pair<std::int32_t, int>> taken;
+            for (const Note& note : notes) {
+                EXPECT_TRUE(ids.insert(note.id).second) << "id " << note.id << " twice";
+                EXPECT_TRUE(taken.emplace(note.timeMs, note.lane).second)
+                    << "two notes at " << note.timeMs << " in lane " << int{note.lane};
+            }
+            EXPECT_EQ(editor.chart().keptLines().size(),
+                      Chart::fromLines(lines).keptLines().size());
+            if (!changed) {
+                EXPECT_EQ(after, before);
+                continue;
+            }
+            ASSERT_TRUE(editor.undo());
+            EXPECT_EQ(Text(editor), before);
+            EXPECT_EQ(editor.tempoMap(), map);
+            ASSERT_TRUE(editor.redo());
+            EXPECT_EQ(Text(editor), after);
+            EXPECT_EQ(editor.tempoMap(), mapAfter);
+        }
     }
 }
 
