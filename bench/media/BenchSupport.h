@@ -20,6 +20,18 @@ namespace zuvalo::bench {
 
 using Clock = std::chrono::steady_clock;
 
+inline double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Ends the program with `what` when a benchmark's own check of its work fails.
+inline void Require(bool condition, const char* program, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "%s: %s\n", program, what);
+        std::exit(1);
+    }
+}
+
 inline double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }

@@ -26,15 +26,10 @@ using zuvalo::bench::Percentile;
 
 namespace {
 
-double Milliseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+using bench::Milliseconds;
 
 void Require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "bench_tempo: %s\n", what);
-        std::exit(1);
-    }
+    bench::Require(condition, "bench_tempo", what);
 }
 
 // 100 000 notes 6 ms apart across the six lanes, off any grid.

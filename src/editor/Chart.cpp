@@ -8,41 +8,36 @@
 #include <unordered_map>
 
 namespace zuvalo::editor {
-namespace {
-
-// The lane of a note line, or -1; `time` receives its time. The same reading as the step
-// line's: the first character is the letter, the second is skipped, the rest is the time.
-int ReadNoteLine(const std::string& line, std::int32_t& time) {
+// The same reading as the step line's: the first character is the letter, the second is
+// skipped, the rest is the time.
+std::optional<NoteLine> ReadNoteLine(std::string_view line) {
     if (line.size() < 3) {
-        return -1;
+        return std::nullopt;
     }
-    const Lane* lane = LaneForLetter(std::string_view(line).substr(0, 1));
+    const Lane* lane = LaneForLetter(line.substr(0, 1));
     if (lane == nullptr) {
-        return -1;
+        return std::nullopt;
     }
-    const auto parsed = ParseInteger(std::string_view(line).substr(2));
+    const auto parsed = ParseInteger(line.substr(2));
     if (!parsed) {
-        return -1;
+        return std::nullopt;
     }
-    time = *parsed;
-    return lane->indicator - 1;
+    return NoteLine{lane->indicator - 1, *parsed};
 }
-
-} // namespace
 
 Chart Chart::fromLines(const StepList& lines) {
     Chart chart;
     chart.m_notes.reserve(lines.size());
     std::uint32_t lastId = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::int32_t time = 0;
-        const int lane = ReadNoteLine(lines[i], time);
-        if (lane < 0) {
+        const auto note = ReadNoteLine(lines[i]);
+        if (!note) {
             chart.m_kept.push_back(KeptLine{lastId, i + 1, lines[i]});
             continue;
         }
         lastId = chart.takeNextId();
-        chart.m_notes.push_back(Note{time, lastId, static_cast<std::uint8_t>(lane), false});
+        chart.m_notes.push_back(
+            Note{note->timeMs, lastId, static_cast<std::uint8_t>(note->lane), false});
     }
     chart.sort();
     return chart;

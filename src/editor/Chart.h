@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zuvalo::editor {
@@ -37,6 +39,15 @@ inline constexpr std::int32_t kEarliestMs = 0;
 inline constexpr std::int32_t kLatestMs = INT32_MAX;
 
 inline constexpr int kLaneCount = 6;
+
+// A line of a step file read as a note: "L 1520" (a lane letter, one character, an integer time
+// by the step file's integer rule).
+struct NoteLine {
+    int lane = 0; // index into kLanes
+    std::int32_t timeMs = 0;
+};
+// The note a line holds, or nothing when it holds none.
+std::optional<NoteLine> ReadNoteLine(std::string_view line);
 
 // A chart: its notes in order and the lines kept verbatim. No Qt; any thread, one at a time.
 class Chart {

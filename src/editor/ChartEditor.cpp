@@ -28,6 +28,30 @@ std::vector<std::uint32_t> IndexById(const std::vector<Note>& notes) {
     return index;
 }
 
+// Marks, by id, which notes are among `notes`: marks[id] != 0. Sized for every id of `all`.
+std::vector<char> MarkIds(const std::vector<Note>& all, const std::vector<Note>& notes) {
+    std::uint32_t highest = 0;
+    for (const Note& note : all) {
+        highest = std::max(highest, note.id);
+    }
+    for (const Note& note : notes) {
+        highest = std::max(highest, note.id);
+    }
+    std::vector<char> marks(std::size_t{highest} + 1, 0);
+    for (const Note& note : notes) {
+        marks[note.id] = 1;
+    }
+    return marks;
+}
+
+// Whether `to` holds the notes of `from` one for one, in the same order, each where it was.
+bool Unmoved(const std::vector<Note>& from, const std::vector<Note>& to) {
+    return std::equal(from.begin(), from.end(), to.begin(), to.end(),
+                      [](const Note& a, const Note& b) {
+                          return a.id == b.id && a.timeMs == b.timeMs && a.lane == b.lane;
+                      });
+}
+
 // The part of `deltaMs` that keeps every one of `times` within kEarliestMs..kLatestMs; a time
 // already below kEarliestMs may not go further down.
 std::int64_t ClampDelta(const std::vector<std::int32_t>& times, std::int64_t deltaMs) {
@@ -145,6 +169,20 @@ void ChartEditor::selectAll() {
     }
 }
 
+void ChartEditor::selectLane(int lane, bool add) {
+    m_openNudge = false;
+    for (Note& note : m_chart.mutableNotes()) {
+        note.selected = (add && note.selected) || note.lane == lane;
+    }
+}
+
+void ChartEditor::selectFromCursor(std::int32_t cursorMs, bool toEnd) {
+    m_openNudge = false;
+    for (Note& note : m_chart.mutableNotes()) {
+        note.selected = toEnd ? note.timeMs >= cursorMs : note.timeMs <= cursorMs;
+    }
+}
+
 void ChartEditor::clearSelection() {
     m_openNudge = false;
     for (Note& note : m_chart.mutableNotes()) {
@@ -232,7 +270,22 @@ void ChartEditor::insertNotes(const std::vector<Note>& added) {
     if (added.empty()) {
         return;
     }
-    mergeInto(std::move(m_chart.mutableNotes()), added);
+    auto& all = m_chart.mutableNotes();
+    if (!std::is_sorted(added.begin(), added.end(), NoteBefore)) {
+        mergeInto(std::move(all), added);
+        return;
+    }
+    // Merged from the back within the chart's own storage: no second copy of a large chart.
+    std::size_t from = all.size();
+    std::size_t next = added.size();
+    all.resize(from + next);
+    for (std::size_t write = all.size(); next > 0;) {
+        if (from > 0 && NoteBefore(added[next - 1], all[from - 1])) {
+            all[--write] = all[--from];
+        } else {
+            all[--write] = added[--next];
+        }
+    }
 }
 
 void ChartEditor::mergeInto(std::vector<Note> sorted, std::vector<Note> others) {
@@ -250,17 +303,10 @@ void ChartEditor::removeNotes(const std::vector<Note>& removed) {
     if (removed.empty()) {
         return;
     }
-    std::vector<std::uint32_t> ids;
-    ids.reserve(removed.size());
-    for (const Note& note : removed) {
-        ids.push_back(note.id);
-    }
-    std::sort(ids.begin(), ids.end());
     auto& all = m_chart.mutableNotes();
+    const std::vector<char> gone = MarkIds(all, removed);
     all.erase(std::remove_if(all.begin(), all.end(),
-                             [&ids](const Note& note) {
-                                 return std::binary_search(ids.begin(), ids.end(), note.id);
-                             }),
+                             [&gone](const Note& note) { return gone[note.id] != 0; }),
               all.end());
 }
 
@@ -275,6 +321,9 @@ void ChartEditor::apply(const Command& command, bool forward) {
         insertNotes(forward ? command.added : command.notes);
         for (const Reanchor& reanchor : command.reanchors) {
             kept[reanchor.keptIndex].afterId = forward ? reanchor.to : reanchor.from;
+        }
+        if (command.setsMap) {
+            m_tempo = forward ? command.mapAfter : command.mapBefore;
         }
         break;
     case Command::Kind::Add:
@@ -631,6 +680,92 @@ ChartEditor::OnsetSnap ChartEditor::snapSelectedToOnsets(const std::vector<doubl
     }
     moveTo(std::move(before), std::move(after));
     return result;
+}
+
+// --- Shaping: the undo step every shaping command makes (the commands: ShapeCommands.cpp) ---
+
+bool ChartEditor::reshape(std::vector<Note> from, std::vector<Note> to,
+                          std::optional<tempo::TempoMap> map) {
+    cancelDrag();
+    m_openNudge = false;
+    if (map && *map == m_tempo) {
+        map.reset();
+    }
+    // New notes get ids after every other, in time order, so notes at one time keep their order.
+    const bool added =
+        std::any_of(to.begin(), to.end(), [](const Note& note) { return note.id == 0; });
+    if (added) {
+        std::stable_sort(to.begin(), to.end(),
+                         [](const Note& a, const Note& b) { return a.timeMs < b.timeMs; });
+        for (Note& note : to) {
+            if (note.id == 0) {
+                note.id = m_chart.takeNextId();
+            }
+        }
+    }
+    if (!added && !map && to.size() == from.size() && Unmoved(from, to)) {
+        return false;
+    }
+    if (!std::is_sorted(to.begin(), to.end(), NoteBefore)) {
+        std::sort(to.begin(), to.end(), NoteBefore);
+    }
+    // One note per millisecond and lane among those placed: the earliest in chart order.
+    std::size_t keptCount = 0;
+    for (std::size_t i = 0; i < to.size();) {
+        unsigned lanes = 0;
+        const std::int32_t time = to[i].timeMs;
+        for (; i < to.size() && to[i].timeMs == time; ++i) {
+            const unsigned bit = 1U << to[i].lane;
+            if ((lanes & bit) == 0) {
+                lanes |= bit;
+                to[keptCount++] = to[i];
+            }
+        }
+    }
+    to.resize(keptCount);
+    // The notes that stay where they are and are landed on go.
+    const auto& all = notes();
+    const std::vector<char> moving = MarkIds(all, from);
+    std::vector<Note> landedOn;
+    std::size_t at = 0; // both in time order: one walk through the chart
+    for (const Note& note : to) {
+        while (at < all.size() && all[at].timeMs < note.timeMs) {
+            ++at;
+        }
+        for (std::size_t i = at; i < all.size() && all[i].timeMs == note.timeMs; ++i) {
+            if (all[i].lane == note.lane && moving[all[i].id] == 0) {
+                landedOn.push_back(all[i]);
+            }
+        }
+    }
+    Command command;
+    command.kind = Command::Kind::Replace;
+    if (landedOn.empty()) {
+        command.notes = std::move(from);
+    } else {
+        // In chart order, as an undo puts them back fastest.
+        command.notes.reserve(from.size() + landedOn.size());
+        std::merge(from.begin(), from.end(), landedOn.begin(), landedOn.end(),
+                   std::back_inserter(command.notes), NoteBefore);
+    }
+    command.added = std::move(to);
+    if (!m_chart.keptLines().empty()) {
+        std::vector<char> gone = MarkIds(all, command.notes);
+        for (const Note& note : command.added) {
+            if (note.id < gone.size()) {
+                gone[note.id] = 0;
+            }
+        }
+        command.reanchors = reanchorsFor([&gone](const Note& note) { return gone[note.id] != 0; });
+    }
+    if (map) {
+        command.setsMap = true;
+        command.mapBefore = m_tempo;
+        command.mapAfter = std::move(*map);
+    }
+    apply(command, true);
+    push(std::move(command));
+    return true;
 }
 
 std::int32_t ChartEditor::snapped(std::int32_t timeMs) const {

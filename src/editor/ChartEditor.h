@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Chart.h"
+#include "editor/NoteTransforms.h"
 #include "stepdata/StepFile.h"
 #include "tempo/Grid.h"
 #include "tempo/TempoMap.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zuvalo::editor {
@@ -59,6 +61,11 @@ public:
     // `add` keeps what was selected.
     void selectRange(std::int32_t fromMs, std::int32_t toMs, int firstLane, int lastLane, bool add);
     void selectAll();
+    // Selects the notes of one lane (0..5, kLanes' order); `add` keeps what was selected.
+    void selectLane(int lane, bool add);
+    // Selects only the notes from the start up to the cursor (`toEnd` false), or from the cursor
+    // to the end; notes at the cursor's own time are in both.
+    void selectFromCursor(std::int32_t cursorMs, bool toEnd);
     void clearSelection();
     std::size_t selectedCount() const;
     // Tab / Shift+Tab: selects only the next (previous) note from the cursor and returns its time,
@@ -124,6 +131,42 @@ public:
     OnsetSnap snapSelectedToOnsets(const std::vector<double>& onsetsMs,
                                    double windowMs = kOnsetSnapWindowMs);
 
+    // --- Shaping the selection ---
+    // Each is one undo step and returns whether anything changed. Where a note lands on the
+    // same millisecond and lane as another, one is kept: the note placed stays and the one it
+    // landed on goes; of two placed there, the earlier in the chart stays.
+
+    // The selection as clipboard text (ClipboardText).
+    std::string copySelected() const;
+    // Pastes notes (any times; their distances are kept) so the earliest lands on the cursor, on
+    // its nearest grid line with snap on. The pasted notes become the selection.
+    bool paste(std::vector<Note> notes, std::int32_t cursorMs);
+    // The same from clipboard text; throws Error(kNothingToPaste) when it holds no step line.
+    bool pasteText(std::string_view text, std::int32_t cursorMs);
+    // A copy of the selection right after it, whole bars later (WholeBarsBeats); the copy
+    // becomes the selection. Throws Error(DuplicateNeedsGridMessage) without a map.
+    bool duplicateSelected();
+    // Lanes mirrored (L<->R, A<->B, X<->Y).
+    bool mirrorSelected();
+    // Reversed in time within the selection's span.
+    bool reverseSelected();
+    // Lanes rotated one step right (`direction` > 0) or left, wrapping round.
+    bool rotateSelectedLanes(int direction);
+    // Lanes through the permutation `seed` draws (ShufflePermutation), which is returned for the
+    // status line; nothing when no note changed (none selected, or all in lanes it keeps).
+    std::optional<LanePermutation> shuffleSelectedLanes(std::uint64_t seed);
+    // Distances from the selection's first note times `factor` (2: expand, 0.5: compress), in
+    // beats with a map (ScaleTimes).
+    bool scaleSelected(double factor);
+    // One line of the grid at the divisor opened at the cursor (insert) or closed there
+    // (remove: the notes inside it go), notes and tempo segments from there on moving with it.
+    // Throws Error(InsertTimeNeedsGridMessage / RemoveTimeNeedsGridMessage) without a map.
+    bool insertTimeAt(std::int32_t cursorMs);
+    bool removeTimeAt(std::int32_t cursorMs);
+    // The key text the messages above name for finding a beat grid (the window's command table
+    // holds the key); empty leaves the key out.
+    void setFindGridKey(std::string key) { m_findGridKey = std::move(key); }
+
     // --- Beat grid ---
     const tempo::TempoMap& tempoMap() const { return m_tempo; }
     // Replaces the map (e.g. with one found from the music and the notes). One undo step;
@@ -182,8 +225,9 @@ private:
         std::vector<Note> notes;       // Replace: the notes removed; Add: the note added
         std::vector<Note> added;       // Replace: the notes put in their place
         std::vector<Reanchor> reanchors;
-        tempo::TempoMap mapBefore; // Tempo
-        tempo::TempoMap mapAfter;  // Tempo
+        tempo::TempoMap mapBefore; // Tempo; Replace when setsMap
+        tempo::TempoMap mapAfter;  // Tempo; Replace when setsMap
+        bool setsMap = false;
         std::uint64_t serial = 0;
     };
 
@@ -205,6 +249,14 @@ private:
     void selectOnly(std::size_t index);
     // Places the selection at `after` (same notes as `before`) as one undo step, if it differs.
     bool moveTo(std::vector<Placement> before, std::vector<Placement> after);
+    std::vector<Note> selectedNotes() const;
+    // Replaces `from` (notes of the chart, in chart order) by `to` (each a note of `from`
+    // changed, or with id 0 a new one; when it holds the same notes, in the same order) and, when
+    // given, the map, as one undo step, keeping one note per millisecond and lane as the shaping
+    // commands promise. False (and nothing done) when nothing changes.
+    bool reshape(std::vector<Note> from, std::vector<Note> to,
+                 std::optional<tempo::TempoMap> map = std::nullopt);
+    bool reshapeSelected(std::vector<Note> (*transform)(std::vector<Note>));
 
     Chart m_chart;
     std::string m_fileName;
@@ -224,7 +276,15 @@ private:
     std::string m_savedTempoName; // where it was (empty: nowhere)
     int m_divisor = tempo::kStartDivisor;
     bool m_snap = false;
+    std::string m_findGridKey;
 };
+
+// What the shaping commands that need a beat grid say without one: "Duplicate needs a beat
+// grid: <key> finds one" (the key left out when empty), and the same for inserting and removing
+// time.
+std::string DuplicateNeedsGridMessage(std::string_view findGridKey);
+std::string InsertTimeNeedsGridMessage(std::string_view findGridKey);
+std::string RemoveTimeNeedsGridMessage(std::string_view findGridKey);
 
 // The window title: "Chart Editor", then " - " and the chart's file name (no folder) when it
 // has one, then "*" while there are unsaved changes.

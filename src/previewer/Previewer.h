@@ -2,6 +2,7 @@
 
 #include "media/MediaPlayer.h"
 #include "previewer/PreviewerView.h"
+#include "stepdata/LeadTime.h"
 #include "stepdata/StepFile.h"
 #include "timers/MessageTimer.h"
 
@@ -11,7 +12,7 @@
 namespace zuvalo::previewer {
 
 // How long before its time a step's note leaves the bottom of the surface, in ms.
-inline constexpr std::int32_t kLeadTimeMs = 3050;
+inline constexpr std::int32_t kLeadTimeMs = kNoteLeadTimeMs;
 
 // The step previewer's rules: a step list and a track are loaded, "Play" starts the music and
 // the scheduler (Timer1), which releases each line's note, strictly in list order and at most

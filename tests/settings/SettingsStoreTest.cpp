@@ -162,6 +162,33 @@ TEST_F(SettingsFile, RecentChartsAreNewestFirstTenAtMostWithoutRepeats) {
     EXPECT_EQ(open().recentCharts(), expected);
 }
 
+// The cap holds for a list the file brings as well as for one the store builds: a file listing
+// twelve (written by hand, or by a build with a larger cap) shows the newest ten.
+TEST_F(SettingsFile, AFileListingTwelveRecentChartsShowsTheNewestTen) {
+    QStringList charts;
+    for (int i = 0; i < 12; ++i) {
+        charts << file("listed" + std::to_string(i) + ".zvl");
+    }
+    writeRaw("[recent]\ncharts=" + charts.join(QStringLiteral(", ")).toStdString() + "\n");
+    SettingsStore store = open();
+    // As text, so a failure shows the names.
+    EXPECT_EQ(store.recentCharts().join('\n').toStdString(),
+              charts.mid(0, kMaxRecentCharts).join('\n').toStdString());
+    EXPECT_TRUE(m_reports.isEmpty()) << m_reports.join('\n').toStdString();
+}
+
+// A single bad value is told too, in the same one line as several would be, and the good values
+// beside it are kept.
+TEST_F(SettingsFile, OneBadValueIsToldInOneLine) {
+    writeRaw("[editor]\nzoomMsPerPixel=lots\nrateQuarters=2\n");
+    SettingsStore store = open();
+    ASSERT_EQ(m_reports.size(), 1);
+    EXPECT_TRUE(m_reports[0].contains(QLatin1String("editor/zoomMsPerPixel")))
+        << m_reports[0].toStdString();
+    EXPECT_EQ(store.zoomMsPerPixel(), std::nullopt);
+    EXPECT_EQ(store.rateQuarters(), 2);
+}
+
 TEST_F(SettingsFile, AGoneRecentChartIsDroppedAndNamed) {
     const QString kept = file("kept.zvl");
     const QString gone = file("gone.zvl");
