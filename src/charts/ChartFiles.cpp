@@ -18,15 +18,6 @@ std::string BaseName(const std::string& fileName) {
     return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
 }
 
-ChartFormat RequireFormat(const std::string& fileName) {
-    const auto format = ChartFormatOf(fileName);
-    if (!format) {
-        throw Error("\"" + BaseName(fileName) +
-                    "\" is not a chart file: its name must end in .zvl, .sm, .ssc, .osu or .qua");
-    }
-    return *format;
-}
-
 std::string ReadText(const std::string& fileName) {
     StepList lines;
     LoadStepFile(fileName, lines, kMaxChartFileBytes);
@@ -62,6 +53,15 @@ ReadChart LoadStepChart(const std::string& fileName) {
 
 } // namespace
 
+ChartFormat RequireChartFormat(const std::string& fileName) {
+    const auto format = ChartFormatOf(fileName);
+    if (!format) {
+        throw Error("\"" + BaseName(fileName) +
+                    "\" is not a chart file: its name must end in .zvl, .sm, .ssc, .osu or .qua");
+    }
+    return *format;
+}
+
 std::optional<ChartFormat> ChartFormatOf(const std::string& fileName) {
     const std::string name = BaseName(fileName);
     const std::size_t dot = name.find_last_of('.');
@@ -92,6 +92,10 @@ std::string FormatEnding(ChartFormat format) {
         return ".qua";
     }
     return {};
+}
+
+bool NeedsTempoMap(ChartFormat format) {
+    return format == ChartFormat::Sm || format == ChartFormat::Ssc;
 }
 
 std::vector<ChartEntry> ListCharts(ChartFormat format, std::string_view text) {
@@ -146,7 +150,7 @@ std::string WriteChartText(ChartFormat format, const SongChart& chart, MoveRepor
 }
 
 std::vector<ChartEntry> ListChartFile(const std::string& fileName) {
-    const ChartFormat format = RequireFormat(fileName);
+    const ChartFormat format = RequireChartFormat(fileName);
     if (format == ChartFormat::Zvl) {
         const ReadChart read = LoadStepChart(fileName);
         return {ChartEntry{{}, {}, ChartNameOf(fileName), read.chart.notes.size()}};
@@ -155,7 +159,7 @@ std::vector<ChartEntry> ListChartFile(const std::string& fileName) {
 }
 
 ReadChart LoadChartFile(const std::string& fileName, std::size_t index) {
-    const ChartFormat format = RequireFormat(fileName);
+    const ChartFormat format = RequireChartFormat(fileName);
     if (format == ChartFormat::Zvl) {
         if (index > 0) {
             throw Error("A step file holds 1 chart, not " + std::to_string(index + 1));
@@ -166,7 +170,7 @@ ReadChart LoadChartFile(const std::string& fileName, std::size_t index) {
 }
 
 MoveReport SaveChartFile(const SongChart& chart, const std::string& fileName) {
-    const ChartFormat format = RequireFormat(fileName);
+    const ChartFormat format = RequireChartFormat(fileName);
     MoveReport moves;
     if (format == ChartFormat::Zvl) {
         StepList lines;

@@ -16,8 +16,15 @@ enum class ChartFormat { Zvl, Sm, Ssc, Osu, Qua };
 // The format of a file by its name's ending (any case); nothing for any other ending.
 std::optional<ChartFormat> ChartFormatOf(const std::string& fileName);
 
+// The format of a file by its name's ending; throws Error("\"x.txt\" is not a chart file: its
+// name must end in .zvl, .sm, .ssc, .osu or .qua") for any other ending.
+ChartFormat RequireChartFormat(const std::string& fileName);
+
 // The ending with its dot: ".zvl", ".sm", ...
 std::string FormatEnding(ChartFormat format);
+
+// Whether the format needs a tempo map to hold a chart (.sm and .ssc place notes on beats).
+bool NeedsTempoMap(ChartFormat format);
 
 // The six-lane charts of another game's chart text, in file order (.osu and .qua hold one).
 // Throws Error when there is none (naming the lanes of the chart there is). Not for .zvl.
