@@ -49,6 +49,16 @@ void ShowAbout(QWidget& parent) {
             .arg(QString::fromLatin1(kApplicationTitle), QString::fromLatin1(kProgramVersion)));
 }
 
+// The keys of the command `id` as people read them ("Ctrl+B").
+QString KeysOf(ChartEditorWindow& w, const char* id) {
+    for (const EditorCommand& command : w.commands().table()) {
+        if (QString::fromLatin1(command.id) == QLatin1String(id)) {
+            return KeysText(command);
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
@@ -112,6 +122,10 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
         {"file.saveAs", M::File, "Save &As\u2026", "Ctrl+Shift+S",
          "save under another name (\".zvl\" added when missing)",
          [&w](const CommandCall&) { w.file().saveAs(); }},
+        {"file.export", M::File, "&Export\u2026", "Ctrl+E",
+         "write the chart for another game: .sm, .ssc, .osu or .qua by the name's ending, with "
+         "its tempo map; the status line says what moved to fit",
+         [&w](const CommandCall&) { w.file().exportChart(w.musicFile(), KeysOf(w, "edit.findTempo")); }},
         {"file.close", M::File, "&Close", "Ctrl+W", "close the editor",
          [&w](const CommandCall&) { w.close(); }},
 
