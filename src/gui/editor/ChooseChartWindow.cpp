@@ -17,7 +17,7 @@ ChooseChartWindow::ChooseChartWindow(const std::vector<charts::ChartEntry>& entr
     layout->addWidget(new QLabel(
         QStringLiteral("The file holds %1 six-lane charts. Open:").arg(entries.size()), this));
     for (const charts::ChartEntry& entry : entries) {
-        m_list->addItem(RowText(entry));
+        m_list->addItem(rowText(entry));
     }
     m_list->setCurrentRow(0);
     layout->addWidget(m_list);
@@ -37,7 +37,7 @@ void ChooseChartWindow::open() {
     }
 }
 
-QString ChooseChartWindow::RowText(const charts::ChartEntry& entry) {
+QString ChooseChartWindow::rowText(const charts::ChartEntry& entry) {
     QStringList parts;
     const QString level = (QString::fromStdString(entry.difficulty) + QLatin1Char(' ') +
                            QString::fromStdString(entry.meter))

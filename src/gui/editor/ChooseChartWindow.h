@@ -24,7 +24,7 @@ public:
     std::optional<std::size_t> chosen() const { return m_chosen; }
 
     // A row's text: "Challenge 12 · K. Author · 412 notes".
-    static QString RowText(const charts::ChartEntry& entry);
+    static QString rowText(const charts::ChartEntry& entry);
 
 private:
     void open();
