@@ -47,7 +47,7 @@ asan: deps
 	@$(CMAKE) --build --preset asan
 	@scripts/test-env.sh ctest --preset asan
 
-# libFuzzer targets (clang 14): `make fuzz-smoke` runs all six at once for about a minute
+# libFuzzer targets (clang 14): `make fuzz-smoke` runs all eleven at once for about a minute
 # (CI does); `make fuzz` runs each until its goal of executions or for FUZZ_SECONDS, two at a time.
 .PHONY: build-fuzz fuzz-smoke fuzz
 FUZZ_SECONDS ?= 7200
@@ -57,7 +57,7 @@ build-fuzz: deps
 	@$(CMAKE) --build --preset fuzz
 
 fuzz-smoke: build-fuzz
-	@FUZZ_JOBS=6 scripts/fuzz.sh build/fuzz 60
+	@FUZZ_JOBS=11 scripts/fuzz.sh build/fuzz 60
 
 fuzz: build-fuzz
 	@FUZZ_JOBS=2 scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS) --until-goal

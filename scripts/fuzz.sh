@@ -2,7 +2,8 @@
 # Runs every fuzz target for SECONDS on its seeds (scripts/fuzz-seeds.sh) and on the corpus kept
 # from earlier runs in BUILD_DIR, FUZZ_JOBS targets at a time (default 1), then prints the
 # executions per target. With --until-goal a target stops as soon as it has run its goal (10
-# million inputs for the step data and MIDI parsers, 1 million for each decoder), SECONDS being
+# million inputs for the step data, tempo file and MIDI parsers, 1 million for each decoder and
+# chart reader), SECONDS being
 # the most it may take. Fails when a target finds a crash, a leak, a hang or a failed check; the
 # input that did it is left in BUILD_DIR/artifacts/<target>/.
 # FUZZ_TARGETS="step_line midi_file" runs only those.
@@ -14,7 +15,8 @@ seconds=$2
 until_goal=${3:-}
 jobs=${FUZZ_JOBS:-1}
 # The slowest first, so that two at a time finish close together.
-targets=(decode_mp3 decode_ogg decode_wav step_file midi_file step_line)
+targets=(decode_mp3 decode_ogg decode_wav chart_ssc chart_sm chart_qua chart_osu step_file
+  tempo_file midi_file step_line)
 if [[ -n ${FUZZ_TARGETS:-} ]]; then read -ra targets <<<"$FUZZ_TARGETS"; fi
 
 seeds=$build/seeds
@@ -30,8 +32,9 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_sup
 
 # The largest input and the goal of each target: step data inputs are kept short (a few lines
 # reach every state); a decoder needs room for its headers and a few frames.
-max_len() { case $1 in step_*) echo 512 ;; midi_*) echo 4096 ;; *) echo 16384 ;; esac; }
-goal() { case $1 in decode_*) echo 1000000 ;; *) echo 10000000 ;; esac; }
+# A chart needs room for its header, timing and a few measures.
+max_len() { case $1 in step_* | tempo_*) echo 512 ;; midi_* | chart_*) echo 4096 ;; *) echo 16384 ;; esac; }
+goal() { case $1 in decode_* | chart_*) echo 1000000 ;; *) echo 10000000 ;; esac; }
 # The most memory a target may use. The decoders get more: libvorbis leaks about 3 KB for each
 # damaged Ogg file libsndfile refuses (suppressed in tests/lsan.supp), which over a million runs
 # adds up to a few GB.

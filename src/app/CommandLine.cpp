@@ -175,6 +175,19 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
                        "notes when given). Prints it as a .tempo file does, one segment a line: "
                        "first beat (ms), BPM, beats per bar."));
     parser.addOption(tempo);
+    const QCommandLineOption convert(
+        QStringLiteral("convert"),
+        QStringLiteral("Write a chart in another format: --convert IN OUT, between any two of "
+                       ".zvl, .sm, .ssc, .osu and .qua (by their endings; a .tempo beside a .zvl "
+                       "travels with it). What moved to fit OUT is said on standard error; on "
+                       "failure nothing is written."));
+    parser.addOption(convert);
+    const QCommandLineOption chart(
+        QStringLiteral("chart"),
+        QStringLiteral("With --convert: the N-th six-lane chart of a file that holds several "
+                       "(without it such a file lists them)."),
+        QStringLiteral("N"));
+    parser.addOption(chart);
     parser.addPositionalArgument(
         QStringLiteral("MUSIC"),
         QStringLiteral("The song to record to (wav, mp3, ogg, mid, midi)."),
@@ -206,6 +219,29 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
         return request;
     }
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(chart) && !parser.isSet(convert)) {
+        return refuse(QStringLiteral("--chart N goes with --convert IN OUT"));
+    }
+    if (parser.isSet(convert)) {
+        const bool others = parser.isSet(takes) || parser.isSet(take) || parser.isSet(output) ||
+                            parser.isSet(applyOffset) || parser.isSet(edit) ||
+                            parser.isSet(tempo) || parser.isSet(calibrate) || parser.isSet(offset);
+        if (others || files.size() != 2) {
+            return refuse(QStringLiteral("--convert takes IN and OUT, and --chart N at most"));
+        }
+        if (parser.isSet(chart)) {
+            bool number = false;
+            request.chartNumber = parser.value(chart).toLong(&number);
+            if (!number || request.chartNumber < 1) {
+                return refuse(QStringLiteral("--chart wants a chart's number (1, 2, ...), not '%1'")
+                                  .arg(parser.value(chart)));
+            }
+        }
+        request.action = StartRequest::Action::Convert;
+        request.convertInput = Absolute(files[0]);
+        request.convertOutput = Absolute(files[1]);
+        return request;
+    }
     if (parser.isSet(calibrate) || parser.isSet(offset)) {
         const QString which =
             parser.isSet(calibrate) ? QStringLiteral("--calibrate") : QStringLiteral("--offset");

@@ -27,6 +27,7 @@ struct StartRequest {
         FindTempo,   // --tempo MUSIC [CHART]: print the tempo map found and end
         Calibrate,   // --calibrate: the calibration window alone
         ShowOffset,  // --offset: print the kept offset and end
+        Convert,     // --convert IN OUT [--chart N]: write the chart in another format and end
     };
     Action action = Action::Run;
     QString output;
@@ -35,6 +36,9 @@ struct StartRequest {
     long takeNumber = 0;      // --take: 1 is the newest take
     QString takeOutput;       // --output: the step file's name, ".zvl" still to be appended
     bool applyOffset = false; // --apply-offset: the kept offset taken off the take written
+    QString convertInput;     // --convert: IN and OUT as absolute paths
+    QString convertOutput;
+    long chartNumber = 0; // --chart: 1 is a file's first six-lane chart; 0 when not given
     ToolkitOptions toolkit;
 };
 

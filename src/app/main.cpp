@@ -4,6 +4,7 @@
 #include "analysis/OnsetCache.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/ConvertCommand.h"
 #include "app/DisplayCheck.h"
 #include "app/Project1.h"
 #include "app/StartUp.h"
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
     case StartRequest::Action::FindTempo:
         return TempoCommand(QFile::encodeName(request.musicFile).toStdString(),
                             QFile::encodeName(request.outputFile).toStdString(), stdout, stderr);
+    case StartRequest::Action::Convert:
+        return ConvertCommand(QFile::encodeName(request.convertInput).toStdString(),
+                              QFile::encodeName(request.convertOutput).toStdString(),
+                              request.chartNumber, stdout, stderr);
     case StartRequest::Action::ShowOffset:
         return ShowOffsetCommand(
             settings::SettingsStore(settings::DefaultSettingsPath()).offsetMs(), stdout);

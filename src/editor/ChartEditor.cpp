@@ -106,6 +106,13 @@ void ChartEditor::loadTempoBeside() {
     }
 }
 
+void ChartEditor::takeTempoMap(tempo::TempoMap map) {
+    m_tempo = std::move(map);
+    m_savedTempo = m_tempo;
+    m_savedTempoName.clear();
+    changed();
+}
+
 // --- Selection ---
 
 void ChartEditor::click(std::optional<std::uint32_t> id, ClickMode mode) {

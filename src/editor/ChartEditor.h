@@ -44,6 +44,9 @@ public:
     // when it cannot be read; the chart stays as loaded, and the file is not written over until
     // the map is changed.
     void loadTempoBeside();
+    // Right after load(): a map that came with the chart (another game's chart), taken as the
+    // chart's own rather than as an edit; written beside the chart when it is first saved.
+    void takeTempoMap(tempo::TempoMap map);
 
     const Chart& chart() const { return m_chart; }
     const std::vector<Note>& notes() const { return m_chart.notes(); }

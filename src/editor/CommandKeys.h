@@ -20,6 +20,7 @@ inline constexpr std::array kCommandKeys{
     CommandKeys{"file.openTake", "Ctrl+Shift+O"},
     CommandKeys{"file.save", "Ctrl+S"},
     CommandKeys{"file.saveAs", "Ctrl+Shift+S"},
+    CommandKeys{"file.export", "Ctrl+E"},
     CommandKeys{"file.close", "Ctrl+W"},
     CommandKeys{"edit.undo", "Ctrl+Z"},
     CommandKeys{"edit.redo", "Ctrl+Shift+Z; Ctrl+Y"},

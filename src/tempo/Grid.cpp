@@ -24,11 +24,18 @@ int FinerDivisor(int divisor) {
     return kDivisors.back();
 }
 
-std::int32_t SnapMs(const TempoMap& map, std::int32_t timeMs, int divisor) {
-    const double line = std::floor(map.nearestLineMs(timeMs, divisor) + 0.5);
+std::int32_t RoundLineMs(double ms) {
+    constexpr double kHalfTolerance = 1e-6;
+    const double rounded = std::floor(ms + 0.5 + kHalfTolerance);
+    if (!(rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::min()))) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
     return static_cast<std::int32_t>(
-        std::clamp(line, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                   static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+        std::min(rounded, static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+}
+
+std::int32_t SnapMs(const TempoMap& map, std::int32_t timeMs, int divisor) {
+    return RoundLineMs(map.nearestLineMs(timeMs, divisor));
 }
 
 double OffGridMs(const TempoMap& map, std::int32_t timeMs, int divisor) {

@@ -103,6 +103,20 @@ private slots:
         QVERIFY(ParseCommandLine({"zuvalo-stepgen", "--help"}).output.contains("--tempo"));
     }
 
+    void convertCommand() {
+        const StartRequest plain =
+            ParseCommandLine({"zuvalo-stepgen", "--convert", "in.sm", "/o/out.osu"});
+        QCOMPARE(plain.action, Action::Convert);
+        QCOMPARE(plain.convertInput, here("in.sm"));
+        QCOMPARE(plain.convertOutput, QStringLiteral("/o/out.osu"));
+        QCOMPARE(plain.chartNumber, 0L);
+        QCOMPARE(ParseCommandLine({"zuvalo-stepgen", "a.ssc", "b.zvl", "--convert", "--chart=3"})
+                     .chartNumber,
+                 3L);
+        const QString help = ParseCommandLine({"zuvalo-stepgen", "--help"}).output;
+        QVERIFY2(help.contains("--convert") && help.contains("--chart <N>"), qPrintable(help));
+    }
+
     void calibrationCommands() {
         QCOMPARE(ParseCommandLine({"zuvalo-stepgen", "--calibrate"}).action, Action::Calibrate);
         QCOMPARE(ParseCommandLine({"zuvalo-stepgen", "--offset"}).action, Action::ShowOffset);
@@ -165,6 +179,18 @@ private slots:
         QTest::newRow("apply offset without output")
             << QStringList{"--take", "1", "--apply-offset"}
             << "zuvalo-stepgen: --take N and --output FILE go together";
+        QTest::newRow("convert with one file")
+            << QStringList{"--convert", "a.sm"}
+            << "zuvalo-stepgen: --convert takes IN and OUT, and --chart N at most";
+        QTest::newRow("convert with edit")
+            << QStringList{"--convert", "a.sm", "b.zvl", "--edit"}
+            << "zuvalo-stepgen: --convert takes IN and OUT, and --chart N at most";
+        QTest::newRow("chart without convert")
+            << QStringList{"--chart", "2", "a.sm"}
+            << "zuvalo-stepgen: --chart N goes with --convert IN OUT";
+        QTest::newRow("chart zero") << QStringList{"--convert", "a.sm", "b.zvl", "--chart", "0"}
+                                    << "zuvalo-stepgen: --chart wants a chart's number (1, 2, "
+                                       "...), not '0'";
         QTest::newRow("three files") << QStringList{"a.wav", "b.zvl", "c"}
                                      << "zuvalo-stepgen: too many arguments (at most MUSIC and "
                                         "CHART)";

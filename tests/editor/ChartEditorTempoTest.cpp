@@ -325,6 +325,17 @@ TEST_F(TempoSaveTest, AMapThatCannotBeWrittenStaysUnsaved) {
     EXPECT_EQ(tempo::LoadTempoFile(path("song.tempo")), k120);
 }
 
+TEST_F(TempoSaveTest, AChartWithoutAMapWritesNoTempoFile) {
+    // Save As onto a chart whose map lies beside it: that map is not replaced by an empty one.
+    writeBytes(path("other.tempo"), "# by hand\n1000 120 4\n");
+    ChartEditor editor = opened();
+    ASSERT_TRUE(editor.tempoMap().empty());
+    editor.save(path("other.zvl"));
+    EXPECT_EQ(readBytes(path("other.tempo")), "# by hand\n1000 120 4\n");
+    editor.save(path("fresh.zvl"));
+    EXPECT_FALSE(IsExistingFile(path("fresh.tempo")));
+}
+
 TEST_F(TempoSaveTest, LoadingAnotherChartEmptiesTheMap) {
     ChartEditor editor = opened();
     editor.setTempoMap(k120);

@@ -377,7 +377,8 @@ private slots:
         key(Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(chart(), QStringLiteral("A 5"));
         QCOMPARE(read(first), QByteArray("L 100\r\n"));
-        QCOMPARE(m_dialogs.filters, QStringList{QStringLiteral("Zuvalo Step File (zvl)|*.zvl")});
+        QCOMPARE(m_dialogs.filters,
+                 QStringList{QStringLiteral("All Charts|*.zvl;*.sm;*.ssc;*.osu;*.qua")});
     }
 
     void saveAsAppendsTheEnding() {

@@ -1,5 +1,6 @@
 // Files dragged onto the windows: a music file fills the recorder's Music File as if typed, a
-// step file is loaded by the previewer as "Load Step File" loads one; anything else is refused.
+// step file is loaded by the previewer as "Load Step File" loads one, a chart (the program's own
+// or another game's) by the chart editor as Ctrl+O opens one; anything else is refused.
 #include "fakes/FakeDialogs.h"
 #include "fakes/FakeErrorBox.h"
 #include "fakes/ScriptablePlayer.h"
@@ -7,6 +8,7 @@
 
 #include "gui/controls/TFlatEdit.h"
 #include "gui/controls/TFlatSpeedButton.h"
+#include "gui/editor/ChartEditorWindow.h"
 #include "gui/previewer/Tplaybackfrm.h"
 #include "gui/recorder/TForm1.h"
 
@@ -117,6 +119,16 @@ private slots:
         QVERIFY2(errors.shown.front().startsWith("Cannot open file"),
                  qPrintable(errors.shown.front()));
         QCOMPARE(form.previewer().steps(), StepList{"R 5"});
+    }
+
+    void chartEditorOpensADroppedChartOfAnotherGame() {
+        ChartEditorWindow editor(std::make_unique<ScriptablePlayer>(), m_dialogs);
+        QVERIFY(!DragAndDrop(editor, {QUrl::fromLocalFile(MakeFile(m_folder, "notes.txt"))}));
+        const QString osu = MakeFile(m_folder, "six.osu",
+                                     "[General]\nMode: 3\n[Difficulty]\nCircleSize:6\n"
+                                     "[HitObjects]\n469,192,1500,1,0,0:0:0:0:\n");
+        QVERIFY(DragAndDrop(editor, {QUrl::fromLocalFile(osu)}));
+        QCOMPARE(editor.chartEditor().chart().toLines(), StepList{"R 1500"});
     }
 };
 

@@ -79,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"FractionalBeatsPerBar", "1000 128 4.5",
                 "Line 1: \"1000 128 4.5\" is not BEAT_MS BPM BEATS_PER_BAR"},
         BadCase{"NotASongTime", "nan 128 4", "Line 1: the first beat nan is not a song time"},
+        // Far before the song: the range holds both ways.
+        BadCase{"FarBeforeTheSong", "-3000000000 120 4",
+                "Line 1: the first beat -3000000000 is not a song time"},
+        BadCase{"NegativeInfinity", "-inf 120 4", "Line 1: the first beat -inf is not a song time"},
         BadCase{"TempoTooSlow", "1000 0 4", "Line 1: the tempo 0 is not between 10 and 1000 BPM"},
         BadCase{"TempoTooFast", "1000 1000.5 4",
                 "Line 1: the tempo 1000.5 is not between 10 and 1000 BPM"},

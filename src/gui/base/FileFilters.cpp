@@ -38,4 +38,21 @@ QStringList StepFileSuffixes() {
     return {FromView(kStepFileSuffix)};
 }
 
+QStringList ChartFileSuffixes() {
+    return StepFileSuffixes() << QStringLiteral("sm") << QStringLiteral("ssc")
+                              << QStringLiteral("osu") << QStringLiteral("qua");
+}
+
+QString ChartFileFilter() {
+    QStringList patterns;
+    for (const QString& suffix : ChartFileSuffixes()) {
+        patterns << QStringLiteral("*.") + suffix;
+    }
+    return QStringLiteral("All Charts|") + patterns.join(QLatin1Char(';'));
+}
+
+QString ExportFilter() {
+    return QStringLiteral("StepMania|*.sm|StepMania 5|*.ssc|osu!mania|*.osu|Quaver|*.qua");
+}
+
 } // namespace zuvalo::gui

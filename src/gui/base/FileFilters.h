@@ -19,4 +19,12 @@ QString StepFileFilter(const char* caption);
 // The ending of step files: zvl.
 QStringList StepFileSuffixes();
 
+// "All Charts|*.zvl;*.sm;*.ssc;*.osu;*.qua": the charts the chart editor opens, its own and the
+// other games'.
+QString ChartFileFilter();
+// Their endings: zvl sm ssc osu qua.
+QStringList ChartFileSuffixes();
+// The other games' formats the chart editor exports to, one entry each ("StepMania|*.sm|...").
+QString ExportFilter();
+
 } // namespace zuvalo::gui

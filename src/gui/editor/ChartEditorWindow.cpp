@@ -101,6 +101,9 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     m_file->onSaved = [this] {
         changed();
     };
+    m_file->onNotice = [this](const QString& notice) {
+        notify(notice);
+    };
 
     m_view->installEventFilter(this);
     m_view->onCursorRequested = [this](std::int32_t ms) {
@@ -196,7 +199,9 @@ bool ChartEditorWindow::loadChart(const QString& fileName, bool withTakeMusic) {
     if (!m_file->load(fileName)) {
         return false;
     }
-    if (withTakeMusic) {
+    if (!m_file->chartMusic().isEmpty()) {
+        openMusic(m_file->chartMusic());
+    } else if (withTakeMusic) {
         const std::string music = editor::TakeMusicFile(LocalName(fileName));
         if (!music.empty()) {
             openMusic(QFile::decodeName(music.c_str()));
@@ -273,7 +278,7 @@ void ChartEditorWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ChartEditorWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (DroppedFile(event->mimeData(), StepFileSuffixes()) ||
+    if (DroppedFile(event->mimeData(), ChartFileSuffixes()) ||
         DroppedFile(event->mimeData(), MusicSuffixes())) {
         event->acceptProposedAction();
     }
@@ -281,7 +286,7 @@ void ChartEditorWindow::dragEnterEvent(QDragEnterEvent* event) {
 
 // A chart and a music file may come in one drop; each is opened as Ctrl+O and Ctrl+M open it.
 void ChartEditorWindow::dropEvent(QDropEvent* event) {
-    const auto chart = DroppedFile(event->mimeData(), StepFileSuffixes());
+    const auto chart = DroppedFile(event->mimeData(), ChartFileSuffixes());
     const auto music = DroppedFile(event->mimeData(), MusicSuffixes());
     if (!chart && !music) {
         return;
@@ -384,7 +389,7 @@ void ChartEditorWindow::notify(const QString& notice) {
 
 void ChartEditorWindow::changed() {
     setWindowTitle(QString::fromStdString(editor::EditorTitle(
-        QFile::decodeName(m_editor.fileName().c_str()).toStdString(), m_editor.dirty())));
+        QFile::decodeName(m_file->titleName().c_str()).toStdString(), m_editor.dirty())));
     playback().followNotes();
     m_view->update();
     refreshStatus();

@@ -118,7 +118,7 @@ public:
     EditorTempo& tempo() override { return *m_tempo; }
     EditorTestPlay& testPlay() override { return *m_testPlay; }
     // The music file edited against (empty: none), played or not.
-    const std::string& musicFile() const;
+    const std::string& musicFile() const override;
     MediaPlayer& player();
     const editor::PlaybackRate& playbackRate() const;
     const editor::PunchIn& punchIn() const;

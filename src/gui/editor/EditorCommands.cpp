@@ -65,8 +65,9 @@ void ShowAbout(QWidget& parent) {
         &parent, QStringLiteral("About Chart Editor"),
         QStringLiteral("<b>%1 %2</b><p>Records step charts for Zuvalo against their music, "
                        "previews them and fixes them in this chart editor.</p>"
-                       "<p>Help &gt; Keyboard Shortcuts (F1) lists every key.</p>")
-            .arg(QString::fromLatin1(kApplicationTitle), QString::fromLatin1(kProgramVersion)));
+                       "<p>Help &gt; Keyboard Shortcuts (%3) lists every key.</p>")
+            .arg(QString::fromLatin1(kApplicationTitle), QString::fromLatin1(kProgramVersion),
+                 KeyName(editor::KeyOf("help.shortcuts"))));
 }
 
 } // namespace
@@ -132,6 +133,12 @@ std::vector<EditorCommand> EditorCommandTable(EditorContext& w) {
         {"file.saveAs", M::File, "Save &As\u2026",
          "save under another name (\".zvl\" added when missing)",
          [&w](const CommandCall&) { w.file().saveAs(); }},
+        {"file.export", M::File, "&Export\u2026",
+         "write the chart for another game: .sm, .ssc, .osu or .qua by the name's ending, with "
+         "its tempo map; the status line says what moved to fit",
+         [&w](const CommandCall&) {
+             w.file().exportChart(w.musicFile(), KeyName(editor::KeyOf("edit.findTempo")));
+         }},
         {"file.close", M::File, "&Close", "close the editor",
          [&w](const CommandCall&) { w.widget().close(); }},
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <string>
+
 class QWidget;
 
 namespace zuvalo::editor {
@@ -28,6 +30,8 @@ public:
     virtual QWidget& widget() = 0;
 
     virtual editor::ChartEditor& chartEditor() = 0;
+    // The music file edited against (empty: none), played or not.
+    virtual const std::string& musicFile() const = 0;
     virtual editor::Timeline& timeline() = 0;
     virtual editor::Playback& playback() = 0;
     virtual TimelineView& view() = 0;
