@@ -1,7 +1,8 @@
 // The tempo finder on the evaluation set (scripts/tempo-bench-set.sh): our finder, aubio's
 // tempo tracker, Queen Mary's TempoTrackV2 and SoundTouch's BPMDetect on the same tracks in the
 // same run, all scored by the rules in TempoScore.h. Prints the figures and a table of every
-// track (also written to $ZUVALO_BENCH_DIR/tempo-tracks.txt).
+// track (also written to $ZUVALO_BENCH_DIR/tempo-tracks.txt). Every figure is also given for
+// each half of the set: `.tuned` (looked at while tuning) and `.reported` (only reported).
 #include "TempoPeers.h"
 #include "TempoScore.h"
 #include "analysis/MusicSamples.h"
@@ -14,9 +15,11 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,7 +53,10 @@ std::vector<KnownTrack> ReadSet(const std::string& dir) {
     for (const std::string& line : Lines(dir + "/set.tsv")) {
         std::istringstream fields(line);
         KnownTrack track;
-        fields >> track.name >> track.kind >> track.toleranceMs;
+        std::string seconds, segments, lateness, half;
+        fields >> track.name >> track.kind >> track.toleranceMs >> seconds >> segments >>
+            lateness >> half;
+        track.reported = half == "reported";
         for (const std::string& segment : Lines(dir + "/" + track.name + ".tempo")) {
             std::istringstream values(segment);
             tempo::TempoSegment s;
@@ -59,6 +65,11 @@ std::vector<KnownTrack> ReadSet(const std::string& dir) {
         }
         for (const std::string& beat : Lines(dir + "/" + track.name + ".beats")) {
             track.beatsMs.push_back(std::stod(beat));
+        }
+        if (track.kind == "module") {
+            for (const std::string& attack : Lines(dir + "/" + track.name + ".attacks")) {
+                track.attacksMs.push_back(std::stod(attack));
+            }
         }
         tracks.push_back(std::move(track));
     }
@@ -145,11 +156,45 @@ std::string Cell(const TempoMap& map, const Verdict& v) {
     return text;
 }
 
+// A module's cell: the map, the beat in cycles of rows, the grid line less the nearest attack,
+// and G (grid right), r (a whole number of rows a beat, the lines off the attacks), x (wrong).
+std::string ModuleCell(const TempoMap& map, const ModuleVerdict& v) {
+    if (map.empty()) {
+        return "- nothing found";
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %gc %+.1fms %s", Describe(map).c_str(), v.cycles,
+                  v.phaseMs,
+                  v.grid   ? "G"
+                  : v.rows ? "r"
+                           : "x");
+    return text;
+}
+
+// A share of tracks right: how many were counted and how many of them right.
+struct Tally {
+    int right = 0;
+    int count = 0;
+};
+
 struct Method {
+    Method(std::string name, std::function<TempoMap(const std::string&, const Samples&)> finder)
+        : key(std::move(name))
+        , find(std::move(finder)) {}
+
     std::string key; // the figure name's suffix, empty for ours
     std::function<TempoMap(const std::string&, const Samples&)> find;
-    int exact = 0, octave = 0, bpm = 0, changes = 0;
+    std::map<std::string, Tally> tallies; // by figure name
     double seconds = 0;
+
+    // Counts `track` in the figure `name` (a percentage), over the whole set and its half.
+    void count(const std::string& name, const KnownTrack& track, bool right) {
+        for (const std::string& figure : {name, name + (track.reported ? ".reported" : ".tuned")}) {
+            Tally& tally = tallies[figure];
+            tally.right += right ? 1 : 0;
+            ++tally.count;
+        }
+    }
 };
 
 } // namespace
@@ -184,7 +229,6 @@ int main() {
         std::snprintf(row, sizeof row, "%-28s %-22s %-34s %-26s %-26s %-26s\n", "track", "truth",
                       "ours", "aubio", "qm", "soundtouch");
         table << row;
-        int changeTracks = 0;
         // ZUVALO_TEMPO_OURS_ONLY: the peers are skipped, and so are their figures (while tuning
         // the finder).
         const std::size_t runs =
@@ -192,7 +236,7 @@ int main() {
         for (const KnownTrack& track : tracks) {
             const std::string path = dir + "/" + track.name + ".wav";
             const Samples samples = ReadWav(path);
-            changeTracks += track.segments.size() == 2 ? 1 : 0;
+            const bool module = track.kind == "module";
             std::array<std::string, 4> cells;
             for (std::size_t m = 0; m < runs; ++m) {
                 const auto start = Clock::now();
@@ -206,37 +250,74 @@ int main() {
                                  error.what());
                 }
                 methods[m].seconds += SecondsSince(start);
+                Method& method = methods[m];
+                if (module) {
+                    const ModuleVerdict v = ScoreModule(track, found);
+                    if (SteadyModule(track)) {
+                        method.count("tempo.real_found_pct", track, v.given);
+                    }
+                    method.count("tempo.real_grid_pct", track, v.grid);
+                    method.count("tempo.real_rows_pct", track, v.rows);
+                    cells[m] = ModuleCell(found, v);
+                    continue;
+                }
                 const Verdict v = Score(track, found);
-                methods[m].exact += v.exact ? 1 : 0;
-                methods[m].octave += v.octave ? 1 : 0;
-                methods[m].bpm += v.bpmRight ? 1 : 0;
-                methods[m].changes += v.changeFound ? 1 : 0;
+                method.count("tempo.exact_pct", track, v.exact);
+                method.count("tempo.octave_pct", track, v.octave);
+                method.count("tempo.bpm_pct", track, v.bpmRight);
+                if (track.segments.size() == 2) {
+                    method.count("tempo.changes_found_pct", track, v.changeFound);
+                }
                 cells[m] = Cell(found, v);
             }
+            std::string truth = Describe(track.segments);
+            if (module) {
+                // The longest stretch's row: its length and the rows in its cycle.
+                const auto stretches = Stretches(track);
+                std::size_t longest = 0;
+                for (std::size_t k = 0; k < stretches.size(); ++k) {
+                    if (stretches[k].second - stretches[k].first >
+                        stretches[longest].second - stretches[longest].first) {
+                        longest = k;
+                    }
+                }
+                char text[64];
+                std::snprintf(
+                    text, sizeof text, "rows %.2fms/%d%s",
+                    60000.0 / track.segments[longest].bpm / track.segments[longest].beatsPerBar,
+                    track.segments[longest].beatsPerBar, SteadyModule(track) ? "" : " changing");
+                truth = text;
+            }
             std::snprintf(row, sizeof row, "%-28s %-22s %-34s %-26s %-26s %-26s\n",
-                          track.name.c_str(), Describe(track.segments).c_str(), cells[0].c_str(),
-                          cells[1].c_str(), cells[2].c_str(), cells[3].c_str());
+                          (track.name + (track.reported ? "*" : "")).c_str(), truth.c_str(),
+                          cells[0].c_str(), cells[1].c_str(), cells[2].c_str(), cells[3].c_str());
             table << row;
         }
         table << "\nE exact, O right at twice or half the tempo, b tempo right but the grid off "
                  "the beat, x wrong, C the change found;\nms: the nearest grid line less the "
-                 "middle beat of the first segment (tolerance 2 ms written, 5 ms MIDI).\n";
+                 "middle beat of the first segment (tolerance 2 ms written, 5 ms MIDI).\n"
+                 "Modules (r_): G a whole number of row cycles a beat and a line on an attack, r "
+                 "the rows right but the lines off the attacks;\nNc: the beat in cycles of rows, "
+                 "ms: a line less the nearest attack. * the half only reported.\n";
         std::fputs(table.str().c_str(), stdout);
         const char* out = std::getenv("ZUVALO_BENCH_DIR");
         std::ofstream(std::string(out != nullptr ? out : ".") + "/tempo-tracks.txt") << table.str();
 
-        const double count = static_cast<double>(tracks.size());
-        figures.set("tempo.tracks", count);
+        figures.set("tempo.tracks", static_cast<double>(tracks.size()));
         for (std::size_t k = 0; k < runs; ++k) {
             const Method& m = methods[k];
             const std::string suffix = m.key.empty() ? "" : "." + m.key;
-            figures.set("tempo.exact_pct" + suffix, 100.0 * m.exact / count);
-            figures.set("tempo.octave_pct" + suffix, 100.0 * m.octave / count);
-            figures.set("tempo.bpm_pct" + suffix, 100.0 * m.bpm / count);
+            for (const auto& [name, tally] : m.tallies) {
+                if (tally.count > 0 && (k == 0 || name.find("changes") == std::string::npos)) {
+                    // The half's suffix after the method's: tempo.exact_pct.aubio.reported.
+                    const auto half = name.find(".tuned") != std::string::npos      ? ".tuned"
+                                      : name.find(".reported") != std::string::npos ? ".reported"
+                                                                                    : "";
+                    const std::string base = name.substr(0, name.size() - std::strlen(half));
+                    figures.set(base + suffix + half, 100.0 * tally.right / tally.count);
+                }
+            }
             figures.set("tempo.set_seconds" + suffix, m.seconds);
-        }
-        if (changeTracks > 0) {
-            figures.set("tempo.changes_found_pct", 100.0 * methods[0].changes / changeTracks);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_tempo_music: %s\n", error.what());
