@@ -9,6 +9,7 @@
 #include "analysis/Onsets.h"
 #include "analysis/TempoFinder.h"
 #include "media/BenchSupport.h"
+#include "tempo/TempoChoice.h"
 
 #include <sndfile.h>
 
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,7 +98,7 @@ Samples ReadWav(const std::string& path) {
     return samples;
 }
 
-TempoMap OurTempo(const std::string& path) {
+std::optional<analysis::TempoFound> OurTempo(const std::string& path) {
     const analysis::MusicSamples music = analysis::DecodeMusic(path);
     const double durationMs =
         static_cast<double>(music.mono.size()) * 1000.0 / std::max(music.sampleRate, 1);
@@ -121,8 +123,17 @@ TempoMap OurTempo(const std::string& path) {
             }
         }
     }
-    const auto found = analysis::FindTempo(onsets, durationMs);
-    return found ? found->segments : TempoMap{};
+    return analysis::FindTempo(onsets, durationMs);
+}
+
+// The note times of a take the set keeps beside a track (NAME.zvl, `L 1520` a line).
+std::vector<std::int32_t> TakeNotes(const std::string& path) {
+    std::vector<std::int32_t> notes;
+    std::ifstream in(path);
+    for (std::string lane, time; in >> lane >> time;) {
+        notes.push_back(static_cast<std::int32_t>(std::stol(time)));
+    }
+    return notes;
 }
 
 std::string Describe(const TempoMap& map) {
@@ -206,10 +217,19 @@ int main() {
     try {
         const std::string dir = SetDir();
         const std::vector<KnownTrack> tracks = ReadSet(dir);
+        // Our candidates for the track last found, for choosing among them with its take.
+        std::vector<TempoMap> ourCandidates;
         std::array<Method, 4> methods = {{
             {"",
-             [](const std::string& path, const Samples&) {
-                 return OurTempo(path);
+             [&ourCandidates](const std::string& path, const Samples&) {
+                 const auto found = OurTempo(path);
+                 ourCandidates.clear();
+                 if (found) {
+                     ourCandidates.push_back(found->segments);
+                     ourCandidates.insert(ourCandidates.end(), found->alternatives.begin(),
+                                          found->alternatives.end());
+                 }
+                 return found ? found->segments : TempoMap{};
              }},
             {"aubio",
              [](const std::string&, const Samples& s) {
@@ -267,6 +287,14 @@ int main() {
                 method.count("tempo.bpm_pct", track, v.bpmRight);
                 if (track.segments.size() == 2) {
                     method.count("tempo.changes_found_pct", track, v.changeFound);
+                }
+                if (m == 0) {
+                    // The music with its simulated take, chosen as the editor and --tempo do.
+                    const std::vector<std::int32_t> take =
+                        TakeNotes(dir + "/" + track.name + ".zvl");
+                    const TempoMap chosen =
+                        zuvalo::tempo::ChooseTempoForChart(ourCandidates, take).chosen;
+                    method.count("tempo.exact_pct.with_take", track, Score(track, chosen).exact);
                 }
                 cells[m] = Cell(found, v);
             }

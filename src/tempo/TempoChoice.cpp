@@ -42,6 +42,7 @@ TempoChoice ChooseTempo(const std::vector<std::vector<TempoSegment>>& musicCandi
         }
     }
     TempoChoice choice;
+    choice.notesFit = notes && !notes->segments.empty();
     std::optional<std::size_t> pick;
     if (notes && !notes->segments.empty() && !music.empty()) {
         const double fitBpm = FirstBpm(notes->segments);
@@ -92,6 +93,13 @@ TempoChoice ChooseTempo(const std::vector<std::vector<TempoSegment>>& musicCandi
         add(AlternativeKind::Candidate, TempoSource::Notes, notes->segments);
     }
     return choice;
+}
+
+TempoChoice ChooseTempoForChart(const std::vector<std::vector<TempoSegment>>& musicCandidates,
+                                const std::vector<std::int32_t>& notesMs) {
+    const std::optional<NoteFit> fit =
+        notesMs.size() >= kMinFitNotes ? FitTempoToNotes(notesMs) : std::nullopt;
+    return ChooseTempo(musicCandidates, fit);
 }
 
 } // namespace zuvalo::tempo

@@ -31,6 +31,7 @@ struct TempoChoice {
     std::vector<TempoSegment> chosen; // empty: no steady beat found
     TempoSource source = TempoSource::Music;
     std::vector<TempoAlternative> alternatives;
+    bool notesFit = false; // the notes showed a steady tempo of their own
 };
 
 // Picks the map from the music's candidates (best first; none when the music has no steady
@@ -44,5 +45,11 @@ struct TempoChoice {
 // chosen (the fit among them when it is not chosen), none of them twice. Any thread.
 TempoChoice ChooseTempo(const std::vector<std::vector<TempoSegment>>& musicCandidates,
                         const std::optional<NoteFit>& notes);
+
+// The search of music and notes together, as the command line and the editor make it: the
+// chart's notes (ms, any order) fitted when there are kMinFitNotes or more, then ChooseTempo.
+// Any thread.
+TempoChoice ChooseTempoForChart(const std::vector<std::vector<TempoSegment>>& musicCandidates,
+                                const std::vector<std::int32_t>& notesMs);
 
 } // namespace zuvalo::tempo

@@ -80,5 +80,22 @@ TEST(TempoChoice, NoAlternativesWithoutAMap) {
     EXPECT_TRUE(ChooseTempo({}, std::nullopt).alternatives.empty());
 }
 
+// The chart's notes count from kMinFitNotes on: fewer leave the music's best map, as many
+// choose the candidate at their tempo.
+TEST(TempoChoice, ChartNotesChooseFromTheirMinimumOn) {
+    const std::vector<Segments> music{k128, k64};
+    std::vector<std::int32_t> notes;
+    for (std::size_t k = 0; k + 1 < kMinFitNotes; ++k) {
+        notes.push_back(static_cast<std::int32_t>(1000 + 937.5 * static_cast<double>(k)));
+    }
+    const TempoChoice few = ChooseTempoForChart(music, notes);
+    EXPECT_EQ(few.chosen, k128);
+    EXPECT_FALSE(few.notesFit);
+    notes.push_back(static_cast<std::int32_t>(1000 + 937.5 * static_cast<double>(notes.size())));
+    const TempoChoice enough = ChooseTempoForChart(music, notes);
+    EXPECT_EQ(enough.chosen, k64);
+    EXPECT_TRUE(enough.notesFit);
+}
+
 } // namespace
 } // namespace zuvalo::tempo
