@@ -16,6 +16,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -98,7 +99,13 @@ Samples ReadWav(const std::string& path) {
     return samples;
 }
 
-std::optional<analysis::TempoFound> OurTempo(const std::string& path) {
+// What our finder takes: a track's onsets and its length.
+struct OurInput {
+    std::vector<analysis::Onset> onsets;
+    double durationMs = 0;
+};
+
+OurInput OurOnsets(const std::string& path) {
     const analysis::MusicSamples music = analysis::DecodeMusic(path);
     const double durationMs =
         static_cast<double>(music.mono.size()) * 1000.0 / std::max(music.sampleRate, 1);
@@ -123,7 +130,7 @@ std::optional<analysis::TempoFound> OurTempo(const std::string& path) {
             }
         }
     }
-    return analysis::FindTempo(onsets, durationMs);
+    return {std::move(onsets), durationMs};
 }
 
 // The note times of a take the set keeps beside a track (NAME.zvl, `L 1520` a line).
@@ -208,6 +215,125 @@ struct Method {
     }
 };
 
+// Scores `found` for `track` into `method`'s figures and gives the track's cell of the table.
+// With `candidates` (ours), the made tracks are also chosen for with their simulated take.
+std::string Count(Method& method, const KnownTrack& track, const TempoMap& found,
+                  const std::vector<TempoMap>* candidates, const std::string& dir) {
+    if (track.kind == "module") {
+        const ModuleVerdict v = ScoreModule(track, found);
+        if (SteadyModule(track)) {
+            method.count("tempo.real_found_pct", track, v.given);
+        }
+        method.count("tempo.real_grid_pct", track, v.grid);
+        method.count("tempo.real_rows_pct", track, v.rows);
+        return ModuleCell(found, v);
+    }
+    const Verdict v = Score(track, found);
+    method.count("tempo.exact_pct", track, v.exact);
+    method.count("tempo.octave_pct", track, v.octave);
+    method.count("tempo.bpm_pct", track, v.bpmRight);
+    if (track.segments.size() == 2) {
+        method.count("tempo.changes_found_pct", track, v.changeFound);
+    }
+    if (candidates != nullptr) {
+        // The music with its simulated take, chosen as the editor and --tempo do.
+        const std::vector<std::int32_t> take = TakeNotes(dir + "/" + track.name + ".zvl");
+        const TempoMap chosen = tempo::ChooseTempoForChart(*candidates, take).chosen;
+        method.count("tempo.exact_pct.with_take", track, Score(track, chosen).exact);
+    }
+    return Cell(found, v);
+}
+
+// Our maps and candidates from the finder's answer.
+TempoMap OurMap(const std::optional<analysis::TempoFound>& found,
+                std::vector<TempoMap>& candidates) {
+    candidates.clear();
+    if (found) {
+        candidates.push_back(found->segments);
+        candidates.insert(candidates.end(), found->alternatives.begin(), found->alternatives.end());
+    }
+    return found ? found->segments : TempoMap{};
+}
+
+// The figures each rule of the finder is judged by, in the ablation table.
+constexpr std::array<const char*, 7> kRuleFigures = {"tempo.exact_pct",
+                                                     "tempo.octave_pct",
+                                                     "tempo.exact_pct.with_take",
+                                                     "tempo.changes_found_pct",
+                                                     "tempo.real_found_pct",
+                                                     "tempo.real_grid_pct",
+                                                     "tempo.real_grid_pct.reported"};
+
+// Every rule of the finder switched off in turn on the whole set: a markdown table of each
+// figure with the rule off, less the figure with every rule on (points).
+std::string Ablation(const std::vector<KnownTrack>& tracks, const std::vector<OurInput>& inputs,
+                     const std::string& dir, const Method& all) {
+    std::ostringstream table;
+    table << "| rule switched off |";
+    for (const char* figure : kRuleFigures) {
+        table << " `" << (figure + std::strlen("tempo.")) << "` |";
+    }
+    table << "\n|---|";
+    for (std::size_t k = 0; k < kRuleFigures.size(); ++k) {
+        table << "---|";
+    }
+    const auto percent = [](const Method& m, const char* figure) {
+        const auto it = m.tallies.find(figure);
+        return it == m.tallies.end() || it->second.count == 0
+                   ? 0.0
+                   : 100.0 * it->second.right / it->second.count;
+    };
+    table << "\n| none (all on) |";
+    for (const char* figure : kRuleFigures) {
+        char cell[32];
+        std::snprintf(cell, sizeof cell, " %.1f |", percent(all, figure));
+        table << cell;
+    }
+    for (const analysis::TempoRuleInfo& rule : analysis::TempoRules()) {
+        analysis::TempoSettings settings;
+        settings.without(rule.rule);
+        Method off("", nullptr);
+        std::vector<TempoMap> candidates;
+        for (std::size_t t = 0; t < tracks.size(); ++t) {
+            const TempoMap found = OurMap(
+                analysis::FindTempo(inputs[t].onsets, inputs[t].durationMs, settings), candidates);
+            Count(off, tracks[t], found, &candidates, dir);
+        }
+        table << "\n| `" << rule.name << "` |";
+        for (const char* figure : kRuleFigures) {
+            char cell[32];
+            const double change = percent(off, figure) - percent(all, figure);
+            std::snprintf(cell, sizeof cell, std::abs(change) < 0.05 ? " 0 |" : " %+.1f |", change);
+            table << cell;
+        }
+    }
+    table << "\n";
+    return table.str();
+}
+
+// Puts `table` into the file at `path` between its ablation markers, when it has them.
+void WriteIntoDoc(const std::string& path, const std::string& table) {
+    const std::string begin = "<!-- ablation: written by bench_tempo_music -->\n";
+    const std::string end = "<!-- end of ablation -->";
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string doc = text.str();
+    const std::size_t from = doc.find(begin);
+    const std::size_t to = doc.find(end);
+    if (!in || from == std::string::npos || to == std::string::npos || to < from) {
+        std::fprintf(stderr, "bench_tempo_music: no ablation markers in %s\n", path.c_str());
+        return;
+    }
+    doc.replace(from + begin.size(), to - from - begin.size(), table);
+    const std::string temporary = path + ".new";
+    if (std::ofstream out(temporary); !(out << doc) || !out.flush()) {
+        std::fprintf(stderr, "bench_tempo_music: cannot write %s\n", temporary.c_str());
+        return;
+    }
+    std::rename(temporary.c_str(), path.c_str());
+}
+
 } // namespace
 } // namespace zuvalo::bench
 
@@ -217,19 +343,18 @@ int main() {
     try {
         const std::string dir = SetDir();
         const std::vector<KnownTrack> tracks = ReadSet(dir);
-        // Our candidates for the track last found, for choosing among them with its take.
+        // Our candidates for the track last found, for choosing among them with its take, and
+        // every track's onsets, for finding again with a rule off.
         std::vector<TempoMap> ourCandidates;
+        std::vector<OurInput> ourInputs;
         std::array<Method, 4> methods = {{
             {"",
-             [&ourCandidates](const std::string& path, const Samples&) {
-                 const auto found = OurTempo(path);
-                 ourCandidates.clear();
-                 if (found) {
-                     ourCandidates.push_back(found->segments);
-                     ourCandidates.insert(ourCandidates.end(), found->alternatives.begin(),
-                                          found->alternatives.end());
-                 }
-                 return found ? found->segments : TempoMap{};
+             [&](const std::string& path, const Samples&) {
+                 ourInputs.emplace_back(); // empty when the track cannot be read
+                 ourInputs.back() = OurOnsets(path);
+                 return OurMap(zuvalo::analysis::FindTempo(ourInputs.back().onsets,
+                                                           ourInputs.back().durationMs),
+                               ourCandidates);
              }},
             {"aubio",
              [](const std::string&, const Samples& s) {
@@ -270,33 +395,7 @@ int main() {
                                  error.what());
                 }
                 methods[m].seconds += SecondsSince(start);
-                Method& method = methods[m];
-                if (module) {
-                    const ModuleVerdict v = ScoreModule(track, found);
-                    if (SteadyModule(track)) {
-                        method.count("tempo.real_found_pct", track, v.given);
-                    }
-                    method.count("tempo.real_grid_pct", track, v.grid);
-                    method.count("tempo.real_rows_pct", track, v.rows);
-                    cells[m] = ModuleCell(found, v);
-                    continue;
-                }
-                const Verdict v = Score(track, found);
-                method.count("tempo.exact_pct", track, v.exact);
-                method.count("tempo.octave_pct", track, v.octave);
-                method.count("tempo.bpm_pct", track, v.bpmRight);
-                if (track.segments.size() == 2) {
-                    method.count("tempo.changes_found_pct", track, v.changeFound);
-                }
-                if (m == 0) {
-                    // The music with its simulated take, chosen as the editor and --tempo do.
-                    const std::vector<std::int32_t> take =
-                        TakeNotes(dir + "/" + track.name + ".zvl");
-                    const TempoMap chosen =
-                        zuvalo::tempo::ChooseTempoForChart(ourCandidates, take).chosen;
-                    method.count("tempo.exact_pct.with_take", track, Score(track, chosen).exact);
-                }
-                cells[m] = Cell(found, v);
+                cells[m] = Count(methods[m], track, found, m == 0 ? &ourCandidates : nullptr, dir);
             }
             std::string truth = Describe(track.segments);
             if (module) {
@@ -346,6 +445,17 @@ int main() {
                 }
             }
             figures.set("tempo.set_seconds" + suffix, m.seconds);
+        }
+        // Each rule of the finder switched off in turn (ZUVALO_TEMPO_NO_ABLATION skips it while
+        // tuning): printed, kept beside the figures and written into the evaluation notes.
+        if (std::getenv("ZUVALO_TEMPO_NO_ABLATION") == nullptr &&
+            ourInputs.size() == tracks.size()) {
+            const std::string ablation = Ablation(tracks, ourInputs, dir, methods[0]);
+            std::fputs(("\n" + ablation).c_str(), stdout);
+            std::ofstream(std::string(out != nullptr ? out : ".") + "/tempo-ablation.md")
+                << ablation;
+            const char* doc = std::getenv("ZUVALO_TEMPO_DOC");
+            WriteIntoDoc(doc != nullptr ? doc : ZUVALO_TEMPO_DOC, ablation);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_tempo_music: %s\n", error.what());
