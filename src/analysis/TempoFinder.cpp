@@ -23,8 +23,9 @@
 //    and then its tempo are taken from the densest cluster of loud attacks; a grid whose beats
 //    are mostly empty or that explains little of the music means no steady beat, unless nearly
 //    all of it lies on beats and most bars have one (sparse music).
-// A tempo change: the first and last 40 % of the song are found on their own; when they differ,
-// the change is put where the onsets stop fitting the first and start fitting the second.
+// A tempo change: the first and last 40 % of the song are found on their own; when they differ
+// (in tempo, or in phase where a break moved the beat), the change is put where the onsets stop
+// fitting the first and start fitting the second.
 #include "analysis/TempoFinder.h"
 
 #include <algorithm>
@@ -745,7 +746,16 @@ TwoTempi(const std::vector<Point>& points, const Scored& single, const TempoSett
     Grid first = NearestInTempo(left, single.grid.bpm());
     Grid second = NearestInTempo(right, first.bpm());
     if (std::abs(first.bpm() - second.bpm()) < first.bpm() * 0.002) {
-        return std::nullopt; // one tempo
+        // One tempo, unless a break between the parts (a pause, a bar of another length) moved
+        // the beat: then the second part's lines, met with the first's between the parts,
+        // lie off them.
+        const double between = (start + end) / 2;
+        const double apart = std::abs(second.beat(second.beatNumber(between)) -
+                                      first.beat(first.beatNumber(between)));
+        const double off = std::min(apart, first.period - apart);
+        if (!rules.on(TempoRule::MovedBeat) || off < ScoreWindow(first.period)) {
+            return std::nullopt;
+        }
     }
     // The change: the onset from which on the second grid explains the music better.
     const std::vector<double> onFirst = OnBeatWeights(points, first);
@@ -810,6 +820,7 @@ const std::array<TempoRuleInfo, static_cast<std::size_t>(TempoRule::Count)>& Tem
         {TempoRule::AttackPhase, "attack_phase"},
         {TempoRule::SparseSteady, "sparse_steady"},
         {TempoRule::TempoChange, "tempo_change"},
+        {TempoRule::MovedBeat, "moved_beat"},
     }};
     return rules;
 }

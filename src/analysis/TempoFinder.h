@@ -30,6 +30,7 @@ enum class TempoRule {
     AttackPhase,   // the phase and then the tempo from the densest cluster of loud attacks
     SparseSteady,  // mostly empty beats still steady when nearly all onsets lie on them
     TempoChange,   // a second tempo where the song's last part shows one
+    MovedBeat,     // a second segment at the same tempo where a break moved the beat
     Count
 };
 
@@ -57,7 +58,8 @@ struct TempoSettings {
 // on their beats (least squares of onset time against beat number, so tempo and phase come out
 // to a fraction of a ms), and the candidates are ranked by how strong and regular their beats
 // are, with a mild preference for tempi near 120 BPM. A steady tempo followed by another gives
-// two segments. Nothing when the music has no steady beat (silence, speech, free time). Pure
+// two segments, and so does one tempo whose beat a break (a pause, a bar of another length)
+// moved. Nothing when the music has no steady beat (silence, speech, free time). Pure
 // computation; any thread.
 std::optional<TempoFound> FindTempo(const std::vector<Onset>& onsets, double durationMs,
                                     const TempoSettings& settings = {});

@@ -156,6 +156,28 @@ TEST(TempoFinder, ChangeBetweenCloseTempiOnItsBeat) {
     }
 }
 
+TEST(TempoFinder, BreakThatMovesTheBeatGivesASecondSegmentAtTheSameTempo) {
+    // 125 BPM, then a pause of about 1.3 beats, then 125 BPM again: the beat
+    // after the pause is off the grid before it, so one grid is right on neither side.
+    double change = 0;
+    std::vector<Onset> onsets = ChangingOnsets(600, 125, 48, 125, 48, 0.15F, 2, 5, change);
+    constexpr double kPauseMs = 620;
+    for (Onset& onset : onsets) {
+        onset.ms += onset.ms > change - 100 ? kPauseMs : 0.0;
+    }
+    const std::optional<TempoFound> found = FindTempo(onsets, onsets.back().ms + 500);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->segments.size(), 2U);
+    EXPECT_NEAR(found->segments[0].bpm, 125, 0.05);
+    EXPECT_NEAR(found->segments[1].bpm, 125, 0.05);
+    EXPECT_LT(OffGrid(found->segments[0], 600), 3.0);
+    EXPECT_NEAR(found->segments[1].beatMs, change + kPauseMs, 3.0);
+
+    const auto without =
+        FindTempo(onsets, onsets.back().ms + 500, TempoSettings().without(TempoRule::MovedBeat));
+    EXPECT_TRUE(!without || without->segments.size() == 1U);
+}
+
 TEST(TempoFinder, NoSteadyBeatGivesNothing) {
     // Silence, a few hits, and hits at random times (as speech or free time would give).
     EXPECT_FALSE(Find(std::vector<float>(static_cast<std::size_t>(10 * kRate), 0.0F)));
