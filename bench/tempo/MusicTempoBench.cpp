@@ -239,7 +239,10 @@ std::string Count(Method& method, const KnownTrack& track, const TempoMap& found
         // The music with its simulated take, chosen as the editor and --tempo do.
         const std::vector<std::int32_t> take = TakeNotes(dir + "/" + track.name + ".zvl");
         const TempoMap chosen = tempo::ChooseTempoForChart(*candidates, take).chosen;
-        method.count("tempo.exact_pct.with_take", track, Score(track, chosen).exact);
+        const bool exact = Score(track, chosen).exact;
+        method.count("tempo.exact_pct.with_take", track, exact);
+        // With the take: T exact, t not.
+        return Cell(found, v) + (exact ? " T" : " t");
     }
     return Cell(found, v);
 }
@@ -425,7 +428,8 @@ int main() {
                  "middle beat of the first segment (tolerance 2 ms written, 5 ms MIDI).\n"
                  "Modules (r_): G a whole number of row cycles a beat and a line on an attack, r "
                  "the rows right but the lines off the attacks;\nNc: the beat in cycles of rows, "
-                 "ms: a line less the nearest attack. * the half only reported.\n";
+                 "ms: a line less the nearest attack. * the half only reported. T / t: with the "
+                 "simulated take, exact / not.\n";
         std::fputs(table.str().c_str(), stdout);
         const char* out = std::getenv("ZUVALO_BENCH_DIR");
         std::ofstream(std::string(out != nullptr ? out : ".") + "/tempo-tracks.txt") << table.str();

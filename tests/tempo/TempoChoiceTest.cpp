@@ -46,7 +46,24 @@ INSTANTIATE_TEST_SUITE_P(
         // The music's first beat is kept: the notes are late by the author's own lateness.
         ChoiceCase{
             "NotesPickTheSecondCandidate", {k128, k96}, Fit(96.2, 0.8), k96, TempoSource::Music},
-        ChoiceCase{"TwiceTheNotesTempo", {k128, k96}, Fit(192.1, 0.8), k96, TempoSource::Music},
+        // The notes' level decides: the music's grid taken at their tempo.
+        ChoiceCase{"MusicAtHalfTheNotesTempo",
+                   {k128, k96},
+                   Fit(192.1, 0.8),
+                   {{1100.0, 192.0, 4}},
+                   TempoSource::Music},
+        // At half the music's tempo, on the music's lines the notes' first beat is nearest:
+        // every other beat of 128 from 1000 ms holds 1020 ms, the lines between hold 1480 ms.
+        ChoiceCase{"MusicAtTwiceTheNotesTempo",
+                   {k128},
+                   Fit(64.02, 0.8),
+                   {{1000.0, 64.0, 4}},
+                   TempoSource::Music},
+        ChoiceCase{"MusicAtTwiceTheNotesTempoOtherLines",
+                   {k128},
+                   NoteFit{{{1480.0, 64.02, 4}}, 0.8, 12.0},
+                   {{1000.0 + 60000.0 / 128, 64.0, 4}},
+                   TempoSource::Music},
         ChoiceCase{"AgreeingBeatsOctave", {k64, k128}, Fit(128.1, 0.8), k128, TempoSource::Music},
         ChoiceCase{"NoAgreementNotesStrong",
                    {k128},
