@@ -2,6 +2,7 @@
 
 // How a found tempo map is judged against a track's known beats. The same rules score our
 // finder and the peers.
+#include "tempo/BeatLineFit.h"
 #include "tempo/TempoMap.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,19 +161,18 @@ inline TempoMap GridFromBeats(const std::vector<double>& beatsMs) {
     double intercept = times.front();
     double slope = gap;
     for (int pass = 0; pass < 2; ++pass) {
-        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        tempo::BeatLineFit fit;
         for (std::size_t i = 0; i < times.size(); ++i) {
-            if (pass > 0 && std::abs(times[i] - (intercept + slope * numbers[i])) > slope / 4) {
-                continue;
+            if (pass == 0 || std::abs(times[i] - (intercept + slope * numbers[i])) <= slope / 4) {
+                fit.add(numbers[i], times[i]);
             }
-            n += 1, sx += numbers[i], sy += times[i], sxx += numbers[i] * numbers[i];
-            sxy += numbers[i] * times[i];
         }
-        if (n < 2 || n * sxx - sx * sx <= 0) {
+        const std::optional<tempo::BeatLine> line = fit.line();
+        if (!line) {
             return {};
         }
-        slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-        intercept = (sy - slope * sx) / n;
+        slope = line->periodMs;
+        intercept = line->beat0Ms;
     }
     return {{intercept, 60000.0 / slope, 4}};
 }

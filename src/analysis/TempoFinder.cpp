@@ -28,6 +28,8 @@
 // fitting the first and start fitting the second.
 #include "analysis/TempoFinder.h"
 
+#include "tempo/BeatLineFit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -261,52 +263,18 @@ Grid LoudestPhase(const std::vector<Point>& points, Grid grid) {
 // [from, to] within `window` ms of a beat of `grid`.
 Grid LeastSquares(const std::vector<Point>& points, Grid grid, double window, double from,
                   double to) {
-    double sw = 0;
-    double sk = 0;
-    double st = 0;
-    double skk = 0;
-    double skt = 0;
-    double firstK = 0;
-    bool any = false;
-    double lowK = 0;
-    double highK = 0;
+    tempo::BeatLineFit fit;
     for (const Point& p : points) {
         if (p.ms < from || p.ms > to) {
             continue;
         }
         const double k = grid.beatNumber(p.ms);
-        if (std::abs(p.ms - grid.beat(k)) > window) {
-            continue;
+        if (std::abs(p.ms - grid.beat(k)) <= window) {
+            fit.add(k, p.ms, p.weight);
         }
-        if (!any) {
-            firstK = k;
-            lowK = k;
-            highK = k;
-            any = true;
-        }
-        lowK = std::min(lowK, k);
-        highK = std::max(highK, k);
-        const double kk = k - firstK; // kept small for precision
-        const double t = p.ms - grid.beat(firstK);
-        sw += p.weight;
-        sk += p.weight * kk;
-        st += p.weight * t;
-        skk += p.weight * kk * kk;
-        skt += p.weight * kk * t;
     }
-    if (!any || highK - lowK < 2) {
-        return grid;
-    }
-    const double denominator = sw * skk - sk * sk;
-    if (denominator <= 0) {
-        return grid;
-    }
-    const double period = (sw * skt - sk * st) / denominator;
-    const double intercept = (st - period * sk) / sw;
-    if (period <= 0) {
-        return grid;
-    }
-    return {period, grid.beat(firstK) + intercept - firstK * period};
+    const std::optional<tempo::BeatLine> line = fit.beatSpan() >= 2 ? fit.line() : std::nullopt;
+    return line ? Grid{line->periodMs, line->beat0Ms} : grid;
 }
 
 // `grid` moved to where most of the onset strength near its lines starts: the offset (within
