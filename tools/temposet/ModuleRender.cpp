@@ -39,7 +39,7 @@ std::unique_ptr<openmpt::module_ext> Open(const std::string& path) {
     }
 }
 
-// The samples of `module` played with only `channel` sounding, `frames` long.
+// The module at `path` played with only `channel` sounding, `frames` samples long.
 std::vector<float> Solo(const std::string& path, std::int32_t channel, std::size_t frames) {
     const auto module = Open(path);
     auto* interactive = static_cast<openmpt::ext::interactive*>(
