@@ -19,7 +19,8 @@ packages=(
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libxtst-dev libsdl2-mixer-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
-    python3-matplotlib stress-ng libqm-dsp-dev libsoundtouch-dev openttd-openmsx)
+    python3-matplotlib stress-ng libqm-dsp-dev libsoundtouch-dev openttd-openmsx
+    libopenmpt-dev tecnoballz-data ri-li-data)
 fi
 
 missing=()

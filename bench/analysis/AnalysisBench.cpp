@@ -101,20 +101,20 @@ std::vector<float> DrumHit(const fakes::TempFiles& files, std::uint8_t key, int&
     return hit;
 }
 
-void SnapFigures(Figures& figures) {
-    const fakes::TempFiles files;
-    int rate = 44100;
-    std::vector<std::vector<float>> hits;
-    // Kick, snare, closed hat, tom. Not the hand clap (three claps in a row: which is the hit
-    // is a matter of taste) nor the crash (it swells for 15 ms).
-    const std::uint8_t keys[] = {36, 38, 42, 45};
-    for (const std::uint8_t key : keys) {
-        hits.push_back(DrumHit(files, key, rate));
-    }
-    hits.push_back(fakes::NoiseHit(rate, 30, 3));
-    hits.push_back(fakes::NoiseHit(rate, 10, 4));
+// Hits of `hits` at irregular times (150 to 600 ms apart) over two minutes, mixed with
+// `reverb` and a noise floor of `noise`, their onsets found, and notes put up to 25 ms either
+// side of each hit snapped to the nearest onset: how far each snapped note lies from its hit
+// (ms).
+struct SnapRun {
+    std::vector<double> errors;
+    int stayed = 0;         // notes no onset was near
+    std::size_t found = 0;  // onsets found
+    std::size_t placed = 0; // hits placed
+};
 
-    std::mt19937 random(2026);
+SnapRun SnapErrors(const std::vector<std::vector<float>>& hits, int rate, unsigned seed,
+                   float reverb, float noise, unsigned noiseSeed) {
+    std::mt19937 random(seed);
     std::uniform_real_distribution<double> gap(150, 600);
     std::uniform_real_distribution<float> level(0.3F, 1.0F);
     std::uniform_int_distribution<std::size_t> which(0, hits.size() - 1);
@@ -127,25 +127,56 @@ void SnapFigures(Figures& figures) {
         fakes::PlaceHit(track, hits[which(random)], at, level(random) * 0.5F);
         placed.push_back(static_cast<double>(at) * 1000.0 / rate);
     }
-    fakes::AddReverb(track, rate, 0.3F, 0.4);
-    fakes::AddNoise(track, 0.005F);
+    if (reverb > 0) {
+        fakes::AddReverb(track, rate, reverb, 0.4);
+    }
+    fakes::AddNoise(track, noise, noiseSeed);
 
     const std::vector<analysis::Onset> onsets = analysis::FindOnsets({track, rate});
-    std::vector<double> errors;
-    int stayed = 0;
+    SnapRun run;
     for (const double hit : placed) {
         const double note = hit + away(random);
         const std::optional<analysis::Onset> onset = analysis::NearestOnset(onsets, note, 30);
-        stayed += onset ? 0 : 1;
-        errors.push_back(std::abs((onset ? onset->ms : note) - hit));
+        run.stayed += onset ? 0 : 1;
+        run.errors.push_back(std::abs((onset ? onset->ms : note) - hit));
     }
-    std::cout << "== " << placed.size() << " notes snapped to " << onsets.size()
+    run.found = onsets.size();
+    run.placed = placed.size();
+    return run;
+}
+
+void SnapFigures(Figures& figures) {
+    const fakes::TempFiles files;
+    int rate = 44100;
+    // Kick, snare, closed hat, tom. Not the hand clap (three claps in a row: which is the hit
+    // is a matter of taste) nor the crash (it swells for 15 ms).
+    std::vector<std::vector<float>> hits;
+    for (const std::uint8_t key : std::initializer_list<std::uint8_t>{36, 38, 42, 45}) {
+        hits.push_back(DrumHit(files, key, rate));
+    }
+    hits.push_back(fakes::NoiseHit(rate, 30, 3));
+    hits.push_back(fakes::NoiseHit(rate, 10, 4));
+    // A dry kit with side-sticks and closed, pedal and open hats over a noise floor (a room,
+    // a hissing recording): the soft short hits are where onsets were early or late.
+    std::vector<std::vector<float>> kit;
+    for (const std::uint8_t key : std::initializer_list<std::uint8_t>{36, 38, 37, 42, 44, 46}) {
+        kit.push_back(DrumHit(files, key, rate));
+    }
+
+    const SnapRun mix = SnapErrors(hits, rate, 2026, 0.3F, 0.005F, 7);
+    const SnapRun inNoise = SnapErrors(kit, rate, 2027, 0.0F, 0.02F, 8);
+    std::vector<double> errors = mix.errors;
+    errors.insert(errors.end(), inNoise.errors.begin(), inNoise.errors.end());
+    const int stayed = mix.stayed + inNoise.stayed;
+    const std::size_t found = mix.found + inNoise.found;
+    const std::size_t placed = mix.placed + inNoise.placed;
+    std::cout << "== " << placed << " notes snapped to " << found
               << " onsets found among as many hits; " << stayed << " stayed\n";
     figures.set("onset.snap_error_ms_p99", Percentile(errors, 0.99));
     figures.set("onset.snap_error_ms_max", Percentile(errors, 1.0));
+    figures.set("onset.snap_error_ms_p99.kit_in_noise", Percentile(inNoise.errors, 0.99));
     figures.set("onset.snap_stayed", stayed);
-    figures.set("onset.found_vs_hits",
-                static_cast<double>(onsets.size()) / static_cast<double>(placed.size()));
+    figures.set("onset.found_vs_hits", static_cast<double>(found) / static_cast<double>(placed));
 }
 
 } // namespace

@@ -23,9 +23,12 @@
 //    and then its tempo are taken from the densest cluster of loud attacks; a grid whose beats
 //    are mostly empty or that explains little of the music means no steady beat, unless nearly
 //    all of it lies on beats and most bars have one (sparse music).
-// A tempo change: the first and last 40 % of the song are found on their own; when they differ,
-// the change is put where the onsets stop fitting the first and start fitting the second.
+// A tempo change: the first and last 40 % of the song are found on their own; when they differ
+// (in tempo, or in phase where a break moved the beat), the change is put where the onsets stop
+// fitting the first and start fitting the second.
 #include "analysis/TempoFinder.h"
+
+#include "tempo/BeatLineFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,10 +64,6 @@ constexpr double kMinSparseExplained = 0.6;
 constexpr double kChangePartShare = 0.4;
 constexpr double kMinChangeSpanMs = 16000;
 constexpr double kChangeGain = 0.08;
-// A beat held through a change (a swung figure on the same beat) sounds on nearly every line
-// on both sides; a grid that meets only every other beat of one side's tempo (128 BPM on 96) is
-// not held.
-constexpr double kHeldCoverage = 0.8;
 
 struct Point {
     double ms;
@@ -264,52 +263,18 @@ Grid LoudestPhase(const std::vector<Point>& points, Grid grid) {
 // [from, to] within `window` ms of a beat of `grid`.
 Grid LeastSquares(const std::vector<Point>& points, Grid grid, double window, double from,
                   double to) {
-    double sw = 0;
-    double sk = 0;
-    double st = 0;
-    double skk = 0;
-    double skt = 0;
-    double firstK = 0;
-    bool any = false;
-    double lowK = 0;
-    double highK = 0;
+    tempo::BeatLineFit fit;
     for (const Point& p : points) {
         if (p.ms < from || p.ms > to) {
             continue;
         }
         const double k = grid.beatNumber(p.ms);
-        if (std::abs(p.ms - grid.beat(k)) > window) {
-            continue;
+        if (std::abs(p.ms - grid.beat(k)) <= window) {
+            fit.add(k, p.ms, p.weight);
         }
-        if (!any) {
-            firstK = k;
-            lowK = k;
-            highK = k;
-            any = true;
-        }
-        lowK = std::min(lowK, k);
-        highK = std::max(highK, k);
-        const double kk = k - firstK; // kept small for precision
-        const double t = p.ms - grid.beat(firstK);
-        sw += p.weight;
-        sk += p.weight * kk;
-        st += p.weight * t;
-        skk += p.weight * kk * kk;
-        skt += p.weight * kk * t;
     }
-    if (!any || highK - lowK < 2) {
-        return grid;
-    }
-    const double denominator = sw * skk - sk * sk;
-    if (denominator <= 0) {
-        return grid;
-    }
-    const double period = (sw * skt - sk * st) / denominator;
-    const double intercept = (st - period * sk) / sw;
-    if (period <= 0) {
-        return grid;
-    }
-    return {period, grid.beat(firstK) + intercept - firstK * period};
+    const std::optional<tempo::BeatLine> line = fit.beatSpan() >= 2 ? fit.line() : std::nullopt;
+    return line ? Grid{line->periodMs, line->beat0Ms} : grid;
 }
 
 // `grid` moved to where most of the onset strength near its lines starts: the offset (within
@@ -591,7 +556,8 @@ void FourToTheBar(const std::vector<Point>& points, std::vector<Scored>& found, 
 }
 
 // Every candidate for the onsets in [from, to], best first, with no two the same grid.
-std::vector<Scored> Candidates(const std::vector<Point>& all, double from, double to) {
+std::vector<Scored> Candidates(const std::vector<Point>& all, double from, double to,
+                               const TempoSettings& rules) {
     std::vector<Point> points;
     for (const Point& p : all) {
         if (p.ms >= from && p.ms <= to) {
@@ -605,7 +571,9 @@ std::vector<Scored> Candidates(const std::vector<Point>& all, double from, doubl
     std::vector<Grid> folds;
     for (const double period : CoarsePeriods(points)) {
         folds.push_back(FineFold(points, period));
-        folds.push_back(LoudestPhase(points, folds.back()));
+        if (rules.on(TempoRule::LoudestPhase)) {
+            folds.push_back(LoudestPhase(points, folds.back()));
+        }
     }
     for (const Grid& fold : folds) {
         const Grid fitted = Refit(points, fold, from, to);
@@ -617,7 +585,10 @@ std::vector<Scored> Candidates(const std::vector<Point>& all, double from, doubl
             {fitted.period / 2, fitted.anchor},
         };
         for (const Grid& variant : variants) {
-            const Grid grid = OnTheSwungBeat(points, Refit(points, variant, from, to), from, to);
+            const Grid refitted = Refit(points, variant, from, to);
+            const Grid grid = rules.on(TempoRule::SwungBeat)
+                                  ? OnTheSwungBeat(points, refitted, from, to)
+                                  : refitted;
             if (!InRange(grid)) {
                 continue;
             }
@@ -633,14 +604,19 @@ std::vector<Scored> Candidates(const std::vector<Point>& all, double from, doubl
     }
     std::sort(found.begin(), found.end(),
               [](const Scored& a, const Scored& b) { return a.score > b.score; });
-    OnTheAccentedLevel(points, found, from, to);
-    FourToTheBar(points, found, from, to);
+    if (rules.on(TempoRule::AccentedLevel)) {
+        OnTheAccentedLevel(points, found, from, to);
+    }
+    if (rules.on(TempoRule::FourToTheBar)) {
+        FourToTheBar(points, found, from, to);
+    }
     return found;
 }
 
-bool Steady(const Scored& scored) {
+bool Steady(const Scored& scored, const TempoSettings& rules) {
     return (scored.coverage >= kMinCoverage && scored.explained >= kMinExplained) ||
-           (scored.barCoverage >= kMinBarCoverage && scored.explained >= kMinSparseExplained);
+           (rules.on(TempoRule::SparseSteady) && scored.barCoverage >= kMinBarCoverage &&
+            scored.explained >= kMinSparseExplained);
 }
 
 // The grid's beat at or just before the first onset in [from, to] that lies on a beat.
@@ -719,26 +695,35 @@ std::optional<double> SharedBeat(const Grid& first, const Grid& second, double n
 }
 
 // A steady tempo and then another, when the song shows one better than a single tempo does.
-// When the first part's beat runs on steady through the rest of the song instead, that beat
-// over the whole song is put in `held`.
 std::optional<std::vector<tempo::TempoSegment>>
-TwoTempi(const std::vector<Point>& points, const Scored& single, std::optional<Scored>& held) {
+TwoTempi(const std::vector<Point>& points, const Scored& single, const TempoSettings& rules) {
     const double start = points.front().ms;
     const double end = points.back().ms;
     const double span = end - start;
     if (span < kMinChangeSpanMs) {
         return std::nullopt;
     }
-    const std::vector<Scored> left = Candidates(points, start, start + span * kChangePartShare);
-    const std::vector<Scored> right = Candidates(points, end - span * kChangePartShare, end);
-    if (left.empty() || right.empty() || !Steady(left.front()) || !Steady(right.front())) {
+    const std::vector<Scored> left =
+        Candidates(points, start, start + span * kChangePartShare, rules);
+    const std::vector<Scored> right = Candidates(points, end - span * kChangePartShare, end, rules);
+    if (left.empty() || right.empty() || !Steady(left.front(), rules) ||
+        !Steady(right.front(), rules)) {
         return std::nullopt;
     }
     // Each part at the beat level the whole song shows best.
     Grid first = NearestInTempo(left, single.grid.bpm());
     Grid second = NearestInTempo(right, first.bpm());
     if (std::abs(first.bpm() - second.bpm()) < first.bpm() * 0.002) {
-        return std::nullopt; // one tempo
+        // One tempo, unless a break between the parts (a pause, a bar of another length) moved
+        // the beat: then the second part's lines, met with the first's between the parts,
+        // lie off them.
+        const double between = (start + end) / 2;
+        const double apart = std::abs(second.beat(second.beatNumber(between)) -
+                                      first.beat(first.beatNumber(between)));
+        const double off = std::min(apart, first.period - apart);
+        if (!rules.on(TempoRule::MovedBeat) || off < ScoreWindow(first.period)) {
+            return std::nullopt;
+        }
     }
     // The change: the onset from which on the second grid explains the music better.
     const std::vector<double> onFirst = OnBeatWeights(points, first);
@@ -770,23 +755,7 @@ TwoTempi(const std::vector<Point>& points, const Scored& single, std::optional<S
     const double secondBeat = FirstBeat(points, second, at, end);
     const Scored firstScore = Score(points, first, start, secondBeat);
     const Scored secondScore = Score(points, second, secondBeat, end);
-    if (!Steady(firstScore) || !Steady(secondScore)) {
-        return std::nullopt;
-    }
-    // Where one beat (the song's single tempo, or the first part's held on) runs steady on both
-    // sides of the change, the second part only has another pulse on top of it (triplets, a
-    // swung figure), not a new tempo.
-    const auto steadyThrough = [&](const Grid& grid) {
-        const Scored before = Score(points, grid, start, secondBeat);
-        const Scored after = Score(points, grid, secondBeat, end);
-        return Steady(before) && Steady(after) && before.coverage >= kHeldCoverage &&
-               after.coverage >= kHeldCoverage;
-    };
-    if (steadyThrough(single.grid)) {
-        return std::nullopt;
-    }
-    if (const Grid whole = Refit(points, first, start, end); steadyThrough(whole)) {
-        held = Score(points, whole, start, end);
+    if (!Steady(firstScore, rules) || !Steady(secondScore, rules)) {
         return std::nullopt;
     }
     // Weighted by each part's length, the two maps against the one. A grid at twice the tempo
@@ -809,25 +778,37 @@ TwoTempi(const std::vector<Point>& points, const Scored& single, std::optional<S
 
 } // namespace
 
-std::optional<TempoFound> FindTempo(const std::vector<Onset>& onsets, double durationMs) {
+const std::array<TempoRuleInfo, static_cast<std::size_t>(TempoRule::Count)>& TempoRules() {
+    static const std::array<TempoRuleInfo, static_cast<std::size_t>(TempoRule::Count)> rules{{
+        {TempoRule::LoudestPhase, "loudest_phase"},
+        {TempoRule::SwungBeat, "swung_beat"},
+        {TempoRule::AccentedLevel, "accented_level"},
+        {TempoRule::FourToTheBar, "four_to_the_bar"},
+        {TempoRule::OnTheBass, "on_the_bass"},
+        {TempoRule::AttackPhase, "attack_phase"},
+        {TempoRule::SparseSteady, "sparse_steady"},
+        {TempoRule::TempoChange, "tempo_change"},
+        {TempoRule::MovedBeat, "moved_beat"},
+    }};
+    return rules;
+}
+
+std::optional<TempoFound> FindTempo(const std::vector<Onset>& onsets, double durationMs,
+                                    const TempoSettings& rules) {
     const std::vector<Point> points = Weighted(onsets);
     if (points.size() < kMinOnsets) {
         return std::nullopt;
     }
     const double from = points.front().ms;
     const double to = std::min(points.back().ms, std::max(durationMs, points.back().ms));
-    std::vector<Scored> candidates = Candidates(points, from, to);
+    const std::vector<Scored> candidates = Candidates(points, from, to, rules);
     if (candidates.empty()) {
         return std::nullopt;
     }
-    std::optional<Scored> held;
-    const auto two = TwoTempi(points, candidates.front(), held);
-    if (held && held->score > candidates.front().score) {
-        candidates.push_back(*held);
-        std::rotate(candidates.begin(), candidates.end() - 1, candidates.end());
-    }
+    const auto two = rules.on(TempoRule::TempoChange) ? TwoTempi(points, candidates.front(), rules)
+                                                      : std::nullopt;
     const Scored& best = candidates.front();
-    if (!two && !Steady(best)) {
+    if (!two && !Steady(best, rules)) {
         return std::nullopt;
     }
     TempoFound found;
@@ -838,7 +819,13 @@ std::optional<TempoFound> FindTempo(const std::vector<Onset>& onsets, double dur
         }
         // The least-squares fit finds the tempo from every onset near the beats; the phase is
         // then taken from the loud attacks (see FitPhase).
-        const Grid grid = FitPhase(points, OnTheBass(points, candidate.grid, from, to), from, to);
+        Grid grid = candidate.grid;
+        if (rules.on(TempoRule::OnTheBass)) {
+            grid = OnTheBass(points, grid, from, to);
+        }
+        if (rules.on(TempoRule::AttackPhase)) {
+            grid = FitPhase(points, grid, from, to);
+        }
         singles.push_back({Segment(FirstBeat(points, grid, from, to), grid)});
     }
     if (two) {

@@ -28,13 +28,6 @@ std::string FormatTempoSegments(const std::vector<tempo::TempoSegment>& segments
     return lines;
 }
 
-std::vector<tempo::TempoSegment> ChooseTempoMap(const std::optional<analysis::TempoFound>& music,
-                                                const std::vector<std::int32_t>& notesMs) {
-    const std::optional<tempo::NoteFit> notes =
-        notesMs.empty() ? std::nullopt : tempo::FitTempoToNotes(notesMs);
-    return tempo::ChooseTempo(MusicTempoCandidates(music), notes).chosen;
-}
-
 std::vector<std::vector<tempo::TempoSegment>>
 MusicTempoCandidates(const std::optional<analysis::TempoFound>& found) {
     std::vector<std::vector<tempo::TempoSegment>> candidates;
@@ -63,7 +56,9 @@ int TempoCommand(const std::string& music, const std::string& chart, std::FILE* 
         const analysis::MusicSamples samples = analysis::DecodeMusic(music);
         const std::vector<analysis::Onset> onsets = analysis::FindOnsets(samples);
         const std::vector<tempo::TempoSegment> map =
-            ChooseTempoMap(analysis::FindTempo(onsets, samples.durationMs()), notes);
+            tempo::ChooseTempoForChart(
+                MusicTempoCandidates(analysis::FindTempo(onsets, samples.durationMs())), notes)
+                .chosen;
         if (map.empty()) {
             std::fprintf(err, "%s: no steady beat found in %s\n", kProgramName, music.c_str());
             return 1;

@@ -14,11 +14,6 @@ namespace zuvalo::app {
 // (e.g. "1234.56 128.000 4").
 std::string FormatTempoSegments(const std::vector<tempo::TempoSegment>& segments);
 
-// What the chart's notes (ms, in time order) add to the map found in the music: the choice
-// between the music's candidates, or a map of the notes' own when the music has none.
-std::optional<analysis::TempoFound> WithChartNotes(std::optional<analysis::TempoFound> fromMusic,
-                                                   const std::vector<std::int32_t>& notesMs);
-
 // The maps the music shows, best first (none: no steady beat), as tempo::ChooseTempo takes them.
 std::vector<std::vector<tempo::TempoSegment>>
 MusicTempoCandidates(const std::optional<analysis::TempoFound>& found);

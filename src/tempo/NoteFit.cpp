@@ -1,5 +1,7 @@
 #include "tempo/NoteFit.h"
 
+#include "tempo/BeatLineFit.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -85,24 +87,20 @@ Grid Refine(const std::vector<double>& t, Grid grid) {
     double tolerance = kFirstPassMs;
     std::size_t taken = 0;
     for (int pass = 0; pass < 6; ++pass) {
-        double n = 0, sk = 0, st = 0, skk = 0, skt = 0;
+        BeatLineFit fit;
         for (const double time : t) {
             const double k = std::round((time - grid.phaseMs) / grid.periodMs);
             if (std::abs(time - (grid.phaseMs + k * grid.periodMs)) <= tolerance) {
-                n += 1, sk += k, st += time, skk += k * k, skt += k * time;
+                fit.add(k, time);
             }
         }
-        const double denominator = n * skk - sk * sk;
-        if (n < 2 || denominator <= 0) {
+        const std::optional<BeatLine> line = fit.line();
+        if (!line) {
             break;
         }
-        const double period = (n * skt - sk * st) / denominator;
-        if (!(period > 0)) {
-            break;
-        }
-        grid.periodMs = period;
-        grid.phaseMs = (st - period * sk) / n;
-        const auto now = static_cast<std::size_t>(n);
+        grid.periodMs = line->periodMs;
+        grid.phaseMs = line->beat0Ms;
+        const std::size_t now = fit.count();
         if (tolerance == kFitOutlierMs && now == taken) {
             break;
         }

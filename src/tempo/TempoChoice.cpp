@@ -24,6 +24,21 @@ std::vector<TempoSegment> Scaled(std::vector<TempoSegment> segments, double fact
     return segments;
 }
 
+// The music's map at the level the notes were played at: every tempo times `factor` (2: the
+// notes play twice as many beats; 1/2: every other beat). At half the tempo the music's lines
+// fall in two sets; the first beat goes to the one nearest the notes' own first beat.
+std::vector<TempoSegment> AtNotesLevel(std::vector<TempoSegment> segments, double factor,
+                                       double notesBeatMs) {
+    if (factor < 1 && !segments.empty()) {
+        const double period = 60000.0 / segments.front().bpm;
+        const double beats = std::round((notesBeatMs - segments.front().beatMs) / period);
+        if (std::fmod(std::abs(beats), 2.0) == 1.0) {
+            segments.front().beatMs += period;
+        }
+    }
+    return Scaled(std::move(segments), factor);
+}
+
 std::vector<TempoSegment> HalfBeatLater(std::vector<TempoSegment> segments) {
     for (TempoSegment& segment : segments) {
         segment.beatMs += 30000.0 / segment.bpm;
@@ -42,13 +57,16 @@ TempoChoice ChooseTempo(const std::vector<std::vector<TempoSegment>>& musicCandi
         }
     }
     TempoChoice choice;
+    choice.notesFit = notes && !notes->segments.empty();
     std::optional<std::size_t> pick;
+    double pickFactor = 1.0; // the music's tempo over the notes'
     if (notes && !notes->segments.empty() && !music.empty()) {
         const double fitBpm = FirstBpm(notes->segments);
         for (const double factor : {1.0, 2.0, 0.5}) {
             for (std::size_t i = 0; i < music.size() && !pick; ++i) {
                 if (Agrees(FirstBpm(music[i]), fitBpm, factor)) {
                     pick = i;
+                    pickFactor = factor;
                 }
             }
         }
@@ -59,7 +77,10 @@ TempoChoice ChooseTempo(const std::vector<std::vector<TempoSegment>>& musicCandi
         pick = 0;
     }
     if (pick) {
-        choice.chosen = music[*pick];
+        // The level the author played at decides: the music's grid at the notes' tempo.
+        choice.chosen = pickFactor == 1.0 ? music[*pick]
+                                          : AtNotesLevel(music[*pick], 1.0 / pickFactor,
+                                                         notes->segments.front().beatMs);
         choice.source = TempoSource::Music;
     } else if (notes && !notes->segments.empty()) {
         choice.chosen = notes->segments;
@@ -84,7 +105,7 @@ TempoChoice ChooseTempo(const std::vector<std::vector<TempoSegment>>& musicCandi
     add(AlternativeKind::Half, choice.source, Scaled(choice.chosen, 0.5));
     add(AlternativeKind::HalfBeatLater, choice.source, HalfBeatLater(choice.chosen));
     for (std::size_t i = 0; i < music.size(); ++i) {
-        if (!pick || i != *pick) {
+        if (!pick || i != *pick || pickFactor != 1.0) {
             add(AlternativeKind::Candidate, TempoSource::Music, music[i]);
         }
     }
@@ -92,6 +113,13 @@ TempoChoice ChooseTempo(const std::vector<std::vector<TempoSegment>>& musicCandi
         add(AlternativeKind::Candidate, TempoSource::Notes, notes->segments);
     }
     return choice;
+}
+
+TempoChoice ChooseTempoForChart(const std::vector<std::vector<TempoSegment>>& musicCandidates,
+                                const std::vector<std::int32_t>& notesMs) {
+    const std::optional<NoteFit> fit =
+        notesMs.size() >= kMinFitNotes ? FitTempoToNotes(notesMs) : std::nullopt;
+    return ChooseTempo(musicCandidates, fit);
 }
 
 } // namespace zuvalo::tempo

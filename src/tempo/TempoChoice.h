@@ -31,6 +31,7 @@ struct TempoChoice {
     std::vector<TempoSegment> chosen; // empty: no steady beat found
     TempoSource source = TempoSource::Music;
     std::vector<TempoAlternative> alternatives;
+    bool notesFit = false; // the notes showed a steady tempo of their own
 };
 
 // Picks the map from the music's candidates (best first; none when the music has no steady
@@ -38,11 +39,18 @@ struct TempoChoice {
 // - music alone: its best candidate; notes alone: the fit;
 // - both: the first candidate whose tempo agrees with the fit's within 0.5 % (the music's first
 //   beat is kept: the notes carry the author's lateness); else the first one at twice or half
-//   the fit's tempo; else the fit when most notes lie on it (NoteFit::onGridShare >= 0.5),
-//   otherwise the music's best.
+//   the fit's tempo, taken at the fit's tempo (the level the author played at decides; at half
+//   the tempo, on the music's lines nearest the notes' first beat); else the fit when most
+//   notes lie on it (NoteFit::onGridShare >= 0.5), otherwise the music's best.
 // The alternatives: the chosen map ×2, ×1/2 and half a beat later, then the candidates not
 // chosen (the fit among them when it is not chosen), none of them twice. Any thread.
 TempoChoice ChooseTempo(const std::vector<std::vector<TempoSegment>>& musicCandidates,
                         const std::optional<NoteFit>& notes);
+
+// The search of music and notes together, as the command line and the editor make it: the
+// chart's notes (ms, any order) fitted when there are kMinFitNotes or more, then ChooseTempo.
+// Any thread.
+TempoChoice ChooseTempoForChart(const std::vector<std::vector<TempoSegment>>& musicCandidates,
+                                const std::vector<std::int32_t>& notesMs);
 
 } // namespace zuvalo::tempo

@@ -114,6 +114,32 @@ TEST(OnsetCache, OncePerFileUntilItChanges) {
     EXPECT_THROW(cache.onsets(files.path("missing.wav")), Error);
 }
 
+// The cache holds kKeptFiles files and drops the one asked for least recently: the ninth file
+// asked for pushes out the first, while asking again for the second kept it.
+TEST(OnsetCache, DropsTheLeastRecentlyAskedForBeyondItsLimit) {
+    const fakes::TempFiles files;
+    std::vector<std::string> paths;
+    for (std::size_t k = 0; k <= OnsetCache::kKeptFiles; ++k) {
+        std::vector<float> track(static_cast<std::size_t>(kRate / 2), 0.0F);
+        fakes::PlaceHit(track, fakes::NoiseHit(kRate), 4410, 0.5F);
+        paths.push_back(files.path("hit" + std::to_string(k) + ".wav"));
+        fakes::WriteWave(paths.back(), track, kRate);
+    }
+    OnsetCache cache;
+    for (std::size_t k = 0; k < OnsetCache::kKeptFiles; ++k) {
+        ASSERT_NE(cache.onsets(paths[k]), nullptr);
+    }
+    for (std::size_t k = 0; k < OnsetCache::kKeptFiles; ++k) {
+        EXPECT_NE(cache.cached(paths[k]), nullptr) << "file " << k << " of a full cache";
+    }
+    ASSERT_NE(cache.onsets(paths[1]), nullptr); // now the most recent; the first is the oldest
+    ASSERT_NE(cache.onsets(paths.back()), nullptr);
+    EXPECT_EQ(cache.cached(paths[0]), nullptr);
+    for (std::size_t k = 1; k <= OnsetCache::kKeptFiles; ++k) {
+        EXPECT_NE(cache.cached(paths[k]), nullptr) << "file " << k;
+    }
+}
+
 // The one segment printed: first beat, tempo, beats a bar.
 struct PrintedSegment {
     double beatMs = 0;

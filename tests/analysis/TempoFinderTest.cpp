@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <random>
+#include <set>
+#include <string>
 
 using namespace zuvalo;
 using namespace zuvalo::analysis;
@@ -154,6 +156,28 @@ TEST(TempoFinder, ChangeBetweenCloseTempiOnItsBeat) {
     }
 }
 
+TEST(TempoFinder, BreakThatMovesTheBeatGivesASecondSegmentAtTheSameTempo) {
+    // 125 BPM, then a pause of about 1.3 beats, then 125 BPM again: the beat
+    // after the pause is off the grid before it, so one grid is right on neither side.
+    double change = 0;
+    std::vector<Onset> onsets = ChangingOnsets(600, 125, 48, 125, 48, 0.15F, 2, 5, change);
+    constexpr double kPauseMs = 620;
+    for (Onset& onset : onsets) {
+        onset.ms += onset.ms > change - 100 ? kPauseMs : 0.0;
+    }
+    const std::optional<TempoFound> found = FindTempo(onsets, onsets.back().ms + 500);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->segments.size(), 2U);
+    EXPECT_NEAR(found->segments[0].bpm, 125, 0.05);
+    EXPECT_NEAR(found->segments[1].bpm, 125, 0.05);
+    EXPECT_LT(OffGrid(found->segments[0], 600), 3.0);
+    EXPECT_NEAR(found->segments[1].beatMs, change + kPauseMs, 3.0);
+
+    const auto without =
+        FindTempo(onsets, onsets.back().ms + 500, TempoSettings().without(TempoRule::MovedBeat));
+    EXPECT_TRUE(!without || without->segments.size() == 1U);
+}
+
 TEST(TempoFinder, NoSteadyBeatGivesNothing) {
     // Silence, a few hits, and hits at random times (as speech or free time would give).
     EXPECT_FALSE(Find(std::vector<float>(static_cast<std::size_t>(10 * kRate), 0.0F)));
@@ -254,8 +278,8 @@ std::vector<Onset> SwungOnsets(double seconds, float beat, float swung) {
     return onsets;
 }
 
-TEST(TempoFinder, SwingStartingHalfWayIsNoTempoChange) {
-    // Straight soft eighths for 20 s, then swung ones on the same beat: one tempo.
+// Straight soft eighths at 126 BPM for 20 s, then swung ones on the same beat.
+std::vector<Onset> StraightThenSwung() {
     std::vector<Onset> onsets;
     const double period = 60000.0 / 126;
     for (int k = 0; 700 + (k + 1) * period < 20000; ++k) {
@@ -267,11 +291,34 @@ TEST(TempoFinder, SwingStartingHalfWayIsNoTempoChange) {
         onset.ms += from - 700;
         onsets.push_back(onset);
     }
+    return onsets;
+}
+
+TEST(TempoFinder, SwingStartingHalfWayIsNoTempoChange) {
+    const std::vector<Onset> onsets = StraightThenSwung();
     const std::optional<TempoFound> found = FindTempo(onsets, onsets.back().ms + 500);
     ASSERT_TRUE(found.has_value());
     ASSERT_EQ(found->segments.size(), 1U);
     EXPECT_NEAR(found->segments[0].bpm, 126, 0.05);
     EXPECT_LT(OffGrid(found->segments[0], 700), 2.0);
+}
+
+// The rules are listed in the order they apply, each under its own name, and switching one off
+// changes what the finder gives where that rule decides: without the swung-beat rule the
+// swung half's grid lands on its louder off-beat.
+TEST(TempoFinder, EachRuleCanBeSwitchedOff) {
+    std::set<std::string> names;
+    for (std::size_t k = 0; k < TempoRules().size(); ++k) {
+        EXPECT_EQ(static_cast<std::size_t>(TempoRules()[k].rule), k);
+        EXPECT_TRUE(names.insert(TempoRules()[k].name).second) << TempoRules()[k].name;
+    }
+    const std::vector<Onset> onsets = StraightThenSwung();
+    const auto withRule = FindTempo(onsets, onsets.back().ms + 500);
+    const auto without =
+        FindTempo(onsets, onsets.back().ms + 500, TempoSettings().without(TempoRule::SwungBeat));
+    ASSERT_TRUE(withRule.has_value());
+    ASSERT_TRUE(without.has_value());
+    EXPECT_NE(without->segments, withRule->segments);
 }
 
 TEST(TempoFinder, GridOnTheLoudAttacksNotOnSoundsThatStartLate) {

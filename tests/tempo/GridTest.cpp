@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "RoundedUp", {{0.0, 136.0, 4}}, 1300, 2, 1324, 1300 - 180000.0 / 136},
                       SnapCase{"HalfMsGoesUp", {{0.5, 120.0, 4}}, 480, 1, 501, -20.5},
                       SnapCase{"Backwards", k120, -260, 1, -500, 240.0},
+                      // Before zero a line at x.5 goes up too: towards zero, not away from it.
+                      SnapCase{"HalfMsBeforeZeroGoesUp", {{0.5, 120.0, 4}}, -480, 1, -499, 19.5},
                       SnapCase{"NoMap", {}, 1234, 4, 1234, 0.0}),
     [](const auto& test) { return std::string(test.param.name); });
 

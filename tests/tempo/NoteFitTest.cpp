@@ -190,6 +190,18 @@ TEST(NoteFit, ExactNotesGiveTheExactGrid) {
     EXPECT_NEAR(fit->segments.front().bpm, 120.0, 1e-9);
     EXPECT_NEAR(fit->segments.front().beatMs, 1000.0, 1e-6);
     EXPECT_EQ(fit->onGridShare, 1.0);
+
+    // Taps 35 ms late on the last beats lie beyond kFitOutlierMs: left out of the fit, they
+    // would tilt the tempo and pull the first beat early.
+    for (int i = 36; i < 40; ++i) {
+        times.push_back(1000 + 500 * i + 35);
+    }
+    const auto withLate = FitTempoToNotes(times);
+    ASSERT_TRUE(withLate.has_value());
+    ASSERT_EQ(withLate->segments.size(), 1U);
+    EXPECT_NEAR(withLate->segments.front().bpm, 120.0, 1e-9);
+    EXPECT_NEAR(withLate->segments.front().beatMs, 1000.0, 1e-6);
+    EXPECT_NEAR(withLate->onGridShare, 40.0 / 44.0, 1e-9);
 }
 
 TEST(NoteFit, TooFewNotesOrNoSteadyBeatGiveNothing) {

@@ -46,7 +46,24 @@ INSTANTIATE_TEST_SUITE_P(
         // The music's first beat is kept: the notes are late by the author's own lateness.
         ChoiceCase{
             "NotesPickTheSecondCandidate", {k128, k96}, Fit(96.2, 0.8), k96, TempoSource::Music},
-        ChoiceCase{"TwiceTheNotesTempo", {k128, k96}, Fit(192.1, 0.8), k96, TempoSource::Music},
+        // The notes' level decides: the music's grid taken at their tempo.
+        ChoiceCase{"MusicAtHalfTheNotesTempo",
+                   {k128, k96},
+                   Fit(192.1, 0.8),
+                   {{1100.0, 192.0, 4}},
+                   TempoSource::Music},
+        // At half the music's tempo, on the music's lines the notes' first beat is nearest:
+        // every other beat of 128 from 1000 ms holds 1020 ms, the lines between hold 1480 ms.
+        ChoiceCase{"MusicAtTwiceTheNotesTempo",
+                   {k128},
+                   Fit(64.02, 0.8),
+                   {{1000.0, 64.0, 4}},
+                   TempoSource::Music},
+        ChoiceCase{"MusicAtTwiceTheNotesTempoOtherLines",
+                   {k128},
+                   NoteFit{{{1480.0, 64.02, 4}}, 0.8, 12.0},
+                   {{1000.0 + 60000.0 / 128, 64.0, 4}},
+                   TempoSource::Music},
         ChoiceCase{"AgreeingBeatsOctave", {k64, k128}, Fit(128.1, 0.8), k128, TempoSource::Music},
         ChoiceCase{"NoAgreementNotesStrong",
                    {k128},
@@ -78,6 +95,23 @@ TEST(TempoChoice, AlternativesDoubleHalfHalfABeatLaterThenTheOthers) {
 
 TEST(TempoChoice, NoAlternativesWithoutAMap) {
     EXPECT_TRUE(ChooseTempo({}, std::nullopt).alternatives.empty());
+}
+
+// The chart's notes count from kMinFitNotes on: fewer leave the music's best map, as many
+// choose the candidate at their tempo.
+TEST(TempoChoice, ChartNotesChooseFromTheirMinimumOn) {
+    const std::vector<Segments> music{k128, k64};
+    std::vector<std::int32_t> notes;
+    for (std::size_t k = 0; k + 1 < kMinFitNotes; ++k) {
+        notes.push_back(static_cast<std::int32_t>(1000 + 937.5 * static_cast<double>(k)));
+    }
+    const TempoChoice few = ChooseTempoForChart(music, notes);
+    EXPECT_EQ(few.chosen, k128);
+    EXPECT_FALSE(few.notesFit);
+    notes.push_back(static_cast<std::int32_t>(1000 + 937.5 * static_cast<double>(notes.size())));
+    const TempoChoice enough = ChooseTempoForChart(music, notes);
+    EXPECT_EQ(enough.chosen, k64);
+    EXPECT_TRUE(enough.notesFit);
 }
 
 } // namespace

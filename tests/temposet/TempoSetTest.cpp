@@ -1,3 +1,4 @@
+#include "ModuleTracks.h"
 #include "SoundBank.h"
 #include "TrackWriter.h"
 #include "WrittenTracks.h"
@@ -48,6 +49,38 @@ TEST(TempoSet, EveryWrittenBeatHasANoteOnItsSample) {
     EXPECT_NEAR(truth.beatsMs[8], truth.segments[1].beatMs, 0.012);
     EXPECT_NEAR(truth.beatsMs[10] - truth.beatsMs[9], 60000.0 / 141.5, 0.025);
     EXPECT_NEAR(truth.beatsMs[2] - truth.beatsMs[1], 60000.0 / 128.37, 0.025);
+}
+
+// Row starts as a player gives them: ticks of fractional length make a row a sample longer now
+// and then, a shuffle changes the speed every two rows, a change of speed starts a stretch.
+TEST(ModuleRows, SteadyStretchesAndTheirCycles) {
+    std::vector<std::int64_t> rows{0};
+    const auto add = [&rows](std::int64_t length) {
+        rows.push_back(rows.back() + length);
+    };
+    for (int r = 0; r < 40; ++r) {
+        add(r % 3 == 0 ? 5293 : 5292);
+    }
+    for (int r = 0; r < 64; ++r) {
+        add(r % 4 < 2 ? 3264 : 1632);
+    }
+    const std::vector<RowRun> runs = SteadyRows(rows);
+    ASSERT_GE(runs.size(), 2U);
+    EXPECT_EQ(runs.front().firstRow, 0U);
+    EXPECT_EQ(runs.front().cycle, 1U);
+    EXPECT_NEAR(runs.front().rowSamples, 5292.33, 0.05);
+    EXPECT_GE(runs.front().endRow, 40U - 1);
+    EXPECT_LE(runs.front().endRow, 40U + kLongestCycle);
+    EXPECT_EQ(runs.back().cycle, 4U);
+    EXPECT_EQ(runs.back().endRow, rows.size() - 1);
+    EXPECT_LE(runs.back().firstRow, 40U);
+    EXPECT_DOUBLE_EQ(runs.back().rowSamples, 2448.0);
+    // Every row in some stretch, the stretches in order.
+    for (std::size_t k = 1; k < runs.size(); ++k) {
+        EXPECT_LE(runs[k].firstRow, runs[k - 1].endRow);
+        EXPECT_GT(runs[k].firstRow, runs[k - 1].firstRow);
+    }
+    EXPECT_TRUE(SteadyRows({0, 100, 200, 300}).empty());
 }
 
 } // namespace

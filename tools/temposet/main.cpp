@@ -1,6 +1,9 @@
-// make_tempo_set OUT_DIR SOUNDFONT MIDI_DIR: writes the tempo evaluation set, each track as a
-// wav with its tempo map, its beats and a simulated take (a step file) beside it, and
-// OUT_DIR/set.tsv listing them.
+// make_tempo_set OUT_DIR SOUNDFONT MIDI_DIR [MODULE...]: writes the tempo evaluation set, each
+// made track as a wav with its tempo map, its beats and a simulated take (a step file) beside
+// it, each tracker module as a wav with its rows (as the map and the beats) and its notes'
+// attacks (NAME.attacks), and OUT_DIR/set.tsv listing them. Every other track of a kind is
+// kept for reporting only (the `half` column), the rest is used while tuning.
+#include "ModuleTracks.h"
 #include "TrackWriter.h"
 #include "fakes/SimulatedTake.h"
 #include "stepdata/Lanes.h"
@@ -13,13 +16,19 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 
+namespace {
+// A module is played once through, at most this long.
+constexpr double kModuleSeconds = 180;
+} // namespace
+
 int main(int argc, char** argv) {
     using namespace zuvalo::temposet;
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: make_tempo_set OUT_DIR SOUNDFONT MIDI_DIR\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: make_tempo_set OUT_DIR SOUNDFONT MIDI_DIR [MODULE...]\n");
         return 2;
     }
     const std::string out = argv[1];
@@ -30,7 +39,12 @@ int main(int argc, char** argv) {
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     try {
         std::ofstream index(out + "/set.tsv");
-        index << "# track\tkind\ttolerance_ms\tseconds\tsegments\ttake_lateness_ms\n";
+        index << "# track\tkind\ttolerance_ms\tseconds\tsegments\ttake_lateness_ms\thalf\n";
+        std::map<std::string, int> ofKind;
+        // Every other track of each kind is only reported, never looked at while tuning.
+        const auto half = [&ofKind](const std::string& kind) {
+            return ofKind[kind]++ % 2 == 0 ? "tuned" : "reported";
+        };
         std::mt19937 takeRandom(1);
         std::uniform_real_distribution<double> lateness(0.0, 40.0);
         // Writes NAME.zvl, a take played along the track's grid, and lists the track.
@@ -56,7 +70,8 @@ int main(int argc, char** argv) {
             }
             zuvalo::SaveStepFile(steps, out + "/" + name + ".zvl");
             index << name << '\t' << kind << '\t' << truth.toleranceMs << '\t' << seconds << '\t'
-                  << truth.segments.size() << '\t' << shape.latenessMs << '\n';
+                  << truth.segments.size() << '\t' << shape.latenessMs << '\t' << half(kind)
+                  << '\n';
         };
         SoundBank bank(soundfont);
         unsigned seed = 1;
@@ -76,6 +91,37 @@ int main(int argc, char** argv) {
             WriteTrack(out, name, track.mono, track.truth);
             list(name, "midi", track.truth, track.mono.size());
         }
+#ifndef ZUVALO_TEMPOSET_MODULES
+        if (argc > 4) {
+            throw std::runtime_error(
+                "built without libopenmpt: no modules (install-deps.sh --bench)");
+        }
+#else
+        for (int a = 4; a < argc; ++a) {
+            const std::string path = argv[a];
+            const std::string file = path.substr(path.rfind('/') + 1);
+            const std::string name = "r_" + file.substr(0, file.rfind('.'));
+            RenderedModule module = RenderModule(path, kModuleSeconds);
+            const Truth truth = ModuleTruth(module);
+            Master(module.mono, -1000, 0);
+            WriteTrack(out, name, module.mono, truth);
+            std::ofstream attacks(out + "/" + name + ".attacks");
+            attacks << "# the first audible sample of every note on a row, ms from the start\n";
+            for (const std::int64_t at : module.attacks) {
+                char line[32];
+                std::snprintf(line, sizeof line, "%.4f\n",
+                              static_cast<double>(at) * 1000.0 / kSampleRate);
+                attacks << line;
+            }
+            if (!attacks.flush()) {
+                throw std::runtime_error("cannot write " + out + "/" + name + ".attacks");
+            }
+            // No take: a module does not say how many rows make the beat an author would tap.
+            index << name << "\tmodule\t" << truth.toleranceMs << '\t'
+                  << static_cast<double>(module.mono.size()) / kSampleRate << '\t'
+                  << truth.segments.size() << "\t-\t" << half("module") << '\n';
+        }
+#endif
         if (!index.flush()) {
             throw std::runtime_error("cannot write " + out + "/set.tsv");
         }

@@ -22,9 +22,7 @@ TempoOutcome FindTempoOutcome(const TempoCandidates& candidates, const std::stri
         return outcome;
     }
     const bool enoughNotes = notesMs.size() >= tempo::kMinFitNotes;
-    const std::optional<tempo::NoteFit> fit =
-        enoughNotes ? tempo::FitTempoToNotes(notesMs) : std::nullopt;
-    outcome.choice = tempo::ChooseTempo(fromMusic, fit);
+    outcome.choice = tempo::ChooseTempoForChart(fromMusic, notesMs);
     if (outcome.choice.chosen.empty()) {
         outcome.message = "No steady beat found; the tempo map is as it was";
         if (musicPath.empty() && !enoughNotes) {
@@ -34,7 +32,7 @@ TempoOutcome FindTempoOutcome(const TempoCandidates& candidates, const std::stri
     } else {
         const bool notes = outcome.choice.source == tempo::TempoSource::Notes;
         outcome.message = notes ? "Tempo found from the notes" : "Tempo found in the music";
-        if (fit && !notes) {
+        if (outcome.choice.notesFit && !notes) {
             outcome.message += " (the notes agree)";
         }
     }
