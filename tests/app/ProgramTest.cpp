@@ -150,8 +150,8 @@ private slots:
         const Finished chosen = Run({"--convert", two, dir.filePath("two.qua"), "--chart", "2"});
         QCOMPARE(chosen.exitCode, 0);
 
-        const Finished refused = Run({"--convert", dir.filePath("back.zvl"), dir.filePath("x.sm")});
-        QCOMPARE(refused.exitCode, 0); // back.tempo came along
+        const Finished withMap = Run({"--convert", dir.filePath("back.zvl"), dir.filePath("x.sm")});
+        QCOMPARE(withMap.exitCode, 0); // back.tempo came along
         QFile::remove(dir.filePath("back.tempo"));
         const Finished noMap = Run({"--convert", dir.filePath("back.zvl"), dir.filePath("y.sm")});
         QCOMPARE(noMap.exitCode, 1);
