@@ -125,7 +125,9 @@ std::vector<EditorCommand> EditorCommandTable(ChartEditorWindow& w) {
         {"file.export", M::File, "&Export\u2026", "Ctrl+E",
          "write the chart for another game: .sm, .ssc, .osu or .qua by the name's ending, with "
          "its tempo map; the status line says what moved to fit",
-         [&w](const CommandCall&) { w.file().exportChart(w.musicFile(), KeysOf(w, "edit.findTempo")); }},
+         [&w](const CommandCall&) {
+             w.file().exportChart(w.musicFile(), KeysOf(w, "edit.findTempo"));
+         }},
         {"file.close", M::File, "&Close", "Ctrl+W", "close the editor",
          [&w](const CommandCall&) { w.close(); }},
 
