@@ -9,15 +9,16 @@
 namespace zuvalo::app {
 namespace {
 
-// "  2  Challenge 12  K. Author  (412 notes)"
+// "  2  Challenge 12 K. Author  (412 notes)"
 std::string EntryLine(std::size_t number, const charts::ChartEntry& entry) {
-    std::string line = "  " + std::to_string(number) + " ";
+    std::string named;
     for (const std::string* part : {&entry.difficulty, &entry.meter, &entry.name}) {
         if (!part->empty()) {
-            line += ' ' + *part;
+            named += (named.empty() ? "" : " ") + *part;
         }
     }
-    return line + "  (" + std::to_string(entry.notes) + " notes)\n";
+    return "  " + std::to_string(number) + "  " + (named.empty() ? "" : named + "  ") + "(" +
+           std::to_string(entry.notes) + (entry.notes == 1 ? " note)\n" : " notes)\n");
 }
 
 } // namespace

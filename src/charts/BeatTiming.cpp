@@ -169,19 +169,36 @@ tempo::TempoMap BeatClock::tempoMap() const {
         const Piece& at = m_pieces[pieceAt(beat)];
         segments[beat] = tempo::TempoSegment{msAfter(beat), at.bpm, 4};
     }
-    std::vector<tempo::TempoSegment> list;
-    list.reserve(segments.size());
-    double lastBeat = 0.0;
+    // A segment that changes nothing (the same tempo, on the time the one before puts that
+    // beat) would only add a line to the map.
+    std::vector<std::pair<double, tempo::TempoSegment>> kept;
     for (const auto& [beat, segment] : segments) {
-        // A segment that changes nothing (the same tempo, on the time the one before puts that
-        // beat) would only add a line to the map.
-        if (!list.empty() && list.back().bpm == segment.bpm &&
-            std::abs(list.back().beatMs + (beat - lastBeat) * kMsPerMinute / segment.bpm -
-                     segment.beatMs) < kSameBeatLengthMs) {
+        if (!kept.empty() && kept.back().second.bpm == segment.bpm &&
+            std::abs(kept.back().second.beatMs +
+                     (beat - kept.back().first) * kMsPerMinute / segment.bpm - segment.beatMs) <
+                kSameBeatLengthMs) {
             continue;
         }
-        list.push_back(segment);
-        lastBeat = beat;
+        kept.emplace_back(beat, segment);
+    }
+    // A one-beat segment just where the segment before would put its short last beat (the next
+    // one starting within that beat) is that beat: the map stretches it there by itself.
+    std::vector<tempo::TempoSegment> list;
+    double lastBeat = 0.0;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (!list.empty() && k + 1 < kept.size() && kept[k + 1].first - kept[k].first == 1.0) {
+            const tempo::TempoSegment& before = list.back();
+            const double beatMs = kMsPerMinute / before.bpm;
+            const double room = kept[k + 1].second.beatMs - tempo::kSameLineMs - before.beatMs;
+            const double beats = std::ceil(room / beatMs);
+            if (kept[k].first - lastBeat == beats - 1.0 &&
+                std::abs(before.beatMs + (beats - 1.0) * beatMs - kept[k].second.beatMs) <
+                    kSameBeatLengthMs) {
+                continue;
+            }
+        }
+        list.push_back(kept[k].second);
+        lastBeat = kept[k].first;
     }
     return tempo::TempoMap(std::move(list));
 }

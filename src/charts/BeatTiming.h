@@ -66,7 +66,8 @@ public:
 
     // The map an editor shows: a segment at each whole beat where the tempo changes or play
     // goes on after a pause or warp (the first whole beat at or after the event), at the time
-    // play goes on there; 4 beats a bar.
+    // play goes on there; 4 beats a bar. A one-beat tempo where the segment before would put
+    // its short last beat is that beat, so TimingOfMap's timing gives its map back.
     tempo::TempoMap tempoMap() const;
 
 private:

@@ -1,6 +1,8 @@
 // The built program run as a user would run it: what it prints and how it ends when asked for
 // help or its version or its offset, given a wrong command line, or started without a display,
-// and the tempo map it finds with --tempo (which needs no display).
+// the tempo map it finds with --tempo and a chart it converts with --convert (neither needs a
+// display).
+#include "fakes/QtFiles.h"
 #include "fakes/RenderedHits.h"
 #include "fakes/SoundFiles.h"
 
@@ -120,6 +122,42 @@ private slots:
         QCOMPARE(missing.err, "zuvalo-stepgen: Cannot find the music file \"" +
                                   dir.filePath("missing.mp3") + "\".\n");
         QCOMPARE(missing.exitCode, 1);
+    }
+
+    // --convert: a step file and its map to .osu and back; a file of several charts listed; a
+    // failure says why and writes nothing.
+    void convert() {
+        QTemporaryDir dir;
+        const QString chart =
+            zuvalo::fakes::WriteTestFile(dir.filePath("song.zvl"), "L 1000\r\nR 1250\r\n");
+        zuvalo::fakes::WriteTestFile(dir.filePath("song.tempo"), "1000 120 4\n");
+        const Finished there = Run({"--convert", chart, dir.filePath("song.osu")});
+        QCOMPARE(there.err, QString());
+        QCOMPARE(there.exitCode, 0);
+        const Finished back =
+            Run({"--convert", dir.filePath("song.osu"), dir.filePath("back.zvl")});
+        QCOMPARE(back.exitCode, 0);
+        QCOMPARE(zuvalo::fakes::ReadTestFile(dir.filePath("back.zvl")),
+                 QByteArray("L 1000\r\nR 1250\r\n"));
+        QVERIFY(QFile::exists(dir.filePath("back.tempo")));
+
+        const QString two = zuvalo::fakes::WriteTestFile(
+            dir.filePath("two.ssc"), "#BPMS:0=120;#NOTEDATA:;#STEPSTYPE:dance-solo;#NOTES:100000;"
+                                     "#NOTEDATA:;#STEPSTYPE:dance-solo;#NOTES:010000;");
+        const Finished listed = Run({"--convert", two, dir.filePath("two.qua")});
+        QCOMPARE(listed.exitCode, 1);
+        QCOMPARE(listed.out, QStringLiteral("  1  (1 note)\n  2  (1 note)\n"));
+        const Finished chosen = Run({"--convert", two, dir.filePath("two.qua"), "--chart", "2"});
+        QCOMPARE(chosen.exitCode, 0);
+
+        const Finished withMap = Run({"--convert", dir.filePath("back.zvl"), dir.filePath("x.sm")});
+        QCOMPARE(withMap.exitCode, 0); // back.tempo came along
+        QFile::remove(dir.filePath("back.tempo"));
+        const Finished noMap = Run({"--convert", dir.filePath("back.zvl"), dir.filePath("y.sm")});
+        QCOMPARE(noMap.exitCode, 1);
+        QVERIFY2(noMap.err.startsWith("zuvalo-stepgen: A tempo map is needed for .sm"),
+                 qPrintable(noMap.err));
+        QVERIFY(!QFile::exists(dir.filePath("y.sm")));
     }
 
     // --offset reads the settings in $XDG_CONFIG_HOME and needs no display.

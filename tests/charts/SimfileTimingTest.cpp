@@ -172,6 +172,15 @@ TEST(BeatClock, TimingOfAMapLandsEveryBeatWhereTheMapPutsIt) {
         EXPECT_NEAR(clock.msAt(beat), map.msAt(beat), 1e-6) << beat;
         EXPECT_NEAR(clock.beatAt(map.msAt(beat)), beat, 1e-9) << beat;
     }
+    // Read back, the short beat's own tempo is that beat again: the same map.
+    const std::vector<tempo::TempoSegment>& segments = map.segments();
+    const tempo::TempoMap readBack = BeatClock(TimingOfMap(map, 1000.0)).tempoMap();
+    const std::vector<tempo::TempoSegment>& back = readBack.segments();
+    ASSERT_EQ(back.size(), segments.size());
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        EXPECT_NEAR(back[i].beatMs, segments[i].beatMs, 1e-6) << i;
+        EXPECT_NEAR(back[i].bpm, segments[i].bpm, 1e-9) << i;
+    }
     // A note before the first beat moves beat 0 back by whole measures.
     const BeatTiming early = TimingOfMap(map, 0.0);
     EXPECT_DOUBLE_EQ(early.offsetMs, 1000.0 - 4 * 500.0);
