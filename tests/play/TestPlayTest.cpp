@@ -183,6 +183,29 @@ TEST_F(TestPlayTest, PressesAreJudgedAtTheirOwnInstantsAsTheSongPlaysThem) {
     EXPECT_EQ(play.combo(), 2);
 }
 
+TEST_F(TestPlayTest, APressIsJudgedByTheMillisecondNearestItsExactSongTime) {
+    // Not by the millisecond it falls in: a floored song time would make every error up to
+    // 1 ms early, half a millisecond on average.
+    struct Case {
+        double exactMs;
+        std::int32_t errorMs;
+    };
+    for (const Case c : {Case{1000.4, 0}, Case{999.6, 0}, Case{1006.5, 7}, Case{993.7, -6}}) {
+        SCOPED_TRACE(c.exactMs);
+        TestPlay play(view, player, clock, timer, nullptr);
+        startPastSilence(play, request(1000));
+        pass(990);
+        player.inner.exactPositionAtInstant = [&c](nanoseconds) {
+            return c.exactMs;
+        };
+        play.press(1, clock.at);
+        ASSERT_FALSE(view.shown.empty());
+        EXPECT_EQ(view.shown.back().judgement, Judgement::Perfect);
+        EXPECT_EQ(view.shown.back().errorMs, c.errorMs);
+        player.inner.exactPositionAtInstant = nullptr;
+    }
+}
+
 TEST_F(TestPlayTest, MissesAreReportedAsTheirWindowsCloseAndThePlayEndsAfterTheLastNote) {
     TestPlay play(view, player, clock, timer, nullptr);
     startPastSilence(play, request(1000));
