@@ -14,9 +14,9 @@ judged by the windows in real time.
 The keys are aimed by when the monitor heard the first click, so each key's offset is what the
 monitor says afterwards, not what was meant: how late after its click the sink was playing at the
 instant the X server stamped the key (the middle of the stamp's millisecond, as the program takes
-it; the test watches the window's keys for the stamps). At 0.5x each click is taken where the
-song places it: the stretcher plays a click a little before or after its song time, by where it
-falls between its hops, and the clicks' gaps as heard say by how much (see play()).
+it; the test watches the window's keys for the stamps). At 0.5x the errors may lie up to 1.8 ms
+from the offsets: the time stretcher plays each click up to about 0.8 ms of song time before or
+after its song time (TOLERANCE_MS).
 
 A rate whose run fails while the sink did not play the clicks evenly, or whose errors miss by
 more than 1 ms (a busy machine can hold a key or the sink up), is played again; a fault in the
@@ -24,9 +24,8 @@ judging misses in every attempt.
 
 With --figures (the bench_play_judge benchmark) each rate plays 100 pressed notes with offsets
 drawn from -60..+60 ms, and the 99th percentile of the distance between the error judged and the
-offset sent is written as play.judge_error_ms_p99 (.half_rate at 0.5x; .half_rate.as_heard
-against the clicks where the sink played them) to $ZUVALO_BENCH_DIR/bench_play_judge.json
-instead of checked.
+offset sent is written as play.judge_error_ms_p99 (.half_rate at 0.5x) to
+$ZUVALO_BENCH_DIR/bench_play_judge.json instead of checked.
 
 Usage: test_play_test.py PATH_TO_ZUVALO_STEPGEN PATH_TO_CLICK_LATENESS [--figures]
 """
@@ -63,7 +62,11 @@ CLICK_PEAK = 16000
 # Where a click is heard: at a third of its peak, as the player places what is heard of a beat
 # at a slowed rate (the time stretcher smears a click's start ahead of it, quieter).
 CLICK_HEARD_LEVEL = CLICK_PEAK // 3
-TOLERANCE_MS = 1.0
+# How far an error kept may lie from the offset sent (song ms). Slowed with the pitch kept, the
+# time stretcher plays each click up to about 0.8 ms of song time before or after its song time,
+# by where it falls between its hops (bench_rate: rate.offset_p99_ms.0_5x.keep_pitch), while the
+# judge goes by the song time itself.
+TOLERANCE_MS = {1: 1.0, 0.5: 1.8}
 # Clicks played within this of their gaps (real ms) count as played evenly. Slowed with the pitch
 # kept, where a click falls between the time stretcher's hops moves it by up to about 1.6 ms.
 EVEN_MS = {1: 1.0, 0.5: 4.0}
@@ -143,9 +146,8 @@ def band(real_error_ms):
 
 
 def judged(rows, times, late, rate):
-    """Checks the kept rows against the notes and the keys' lateness (real ms, after the click
-    as the song places it); returns, per pressed note, (note ms, the error kept, the lateness in
-    song ms)."""
+    """Checks the kept rows against the notes and the keys' lateness as the monitor measured it
+    (real ms); returns, per pressed note, (note ms, the error kept, the lateness in song ms)."""
     by_note = {}
     for row in rows:
         check(row["judgement"] != "Stray", f"a key was judged a stray: {row}")
@@ -175,8 +177,7 @@ def judged(rows, times, late, rate):
 def play(binary, ear, workdir, x, rate, times, offsets):
     """One play at `rate` (1 or 0.5) with a key at every note but the first, `offsets[i - 1]`
     real ms after its click as the sink played it. Returns, per pressed note, (note ms, the
-    error kept, the offset the monitor measured in song ms), and the distances between the
-    errors kept and the offsets against the clicks as heard; raises Disturbed when the sink did
+    error kept, the offset the monitor measured in song ms); raises Disturbed when the sink did
     not play the clicks as written."""
     chart = os.path.join(workdir, "play.zvl")
     track = os.path.join(workdir, "clicks.wav")
@@ -238,19 +239,6 @@ def play(binary, ear, workdir, x, rate, times, offsets):
     if len(onsets) != len(times):
         raise Disturbed(f"the sink played {len(onsets)} clicks, not {len(times)}")
     uneven = max(abs(s - w) for s, w in zip(spacing, written))
-    # Slowed with the pitch kept, the time stretcher plays each click up to about 0.8 ms of song
-    # time before or after its song time, by where it falls between its hops (bench_rate's
-    # rate.offset_p99_ms.0_5x.keep_pitch); the player's position does not follow that, and
-    # should not: the song is where it is. Each key's lateness is taken against its click as the
-    # song places it: where the sink played it, less how far that click sat from the clicks'
-    # median placement (real ms; 0 at 1x). Only for a run played evenly: after a stall the
-    # heard clicks are where the song is.
-    placement = [(o - onsets[0]) * 1000 / sink_rate - (t - times[0]) / rate
-                 for o, t in zip(onsets, times)]
-    centre = statistics.median(placement)
-    heard_late = late
-    if uneven <= EVEN_MS[rate]:
-        late = [v + p - centre for v, p in zip(late, placement[1:])]
     taken = [stamp - (before + after) / 2 for stamp, (before, after) in zip(instants, sent)]
     log(f"{rate}x: {len(onsets)} clicks heard, at most {uneven:.2f} ms off their gaps; keys "
         f"stamped {min(taken):+.2f} to {max(taken):+.2f} ms from the middle of their sending "
@@ -271,16 +259,13 @@ def play(binary, ear, workdir, x, rate, times, offsets):
         raise
     log(f"{rate}x: error kept - offset sent (song ms): "
         + " ".join(f"{e - s:+.2f}" for _, e, s in measured))
-    as_heard = [e - v * rate for (_, e, _), v in zip(measured, heard_late)]
-    log(f"{rate}x: the same against the clicks as heard: "
-        + " ".join(f"{d:+.2f}" for d in as_heard))
     if uneven > EVEN_MS[rate]:
         # Judged as the sink played them would still be right, but the clicks moved.
         worst = max(abs(e - s) for _, e, s in measured)
-        if worst > TOLERANCE_MS:
+        if worst > TOLERANCE_MS[rate]:
             raise Disturbed(f"errors up to {worst:.2f} ms off, while the sink played the clicks "
                             f"up to {uneven:.2f} ms off their gaps")
-    return measured, as_heard
+    return measured
 
 
 def attempts(binary, ear, workdir, x, rate, times, offsets, tolerance):
@@ -289,12 +274,12 @@ def attempts(binary, ear, workdir, x, rate, times, offsets, tolerance):
         folder = os.path.join(workdir, f"{rate}x-{attempt}")
         os.makedirs(folder)
         try:
-            measured, as_heard = play(binary, ear, folder, x, rate, times, offsets)
+            measured = play(binary, ear, folder, x, rate, times, offsets)
             worst = max(measured, key=lambda m: abs(m[1] - m[2]))
             if tolerance is not None and abs(worst[1] - worst[2]) > tolerance:
                 raise Disturbed(f"at {rate}x the note at {worst[0]} ms was judged {worst[1]} ms "
                                 f"off, but the key came {worst[2]:.2f} song ms off")
-            return measured, as_heard
+            return measured
         except Disturbed as failure:
             log(f"{rate}x attempt {attempt} of {harness.ATTEMPTS} disturbed: {failure}")
     raise Failure(f"all {harness.ATTEMPTS} attempts at {rate}x were disturbed")
@@ -321,16 +306,13 @@ def test(binary, ear, figures, workdir):
     times = note_times(count)
     results = {}
     for rate, suffix in ((1, ""), (0.5, ".half_rate")):
-        measured, as_heard = attempts(binary, ear, workdir, x, rate, times, offsets,
-                                      None if figures else TOLERANCE_MS)
+        measured = attempts(binary, ear, workdir, x, rate, times, offsets,
+                            None if figures else TOLERANCE_MS[rate])
         distances = [abs(e - s) for _, e, s in measured]
         results[f"play.judge_error_ms_p99{suffix}"] = p99(distances)
         results[f"play.judge_error_ms_max{suffix}"] = max(distances)
         results[f"play.judge_error_ms_median_signed{suffix}"] = statistics.median(
             e - s for _, e, s in measured)
-        if rate != 1:
-            # Against each click where the sink played it, its placement by the stretcher kept.
-            results[f"play.judge_error_ms_p99{suffix}.as_heard"] = p99([abs(d) for d in as_heard])
     for name, value in sorted(results.items()):
         log(f"  {name:<48} {value:12.4f}")
     if figures:
