@@ -7,6 +7,7 @@
 // - editor.edit_undo_ms.10k_selected: a nudge of 10 000 selected notes of a 100 000-note chart
 //   and its undo, the median of 21.
 #include "../display/BenchWindow.h"
+#include "../display/ClockPlayer.h"
 
 #include "editor/ChartEditor.h"
 #include "gui/base/Dialogs.h"
@@ -40,28 +41,6 @@ StepList Chart(std::size_t lines, std::int32_t gapMs) {
     }
     return chart;
 }
-
-// A player whose position runs with the steady clock from play().
-class ClockPlayer final : public MediaPlayer {
-public:
-    void setFileName(const std::string& fileName) override { m_name = fileName; }
-    std::string fileName() const override { return m_name; }
-    void open() override { m_open = true; }
-    void play() override { m_started = Clock::now(); }
-    void stop() override {}
-    void close() noexcept override { m_open = false; }
-    bool isOpen() const noexcept override { return m_open; }
-    std::int32_t position() const noexcept override {
-        return startMs + static_cast<std::int32_t>(Milliseconds(Clock::now() - m_started));
-    }
-    std::int32_t length() const override { return 1'000'000'000; }
-    std::int32_t startMs = 0;
-
-private:
-    std::string m_name;
-    bool m_open = false;
-    Clock::time_point m_started = Clock::now();
-};
 
 class NoDialogs final : public gui::Dialogs {
 public:

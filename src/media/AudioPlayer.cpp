@@ -192,11 +192,19 @@ std::int32_t AudioPlayer::position() const noexcept {
 }
 
 std::int32_t AudioPlayer::positionAt(std::chrono::nanoseconds instant) const noexcept {
-    if (!m_open) {
+    return m_open ? toMs(framesAt(instant)) : 0;
+}
+
+double AudioPlayer::exactPositionAt(std::chrono::nanoseconds instant) const noexcept {
+    if (!m_open || m_format.sampleRate <= 0) {
         return 0;
     }
-    return toMs(std::min(m_audioClock.framesAt(instant, m_clock.now()),
-                         static_cast<double>(m_lengthFrames.load(std::memory_order_relaxed))));
+    return std::max(0.0, framesAt(instant) * 1000.0 / m_format.sampleRate);
+}
+
+double AudioPlayer::framesAt(std::chrono::nanoseconds instant) const noexcept {
+    return std::min(m_audioClock.framesAt(instant, m_clock.now()),
+                    static_cast<double>(m_lengthFrames.load(std::memory_order_relaxed)));
 }
 
 std::int32_t AudioPlayer::length() const {

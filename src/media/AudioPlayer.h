@@ -47,6 +47,7 @@ public:
     bool isOpen() const noexcept override { return m_open; }
     std::int32_t position() const noexcept override;
     std::int32_t positionAt(std::chrono::nanoseconds instant) const noexcept override;
+    double exactPositionAt(std::chrono::nanoseconds instant) const noexcept override;
     std::int32_t length() const override;
 
     void seek(std::int32_t ms) override;
@@ -81,6 +82,8 @@ private:
     void pauseOutput() noexcept;
     void startAt(std::int64_t start);
     std::int32_t toMs(double frames) const noexcept;
+    // The track frame heard at `instant` (no later than the track's end).
+    double framesAt(std::chrono::nanoseconds instant) const noexcept;
 
     std::unique_ptr<AudioOutput> m_output;
     const MonotonicClock& m_clock;

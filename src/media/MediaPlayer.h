@@ -47,6 +47,14 @@ public:
         return position();
     }
 
+    // The song time at an earlier `instant` as positionAt() finds it, but unrounded (ms; its
+    // floor is positionAt()'s answer), for judging a press against a note to the millisecond
+    // rather than a floored one. A player that knows only whole milliseconds answers
+    // positionAt(). Same instants as positionAt(); never fails.
+    virtual double exactPositionAt(std::chrono::nanoseconds instant) const noexcept {
+        return positionAt(instant);
+    }
+
     // The length of the open file in milliseconds. Throws Error("No MCI device open").
     virtual std::int32_t length() const = 0;
 };

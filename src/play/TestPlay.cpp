@@ -106,7 +106,8 @@ double TestPlay::songMsAt(std::chrono::nanoseconds instant) const {
                    ? std::min(clock, static_cast<double>(m_lead.musicFromMs))
                    : clock;
     }
-    return m_player.positionAt(instant);
+    // Unrounded, so a press is judged by the millisecond nearest to it, not the one it falls in.
+    return m_player.exactPositionAt(instant);
 }
 
 double TestPlay::songMsNow() const {

@@ -56,10 +56,10 @@ struct TestPlayRequest {
 // own instants, the misses as their windows close, the end, and the play kept as it goes.
 //
 // Song time runs on the monotonic clock until the music plays, then is the player's position:
-// a press is placed at the player's position at its key's instant (positionAt), or on the clock
-// before the music started. The timer (kTickMs) releases notes, reports misses and ends the play.
-// Errors (the player failing) are thrown; a play that cannot be kept still runs and says so.
-// No Qt; UI thread.
+// a press is placed at the player's unrounded position at its key's instant (exactPositionAt),
+// rounded to the nearest ms, or on the clock before the music started. The timer (kTickMs) releases
+// notes, reports misses and ends the play. Errors (the player failing) are thrown; a play that
+// cannot be kept still runs and says so. No Qt; UI thread.
 class TestPlay {
 public:
     static constexpr int kTickMs = 1;

@@ -5,6 +5,10 @@
 // the end it prints the capture frames where clicks began ("onsets F1 F2 ..."), and a line for each
 // key: how late it came after the click nearest it as the sink played them (ms, "nan" where
 // unknown). Exit 77 when there is no sound server.
+//
+// Usage: click_lateness [LEVEL]. A click begins at its first sample louder than LEVEL (default
+// 1000); a slowed click track, whose clicks the time stretcher smears ahead, is read at a third
+// of its clicks' peak, where the player puts what is heard of a beat.
 #include "sink/ClickLateness.h"
 
 #include <chrono>
@@ -15,8 +19,13 @@
 #include <thread>
 #include <vector>
 
-int main() {
+int main(int argc, char** argv) {
     using namespace zuvalo::bench;
+    const int level = argc > 1 ? std::atoi(argv[1]) : 1000;
+    if (level <= 0) {
+        std::cerr << "click_lateness: the level must be a positive sample value\n";
+        return 2;
+    }
     MonitorCapture capture;
     capture.keepLeftChannel();
     if (!capture.connect() || !capture.start()) {
@@ -64,7 +73,7 @@ int main() {
     }
     capture.stop();
     const std::vector<std::int64_t> onsets =
-        ClickOnsets(capture.leftChannel(), capture.rate() / 10);
+        ClickOnsets(capture.leftChannel(), capture.rate() / 10, level);
     std::cout << "onsets";
     for (const std::int64_t onset : onsets) {
         std::cout << " " << onset;

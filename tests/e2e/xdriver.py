@@ -185,6 +185,30 @@ class XDriver:
         self.key_up(name)
         return pressed
 
+    def watch_keys(self, window):
+        """From now on records the keys going down in `window` (see key_stamps); the program
+        that owns the window gets them as before."""
+        window.change_attributes(event_mask=X.KeyPressMask)
+        self.d.sync()
+        while self.d.pending_events():  # from windows watched before
+            self.d.next_event()
+
+    def key_stamps(self, window, count, timeout=5.0):
+        """When the X server stamped the next `count` keys recorded in `window`: each the
+        middle of its stamp's millisecond on the monotonic clock (ms), as a program reading the
+        stamp takes it. Fewer when they do not come within `timeout` seconds."""
+        stamps = []
+        deadline = time.monotonic() + timeout
+        while len(stamps) < count and time.monotonic() < deadline:
+            while len(stamps) < count and self.d.pending_events():
+                e = self.d.next_event()
+                if e.type == X.KeyPress and e.window.id == window.id:
+                    now = int(now_ms())
+                    # The stamp is the server's millisecond on the same clock, cut to 32 bits.
+                    stamps.append(now - ((now - e.time) & 0xFFFFFFFF) + 0.5)
+            time.sleep(0.01)
+        return stamps
+
     def _named(self, name):
         keysym = XK.string_to_keysym(KEY_ALIASES.get(name, name))
         if keysym == X.NoSymbol:

@@ -38,6 +38,8 @@ public:
     // What positionAt() returns for an instant; unset: positionMs, as a player that cannot look
     // back answers.
     std::function<std::int32_t(std::chrono::nanoseconds)> positionAtInstant;
+    // What exactPositionAt() returns for an instant; unset: positionAt()'s whole milliseconds.
+    std::function<double(std::chrono::nanoseconds)> exactPositionAtInstant;
 
     // What happened.
     const Calls& calls() const { return *m_calls; }
@@ -84,6 +86,13 @@ public:
     std::int32_t positionAt(std::chrono::nanoseconds instant) const noexcept override {
         instantsAsked.push_back(instant);
         return positionAtInstant ? positionAtInstant(instant) : positionMs;
+    }
+    double exactPositionAt(std::chrono::nanoseconds instant) const noexcept override {
+        if (exactPositionAtInstant) {
+            instantsAsked.push_back(instant);
+            return exactPositionAtInstant(instant);
+        }
+        return positionAt(instant);
     }
     std::int32_t length() const override {
         requireOpen();

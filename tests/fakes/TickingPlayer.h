@@ -43,6 +43,9 @@ public:
     std::int32_t positionAt(std::chrono::nanoseconds instant) const noexcept override {
         return inner.positionAt(instant);
     }
+    double exactPositionAt(std::chrono::nanoseconds instant) const noexcept override {
+        return inner.exactPositionAt(instant);
+    }
     std::int32_t length() const override { return inner.length(); }
     void setTickTimes(std::vector<std::int32_t> times) override { ticks = std::move(times); }
     void setTicksEnabled(bool enabled) override { ticking = enabled; }

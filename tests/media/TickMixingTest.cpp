@@ -340,6 +340,9 @@ TEST_F(PlayerTicksTest, SlowedTicksLandOnTheirNotesAndThePositionIsTheSongFrameH
                     m_player->position() -
                         200.0 * static_cast<double>(c.num) / static_cast<double>(c.den),
                     2);
+        // Unrounded, it is the same song time: its floor is the whole millisecond.
+        const auto back = m_clock.now() - std::chrono::milliseconds(137);
+        EXPECT_EQ(std::floor(m_player->exactPositionAt(back)), m_player->positionAt(back));
         m_player->stop();
 
         const SongFrameMap map{FrameForMs(300, kRate), c.num, c.den};

@@ -94,8 +94,8 @@ class TestPlayTest : public fakes::TakeFolderFixture {
 protected:
     void SetUp() override {
         TakeFolderFixture::SetUp();
-        player.open();
-        player.inner.lengthMs = 10'000;
+        m_player.open();
+        m_player.inner.lengthMs = 10'000;
     }
     TestPlayRequest request(std::int32_t cursorMs, double rate = 1.0) {
         TestPlayRequest r;
@@ -108,20 +108,20 @@ protected:
     }
     // The clock moves on `ms` of real time; the player plays on at the rate once started.
     void pass(double ms, double rate = 1.0) {
-        clock.at += nanoseconds(static_cast<std::int64_t>(ms * 1e6));
-        if (player.inner.playing()) {
-            player.inner.positionMs += static_cast<std::int32_t>(ms * rate);
+        m_clock.at += nanoseconds(static_cast<std::int64_t>(ms * 1e6));
+        if (m_player.inner.playing()) {
+            m_player.inner.positionMs += static_cast<std::int32_t>(ms * rate);
         }
-        timer.tick();
+        m_timer.tick();
     }
     // Starts a play from `cursorMs` (before 3050, so with silence first) and lets the silence
-    // pass: the music then plays from 0, `start` is when it began.
+    // pass: the music then plays from 0, `m_start` is when it began.
     void startPastSilence(TestPlay& play, TestPlayRequest r) {
         const double rate = r.rate;
         play.start(std::move(r));
         pass(play.leadIn().silenceMs, rate);
-        ASSERT_TRUE(player.inner.playing());
-        start = clock.at;
+        ASSERT_TRUE(m_player.inner.playing());
+        m_start = m_clock.at;
     }
     PlayLog::Options logOptions() {
         PlayLog::Options o;
@@ -132,74 +132,97 @@ protected:
         return o;
     }
 
-    fakes::TickingPlayer player;
-    ManualClock clock;
-    nanoseconds start{};
-    MessageTimer timer{5};
-    ViewLog view;
+    fakes::TickingPlayer m_player;
+    ManualClock m_clock;
+    nanoseconds m_start{};
+    MessageTimer m_timer{5};
+    ViewLog m_view;
 };
 
 TEST_F(TestPlayTest, TheMusicStartsAfterTheLeadInSilenceAndNotesRiseAheadOfTime) {
-    TestPlay play(view, player, clock, timer, nullptr);
+    TestPlay play(m_view, m_player, m_clock, m_timer, nullptr);
     play.start(request(1000));
-    EXPECT_TRUE(timer.Enabled());
-    EXPECT_EQ(player.seeks.back(), 0);
-    EXPECT_FALSE(player.inner.playing()); // 2050 ms of silence first
-    ASSERT_EQ(play.notes().size(), 4U);   // the note at 500 ms is before the cursor
-    EXPECT_EQ(view.released, (std::vector<std::size_t>{0, 1})); // the cursor's notes at once
+    EXPECT_TRUE(m_timer.Enabled());
+    EXPECT_EQ(m_player.seeks.back(), 0);
+    EXPECT_FALSE(m_player.inner.playing()); // 2050 ms of silence first
+    ASSERT_EQ(play.notes().size(), 4U);     // the note at 500 ms is before the cursor
+    EXPECT_EQ(m_view.released, (std::vector<std::size_t>{0, 1})); // the cursor's notes at once
     EXPECT_DOUBLE_EQ(play.songMsNow(), -2050);
 
     pass(2049);
-    EXPECT_FALSE(player.inner.playing());
+    EXPECT_FALSE(m_player.inner.playing());
     pass(1);
-    EXPECT_TRUE(player.inner.playing());
+    EXPECT_TRUE(m_player.inner.playing());
     pass(950); // the music at 950
-    EXPECT_EQ(view.released, (std::vector<std::size_t>{0, 1, 2}));
-    EXPECT_FALSE(player.ticking); // no ticks in the game
+    EXPECT_EQ(m_view.released, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_FALSE(m_player.ticking); // no ticks in the game
 }
 
 TEST_F(TestPlayTest, PressesAreJudgedAtTheirOwnInstantsAsTheSongPlaysThem) {
-    TestPlay play(view, player, clock, timer, nullptr);
+    TestPlay play(m_view, m_player, m_clock, m_timer, nullptr);
     startPastSilence(play, request(1000, 0.5));
-    player.inner.positionAtInstant = [this](nanoseconds instant) {
+    m_player.inner.positionAtInstant = [this](nanoseconds instant) {
         // The player's song time at an instant: half the real time since it started.
-        return static_cast<std::int32_t>((instant - start).count() / 2'000'000);
+        return static_cast<std::int32_t>((instant - m_start).count() / 2'000'000);
     };
     pass(2000, 0.5); // song 1000
 
-    play.press(1, start + milliseconds(2060)); // song 1030: 30 song ms late = 60 real ms
-    ASSERT_EQ(view.shown.size(), 1U);
-    EXPECT_EQ(view.shown[0].judgement, Judgement::Good); // 30 > 45 * 0.5
-    EXPECT_EQ(view.shown[0].errorMs, 30);
-    EXPECT_EQ(view.lit, (std::vector<int>{1}));
+    play.press(1, m_start + milliseconds(2060)); // song 1030: 30 song ms late = 60 real ms
+    ASSERT_EQ(m_view.shown.size(), 1U);
+    EXPECT_EQ(m_view.shown[0].judgement, Judgement::Good); // 30 > 45 * 0.5
+    EXPECT_EQ(m_view.shown[0].errorMs, 30);
+    EXPECT_EQ(m_view.lit, (std::vector<int>{1}));
 
-    play.press(2, start + milliseconds(1990)); // song 995
-    EXPECT_EQ(view.shown.back().judgement, Judgement::Perfect);
-    EXPECT_EQ(view.shown.back().errorMs, -5);
+    play.press(2, m_start + milliseconds(1990)); // song 995
+    EXPECT_EQ(m_view.shown.back().judgement, Judgement::Perfect);
+    EXPECT_EQ(m_view.shown.back().errorMs, -5);
     EXPECT_EQ(play.combo(), 2);
 
-    play.press(5, start + milliseconds(2100)); // nothing in lane 5
-    EXPECT_EQ(view.shown.back().judgement, Judgement::Stray);
+    play.press(5, m_start + milliseconds(2100)); // nothing in lane 5
+    EXPECT_EQ(m_view.shown.back().judgement, Judgement::Stray);
     EXPECT_EQ(play.combo(), 2);
 }
 
+TEST_F(TestPlayTest, APressIsJudgedByTheMillisecondNearestItsExactSongTime) {
+    // Not by the millisecond it falls in: a floored song time would make every error up to
+    // 1 ms early, half a millisecond on average.
+    struct Case {
+        double exactMs;
+        std::int32_t errorMs;
+    };
+    for (const Case c : {Case{1000.4, 0}, Case{999.6, 0}, Case{1006.5, 7}, Case{993.7, -6}}) {
+        SCOPED_TRACE(c.exactMs);
+        TestPlay play(m_view, m_player, m_clock, m_timer, nullptr);
+        startPastSilence(play, request(1000));
+        pass(990);
+        m_player.inner.exactPositionAtInstant = [&c](nanoseconds) {
+            return c.exactMs;
+        };
+        play.press(1, m_clock.at);
+        ASSERT_FALSE(m_view.shown.empty());
+        EXPECT_EQ(m_view.shown.back().judgement, Judgement::Perfect);
+        EXPECT_EQ(m_view.shown.back().errorMs, c.errorMs);
+        m_player.inner.exactPositionAtInstant = nullptr;
+    }
+}
+
 TEST_F(TestPlayTest, MissesAreReportedAsTheirWindowsCloseAndThePlayEndsAfterTheLastNote) {
-    TestPlay play(view, player, clock, timer, nullptr);
+    TestPlay play(m_view, m_player, m_clock, m_timer, nullptr);
     startPastSilence(play, request(1000));
     pass(1000); // song 1000
     pass(180);  // the window of the notes at 1000 closes after 1180
-    EXPECT_TRUE(view.shown.empty());
+    EXPECT_TRUE(m_view.shown.empty());
     pass(1);
-    ASSERT_EQ(view.shown.size(), 2U);
-    EXPECT_EQ(view.shown[0].judgement, Judgement::Miss);
-    EXPECT_FALSE(view.shown[0].press.has_value());
+    ASSERT_EQ(m_view.shown.size(), 2U);
+    EXPECT_EQ(m_view.shown[0].judgement, Judgement::Miss);
+    EXPECT_FALSE(m_view.shown[0].press.has_value());
 
     pass(6819); // song 8000 = 2 s after the last note
-    EXPECT_EQ(view.endings, 1);
+    EXPECT_EQ(m_view.endings, 1);
     EXPECT_FALSE(play.running());
-    EXPECT_FALSE(timer.Enabled());
-    EXPECT_FALSE(player.inner.playing());
-    EXPECT_TRUE(player.ticking); // as it was
+    EXPECT_FALSE(m_timer.Enabled());
+    EXPECT_FALSE(m_player.inner.playing());
+    EXPECT_TRUE(m_player.ticking); // as it was
     const Judged judged = play.judged();
     ASSERT_EQ(judged.notes.size(), 4U);
     for (const auto& note : judged.notes) {
@@ -209,11 +232,11 @@ TEST_F(TestPlayTest, MissesAreReportedAsTheirWindowsCloseAndThePlayEndsAfterTheL
 }
 
 TEST_F(TestPlayTest, EscapeEndsThePlayAndLeavesTheNotesNotReachedOut) {
-    TestPlay play(view, player, clock, timer, nullptr);
+    TestPlay play(m_view, m_player, m_clock, m_timer, nullptr);
     startPastSilence(play, request(1000));
     pass(1500);
     play.stop();
-    EXPECT_EQ(view.endings, 1);
+    EXPECT_EQ(m_view.endings, 1);
     EXPECT_EQ(play.endedAtMs(), 1500);
     const Judged judged = play.judged();
     EXPECT_TRUE(judged.notes[0].has_value());
@@ -223,34 +246,34 @@ TEST_F(TestPlayTest, EscapeEndsThePlayAndLeavesTheNotesNotReachedOut) {
 
 TEST_F(TestPlayTest, AutoplayHitsEveryNoteOnTimeAndJudgesNothing) {
     PlayLog log(logOptions());
-    TestPlay play(view, player, clock, timer, &log);
+    TestPlay play(m_view, m_player, m_clock, m_timer, &log);
     TestPlayRequest r = request(1000);
     r.autoplay = true;
     startPastSilence(play, std::move(r));
     pass(999);
-    EXPECT_TRUE(view.lit.empty());
+    EXPECT_TRUE(m_view.lit.empty());
     pass(1);
-    EXPECT_EQ(view.lit, (std::vector<int>{1, 2}));
-    play.press(0, clock.at); // a key still lights its receptor
-    EXPECT_EQ(view.lit.back(), 0);
+    EXPECT_EQ(m_view.lit, (std::vector<int>{1, 2}));
+    play.press(0, m_clock.at); // a key still lights its receptor
+    EXPECT_EQ(m_view.lit.back(), 0);
     pass(7000);
-    EXPECT_EQ(view.endings, 1);
-    EXPECT_TRUE(view.shown.empty());
+    EXPECT_EQ(m_view.endings, 1);
+    EXPECT_TRUE(m_view.shown.empty());
     EXPECT_TRUE(play.keptPath().empty());
     EXPECT_FALSE(std::filesystem::exists(m_root / "plays"));
 }
 
 TEST_F(TestPlayTest, ThePlayIsKeptRowByRowAsItGoes) {
     PlayLog log(logOptions());
-    TestPlay play(view, player, clock, timer, &log);
+    TestPlay play(m_view, m_player, m_clock, m_timer, &log);
     TestPlayRequest r = request(1000);
     r.offsetMs = 12;
-    player.inner.positionAtInstant = [this](nanoseconds) {
-        return player.inner.positionMs;
+    m_player.inner.positionAtInstant = [this](nanoseconds) {
+        return m_player.inner.positionMs;
     };
     startPastSilence(play, std::move(r));
     pass(1020);
-    play.press(1, clock.at); // song 1020 - 1000 - 12 = +8
+    play.press(1, m_clock.at); // song 1020 - 1000 - 12 = +8
     ASSERT_FALSE(play.keptPath().empty());
     // Written before the play ends.
     log.waitWritten();
@@ -268,20 +291,20 @@ TEST_F(TestPlayTest, APlayThatCannotBeKeptStillRunsAndSaysSo) {
     PlayLog::Options o = logOptions();
     o.folder = "/proc/no-such-place/plays";
     PlayLog log(std::move(o));
-    TestPlay play(view, player, clock, timer, &log);
+    TestPlay play(m_view, m_player, m_clock, m_timer, &log);
     play.start(request(3050));
     EXPECT_TRUE(play.running());
-    ASSERT_EQ(view.notices.size(), 1U);
-    EXPECT_NE(view.notices[0].find("This play is not kept: "), std::string::npos);
+    ASSERT_EQ(m_view.notices.size(), 1U);
+    EXPECT_NE(m_view.notices[0].find("This play is not kept: "), std::string::npos);
 }
 
 TEST_F(TestPlayTest, WithoutMusicThePlayRunsOnTheClock) {
-    player.close();
-    TestPlay play(view, player, clock, timer, nullptr);
+    m_player.close();
+    TestPlay play(m_view, m_player, m_clock, m_timer, nullptr);
     play.start(request(0));
     pass(3050 + 1000);
-    play.press(1, clock.at - milliseconds(10));
-    EXPECT_EQ(view.shown.back().errorMs, -10);
+    play.press(1, m_clock.at - milliseconds(10));
+    EXPECT_EQ(m_view.shown.back().errorMs, -10);
     EXPECT_EQ(play.endMs(), 8000);
 }
 

@@ -4,7 +4,8 @@
 // pixel density (QT_SCALE_FACTOR=2) it saves only previewer-2x.png, the previewer playing, and
 // with music recorder-2x.png, the recorder at work. Given a rhythmic track as the third, it
 // saves the chart editor on a take of it: editor.png and the take on its beat grid,
-// editor-grid.png, or editor-2x.png alone at double density.
+// editor-grid.png, or editor-2x.png alone at double density; then the test play mid-play and its
+// results, test-play.png and test-play-results.png.
 #include "app/Project1.h"
 #include "gui/base/Dialogs.h"
 #include "gui/base/ErrorBox.h"
@@ -16,6 +17,7 @@
 #include "EditorShots.h"
 #include "PreviewerPlaying.h"
 #include "RecorderShots.h"
+#include "TestPlayShots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,22 +74,27 @@ int main(int argc, char** argv) {
                 return;
             }
             const QString track = QString::fromLocal8Bit(argv[3]);
-            screenshots::ShootEditor(track, file(doubleDensity ? "editor-2x.png" : "editor.png"),
-                                     screenshots::SaveWindowPicture, [&, track](bool saved) {
-                                         status = saved ? status : 1;
-                                         if (doubleDensity) {
-                                             QApplication::quit();
-                                             return;
-                                         }
-                                         screenshots::ShootEditor(
-                                             track, file("editor-grid.png"),
-                                             screenshots::SaveWindowPicture,
-                                             [&](bool gridSaved) {
-                                                 status = gridSaved ? status : 1;
-                                                 QApplication::quit();
-                                             },
-                                             screenshots::EditorScene::Grid);
-                                     });
+            screenshots::ShootEditor(
+                track, file(doubleDensity ? "editor-2x.png" : "editor.png"),
+                screenshots::SaveWindowPicture, [&, track](bool saved) {
+                    status = saved ? status : 1;
+                    if (doubleDensity) {
+                        QApplication::quit();
+                        return;
+                    }
+                    screenshots::ShootEditor(
+                        track, file("editor-grid.png"), screenshots::SaveWindowPicture,
+                        [&](bool gridSaved) {
+                            status = gridSaved ? status : 1;
+                            if (!screenshots::ShootTestPlay(file("test-play.png"),
+                                                            file("test-play-results.png"),
+                                                            screenshots::SaveWindowPicture)) {
+                                status = 1;
+                            }
+                            QApplication::quit();
+                        },
+                        screenshots::EditorScene::Grid);
+                });
         });
     });
     QApplication::exec();
