@@ -1,6 +1,7 @@
 #pragma once
 
 #include "play/Judge.h"
+#include "stepdata/LeadTime.h"
 
 #include <cstdint>
 #include <vector>
@@ -9,7 +10,7 @@ namespace zuvalo::play {
 
 // How long a note takes to rise from the bottom of the stage to its receptor, in song ms: the
 // game's (and the previewer's) lead time.
-inline constexpr std::int32_t kRiseMs = 3050;
+inline constexpr std::int32_t kRiseMs = kNoteLeadTimeMs;
 // How long play goes on after the last note, in song ms.
 inline constexpr std::int32_t kTailMs = 2000;
 
