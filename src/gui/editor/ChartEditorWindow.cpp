@@ -11,11 +11,13 @@
 #include "gui/editor/EditorMusic.h"
 #include "gui/editor/EditorPlayback.h"
 #include "gui/editor/EditorSettings.h"
+#include "gui/editor/EditorShape.h"
 #include "gui/editor/EditorStatus.h"
 #include "gui/editor/EditorTempo.h"
 #include "gui/editor/EditorTestPlay.h"
 #include "gui/editor/KeyName.h"
 #include "gui/editor/KeyboardShortcutsWindow.h"
+#include "gui/editor/OverviewStrip.h"
 #include "gui/editor/TimelineView.h"
 #include "gui/editor/UnreadableLinesPanel.h"
 #include "gui/takes/OpenTakeWindow.h"
@@ -54,15 +56,29 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     auto* body = new QHBoxLayout;
     body->addWidget(m_view, 1);
     body->addWidget(m_unreadable);
+    // Made with the playback below; the lanes and the strip share the width.
+    auto* overviewSlot = new QHBoxLayout;
+    body->addLayout(overviewSlot);
     auto* layout = new QVBoxLayout(central);
     layout->addLayout(body, 1);
     layout->addWidget(m_status);
     setCentralWidget(central);
     // It opens as wide as the narrowest timeline; a wider window widens the lanes.
     const QMargins margins = layout->contentsMargins();
-    resize(editor::Timeline::kWidth + margins.left() + margins.right(), 720);
+    resize(editor::Timeline::kWidth + OverviewStrip::kWidth + body->spacing() + margins.left() +
+               margins.right(),
+           720);
 
     m_playback = std::make_unique<EditorPlayback>(std::move(player), m_editor, m_timeline, *m_view);
+    m_overview = new OverviewStrip(m_editor, m_timeline, playback(), central);
+    overviewSlot->addWidget(m_overview);
+    m_overview->onMoveView = [this](double ms) {
+        m_timeline.setTopMs(static_cast<std::int64_t>(
+            ms -
+            static_cast<double>(m_timeline.lastVisibleMs() - m_timeline.firstVisibleMs()) / 2));
+        m_view->update();
+        refreshStatus();
+    };
     playback().onStateChanged = [this] {
         refreshStatus();
     };
@@ -112,6 +128,7 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     m_view->onViewChanged = [this] {
         refreshStatus();
     };
+    m_shape = std::make_unique<EditorShape>(*this);
     m_commands = std::make_unique<EditorCommands>(EditorCommandTable(*this), *this, *menuBar(),
                                                   [this] { return punchIn().active(); });
     m_keys = std::make_unique<EditorKeys>(m_editor, playback(), *m_commands, [this] { changed(); });
@@ -388,6 +405,7 @@ void ChartEditorWindow::changed() {
     playback().followNotes();
     m_view->update();
     refreshStatus();
+    m_shape->refresh();
 }
 
 QString ChartEditorWindow::statusText() const {
@@ -407,6 +425,7 @@ void ChartEditorWindow::showStatus() {
         m_tempo->refresh();
     }
     m_view->setPunchRange(punchIn().in(), punchIn().out());
+    m_overview->update();
 }
 
 void ChartEditorWindow::refreshStatus() {

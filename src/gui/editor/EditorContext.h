@@ -15,6 +15,7 @@ class Timeline;
 namespace zuvalo::gui {
 
 class ChartFile;
+class EditorShape;
 class EditorTempo;
 class EditorTestPlay;
 class TimelineView;
@@ -34,9 +35,12 @@ public:
     virtual ChartFile& file() = 0;
     virtual EditorTempo& tempo() = 0;
     virtual EditorTestPlay& testPlay() = 0;
+    virtual EditorShape& shape() = 0;
 
     // After any change of the notes, the selection or the view: title, ticks, view, status.
     virtual void changed() = 0;
+    // A line under the status, until the next one or another chart.
+    virtual void notify(const QString& notice) = 0;
     // Opens a chart after asking about unsaved changes (false: cancelled or failed, said so);
     // opens a chart held elsewhere, not saved anywhere yet, with its music.
     virtual bool openChart(const QString& fileName) = 0;
