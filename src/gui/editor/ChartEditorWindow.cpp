@@ -222,8 +222,9 @@ bool ChartEditorWindow::loadChart(const QString& fileName, bool withTakeMusic) {
     return true;
 }
 
-bool ChartEditorWindow::openSteps(const StepList& steps, const QString& music) {
-    if (!m_file->load(steps)) {
+bool ChartEditorWindow::openSteps(const StepList& steps, const QString& music,
+                                  const QString& takeName) {
+    if (!m_file->load(steps, takeName)) {
         return false;
     }
     if (!music.isEmpty()) {
@@ -355,8 +356,8 @@ void ChartEditorWindow::showShortcuts() {
 
 void ChartEditorWindow::openTake() {
     ShowOpenTake(*this, m_takesFolder, m_dialogs,
-                 [this](const StepList& steps, const QString& music) {
-                     return OpenTakeIn(*this, steps, music);
+                 [this](const StepList& steps, const QString& music, const QString& take) {
+                     return OpenTakeIn(*this, steps, music, take);
                  });
 }
 
@@ -400,8 +401,9 @@ void ChartEditorWindow::notify(const QString& notice) {
 }
 
 void ChartEditorWindow::changed() {
-    setWindowTitle(QString::fromStdString(editor::EditorTitle(
-        QFile::decodeName(m_editor.fileName().c_str()).toStdString(), m_editor.dirty())));
+    setWindowTitle(QString::fromStdString(
+        editor::EditorTitle(QFile::decodeName(m_editor.fileName().c_str()).toStdString(),
+                            m_editor.dirty(), m_file->takeName().toStdString())));
     playback().followNotes();
     m_view->update();
     refreshStatus();

@@ -105,7 +105,8 @@ public:
     bool openMusic(const QString& fileName);
     // Opens a chart held elsewhere (the recorder's take, the previewer's chart), not saved
     // anywhere yet, after asking about unsaved changes; then `music` when it is not empty.
-    bool openSteps(const StepList& steps, const QString& music) override;
+    bool openSteps(const StepList& steps, const QString& music,
+                   const QString& takeName = QString()) override;
     // Closes the music file and its waveform: the chart is then edited without music.
     void closeMusic() override;
     // The files the editor starts on (empty: none; a music file given wins over a take's). A

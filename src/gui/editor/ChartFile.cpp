@@ -61,6 +61,7 @@ bool ChartFile::load(const QString& fileName) {
         StepList lines;
         LoadStepFile(LocalName(fileName), lines);
         m_editor.load(editor::Chart::fromLines(lines), LocalName(fileName));
+        m_takeName.clear();
     } catch (const std::exception& error) {
         ReportError(error);
         return false;
@@ -71,17 +72,19 @@ bool ChartFile::load(const QString& fileName) {
     return true;
 }
 
-bool ChartFile::load(const StepList& steps) {
+bool ChartFile::load(const StepList& steps, const QString& takeName) {
     if (!settleUnsaved()) {
         return false;
     }
     m_editor.load(editor::Chart::fromLines(steps), std::string());
+    m_takeName = takeName;
     loaded();
     return true;
 }
 
 void ChartFile::startNew(const QString& fileName) {
     m_editor.load(editor::Chart{}, LocalName(fileName));
+    m_takeName.clear();
     loadTempo();
     loaded();
 }

@@ -45,8 +45,11 @@ public:
     // false when cancelled or the chart could not be read. A tempo file that cannot be read is
     // reported, and the chart opens without a map.
     bool load(const QString& fileName);
-    // A chart held elsewhere, not saved anywhere yet, after settling the unsaved changes.
-    bool load(const StepList& steps);
+    // A chart held elsewhere, not saved anywhere yet, after settling the unsaved changes;
+    // `takeName`: the take of the take journal it is (empty: none).
+    bool load(const StepList& steps, const QString& takeName = QString());
+    // The take the chart was opened from while it is saved nowhere else (empty: none).
+    const QString& takeName() const { return m_takeName; }
     // An empty chart that Save writes to `fileName` (with the tempo map beside it, if any).
     void startNew(const QString& fileName);
     // Before the chart goes: true when it may (saved, discarded or clean), false to keep it.
@@ -74,6 +77,7 @@ private:
     QWidget& m_parent;
     UnsavedQuestion m_askUnsaved;
     settings::SettingsStore* m_settings = nullptr;
+    QString m_takeName;
 };
 
 // A file name as the system's calls take it.

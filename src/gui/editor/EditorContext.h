@@ -42,9 +42,11 @@ public:
     // A line under the status, until the next one or another chart.
     virtual void notify(const QString& notice) = 0;
     // Opens a chart after asking about unsaved changes (false: cancelled or failed, said so);
-    // opens a chart held elsewhere, not saved anywhere yet, with its music.
+    // opens a chart held elsewhere, not saved anywhere yet, with its music (`takeName`: the take
+    // of the take journal it is, which the title names; empty: none).
     virtual bool openChart(const QString& fileName) = 0;
-    virtual bool openSteps(const StepList& steps, const QString& music) = 0;
+    virtual bool openSteps(const StepList& steps, const QString& music,
+                           const QString& takeName) = 0;
     // Closes the music: the chart is then edited without it.
     virtual void closeMusic() = 0;
 
