@@ -72,10 +72,7 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     m_playback = std::make_unique<EditorPlayback>(std::move(player), m_editor, m_timeline, *m_view);
     m_overview = new OverviewStrip(m_editor, m_timeline, playback(), central);
     overviewSlot->addWidget(m_overview);
-    m_overview->onMoveView = [this](double ms) {
-        m_timeline.setTopMs(static_cast<std::int64_t>(
-            ms -
-            static_cast<double>(m_timeline.lastVisibleMs() - m_timeline.firstVisibleMs()) / 2));
+    m_overview->onViewMoved = [this] {
         m_view->update();
         refreshStatus();
     };

@@ -8,10 +8,11 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zuvalo::gui {
 
-OverviewStrip::OverviewStrip(const editor::ChartEditor& editor, const editor::Timeline& timeline,
+OverviewStrip::OverviewStrip(const editor::ChartEditor& editor, editor::Timeline& timeline,
                              const editor::Playback& playback, QWidget* parent)
     : QWidget(parent)
     , m_editor(editor)
@@ -73,9 +74,14 @@ void OverviewStrip::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void OverviewStrip::moveTo(double y) {
-    if (onMoveView) {
-        onMoveView(model().msAtRow(y / kRowHeight));
+    const double ms = model().msAtRow(y / kRowHeight);
+    const auto shown =
+        static_cast<double>(m_timeline.lastVisibleMs() - m_timeline.firstVisibleMs());
+    m_timeline.setTopMs(std::llround(ms - shown / 2));
+    if (onViewMoved) {
+        onViewMoved();
     }
+    update();
 }
 
 } // namespace zuvalo::gui

@@ -17,17 +17,17 @@ namespace zuvalo::gui {
 
 // The strip along the chart editor's right edge: the whole song top to bottom, each row's notes
 // as a bar (editor::Overview), the part the timeline shows outlined. A click or a drag there
-// asks for the view to move (onMoveView with the song time to centre). UI thread.
+// scrolls the timeline to centre that time, then calls onViewMoved. UI thread.
 class OverviewStrip : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 48;    // pixels
     static constexpr int kRowHeight = 2; // pixels a row of the model
 
-    OverviewStrip(const editor::ChartEditor& editor, const editor::Timeline& timeline,
+    OverviewStrip(const editor::ChartEditor& editor, editor::Timeline& timeline,
                   const editor::Playback& playback, QWidget* parent);
 
-    std::function<void(double ms)> onMoveView;
+    std::function<void()> onViewMoved;
 
     // The model as last drawn (rebuilt when the notes, the song's end or the height change).
     const editor::Overview& model();
@@ -41,7 +41,7 @@ private:
     void moveTo(double y);
 
     const editor::ChartEditor& m_editor;
-    const editor::Timeline& m_timeline;
+    editor::Timeline& m_timeline;
     const editor::Playback& m_playback;
     editor::Overview m_model;
     std::uint64_t m_revision = 0;
