@@ -117,6 +117,8 @@ private slots:
         QCOMPARE(selected(), QStringLiteral("L 1000, A 1100, R 1200"));
         key(Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(notes(), QStringLiteral("L 100, A 200, R 300"));
+        QVERIFY2(window().statusText().contains(QStringLiteral("Cut 3 notes")),
+                 qPrintable(window().statusText()));
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("L 1000\r\nA 1100\r\nR 1200\r\n"));
 
@@ -124,6 +126,8 @@ private slots:
         window().playback().moveCursor(2000);
         key(Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(notes(), QStringLiteral("L 100, A 200, R 300, Y 2000"));
+        QVERIFY2(window().statusText().contains(QStringLiteral("Pasted 1 note")),
+                 qPrintable(window().statusText()));
 
         QGuiApplication::clipboard()->setText(QStringLiteral("no steps here"));
         key(Qt::Key_V, Qt::ControlModifier);

@@ -76,7 +76,7 @@ ChartCheckWindow::ChartCheckWindow(QWidget* parent)
     resize(560, 420);
 }
 
-void ChartCheckWindow::show(const editor::ChartCheck& check, bool withMap) {
+void ChartCheckWindow::setCheck(const editor::ChartCheck& check, bool withMap) {
     m_statistics->setText(CheckStatisticsText(check.statistics, withMap));
     const int current = m_problems->indexOfTopLevelItem(m_problems->currentItem());
     m_problems->clear();

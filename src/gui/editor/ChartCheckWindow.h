@@ -28,8 +28,7 @@ public:
     explicit ChartCheckWindow(QWidget* parent);
 
     // Shows a check's outcome; the row chosen before stays chosen when it is still there.
-    void show(const editor::ChartCheck& check, bool withMap);
-    using QWidget::show;
+    void setCheck(const editor::ChartCheck& check, bool withMap);
 
     std::function<void(std::size_t problem)> onChosen;
 

@@ -36,6 +36,17 @@ QString PermutationText(const editor::LanePermutation& permutation) {
     return moves.join(QLatin1Char(' '));
 }
 
+// "1 note", "3 notes".
+QString NotesText(std::size_t count) {
+    return count == 1 ? QStringLiteral("1 note") : QStringLiteral("%1 notes").arg(count);
+}
+
+// The selection onto the system clipboard as step lines; how many notes went.
+std::size_t CopyToClipboard(const editor::ChartEditor& editor) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(editor.copySelected()));
+    return editor.selectedCount();
+}
+
 } // namespace
 
 EditorShape::EditorShape(EditorContext& context)
@@ -59,17 +70,15 @@ template <typename Edit> void EditorShape::edit(Edit&& change) {
 }
 
 void EditorShape::copy() {
-    const std::string text = m_context.chartEditor().copySelected();
-    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-    m_context.notify(
-        QStringLiteral("Copied %1 notes").arg(m_context.chartEditor().selectedCount()));
+    m_context.notify(QStringLiteral("Copied ") +
+                     NotesText(CopyToClipboard(m_context.chartEditor())));
 }
 
 void EditorShape::cut() {
-    copy();
     edit([](editor::ChartEditor& e) {
+        const std::size_t count = CopyToClipboard(e);
         e.deleteSelected();
-        return QString();
+        return QStringLiteral("Cut ") + NotesText(count);
     });
 }
 
@@ -78,7 +87,7 @@ void EditorShape::paste() {
     const std::int32_t cursor = m_context.playback().cursorMs();
     edit([&](editor::ChartEditor& e) {
         e.pasteText(text, cursor);
-        return QStringLiteral("Pasted %1 notes").arg(e.selectedCount());
+        return QStringLiteral("Pasted ") + NotesText(e.selectedCount());
     });
 }
 
@@ -188,7 +197,7 @@ void EditorShape::refresh() {
         return;
     }
     editor::ChartCheck check = editor::CheckChart({e.chart(), e.tempoMap(), endMs});
-    m_check->show(check, !e.tempoMap().empty());
+    m_check->setCheck(check, !e.tempoMap().empty());
     m_problems = std::move(check.problems);
     m_checked = true;
     m_checkedRevision = e.revision();
