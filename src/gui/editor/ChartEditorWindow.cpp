@@ -56,9 +56,6 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     auto* body = new QHBoxLayout;
     body->addWidget(m_view, 1);
     body->addWidget(m_unreadable);
-    // Made with the playback below; the lanes and the strip share the width.
-    auto* overviewSlot = new QHBoxLayout;
-    body->addLayout(overviewSlot);
     auto* layout = new QVBoxLayout(central);
     layout->addLayout(body, 1);
     layout->addWidget(m_status);
@@ -71,7 +68,7 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
 
     m_playback = std::make_unique<EditorPlayback>(std::move(player), m_editor, m_timeline, *m_view);
     m_overview = new OverviewStrip(m_editor, m_timeline, playback(), central);
-    overviewSlot->addWidget(m_overview);
+    body->addWidget(m_overview); // the lanes and the strip share the width
     m_overview->onViewMoved = [this] {
         m_view->update();
         refreshStatus();
