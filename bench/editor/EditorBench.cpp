@@ -6,12 +6,16 @@
 //   beside it the median, and both for an empty chart (what the machine's load adds alone).
 // - editor.edit_undo_ms.10k_selected: a nudge of 10 000 selected notes of a 100 000-note chart
 //   and its undo, the median of 21.
+// - overview.paint_ms.100k: one paint of the overview strip beside a 100 000-note chart right
+//   after an edit (its rows counted anew), the median of 21; beside it the same paint with the
+//   rows as they were, and the strip of an empty chart.
 #include "../display/BenchWindow.h"
 #include "../display/ClockPlayer.h"
 
 #include "editor/ChartEditor.h"
 #include "gui/base/Dialogs.h"
 #include "gui/editor/ChartEditorWindow.h"
+#include "gui/editor/OverviewStrip.h"
 #include "gui/editor/TimelineView.h"
 #include "stepdata/Lanes.h"
 #include "stepdata/StepFile.h"
@@ -138,6 +142,34 @@ double EditUndoMilliseconds() {
     return Percentile(runs, 0.5);
 }
 
+// The median of painting the overview strip of `chart`, after an edit each time (`edited`) or not.
+double OverviewMilliseconds(NoDialogs& dialogs, const StepList& chart, bool edited) {
+    const std::string file = WriteChart(chart);
+    gui::ChartEditorWindow window(std::make_unique<ClockPlayer>(), dialogs);
+    window.resize(editor::Timeline::kWidth + 260, 720);
+    window.show();
+    Require(window.openChart(QString::fromStdString(file)), "the chart did not open");
+    std::filesystem::remove(file);
+    window.layout()->activate();
+    QApplication::processEvents();
+    gui::OverviewStrip& strip = window.overview();
+    QImage surface(strip.size(), QImage::Format_ARGB32_Premultiplied);
+    Require(surface.height() > 600, "the strip is not laid out");
+    window.chartEditor().selectRange(0, 2000, 0, 5, false);
+    strip.render(&surface);
+    std::vector<double> runs;
+    for (int run = 0; run < 21; ++run) {
+        if (edited && !chart.empty()) {
+            window.chartEditor().nudgeSelected(run % 2 == 0 ? 1 : -1, false);
+        }
+        const auto start = Clock::now();
+        strip.render(&surface);
+        runs.push_back(Milliseconds(Clock::now() - start));
+    }
+    Require(strip.model().busiest() > 0 || chart.empty(), "the strip counted no notes");
+    return Percentile(runs, 0.5);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,14 +181,20 @@ int main(int argc, char** argv) {
     const auto [openMs, readMs] = OpenMilliseconds(dialogs);
     const auto [paint, paintMedian] = PaintPercentiles(dialogs, Chart(100'000, 5));
     const auto [paintEmpty, paintEmptyMedian] = PaintPercentiles(dialogs, {});
-    WriteFigures("bench_editor", {
-                                     {"editor.open_ms.100k_lines", openMs},
-                                     {"editor.open_ms.100k_lines.read_only", readMs},
-                                     {"editor.paint_ms_p99.10k_visible", paint},
-                                     {"editor.paint_ms_p99.empty", paintEmpty},
-                                     {"editor.paint_ms_p50.10k_visible", paintMedian},
-                                     {"editor.paint_ms_p50.empty", paintEmptyMedian},
-                                     {"editor.edit_undo_ms.10k_selected", EditUndoMilliseconds()},
-                                 });
+    WriteFigures(
+        "bench_editor",
+        {
+            {"editor.open_ms.100k_lines", openMs},
+            {"editor.open_ms.100k_lines.read_only", readMs},
+            {"editor.paint_ms_p99.10k_visible", paint},
+            {"editor.paint_ms_p99.empty", paintEmpty},
+            {"editor.paint_ms_p50.10k_visible", paintMedian},
+            {"editor.paint_ms_p50.empty", paintEmptyMedian},
+            {"editor.edit_undo_ms.10k_selected", EditUndoMilliseconds()},
+            {"overview.paint_ms.100k", OverviewMilliseconds(dialogs, Chart(100'000, 5), true)},
+            {"overview.paint_ms.100k.unchanged",
+             OverviewMilliseconds(dialogs, Chart(100'000, 5), false)},
+            {"overview.paint_ms.empty", OverviewMilliseconds(dialogs, {}, false)},
+        });
     return 0;
 }

@@ -70,9 +70,10 @@ Project1::Project1(Dialogs& dialogs, const PlayerFactory& makePlayer,
         auto* openTake = new QAction(QString::fromUtf8(gui::kOpenTakeTitle), window);
         QObject::connect(openTake, &QAction::triggered, window, GuardedSlot([this, window] {
                              gui::ShowOpenTake(*window, m_takesFolder, m_dialogs,
-                                               [this](const StepList& steps, const QString& music) {
-                                                   QWidget* shown =
-                                                       gui::OpenTakeIn(editor(), steps, music);
+                                               [this](const StepList& steps, const QString& music,
+                                                      const QString& take) {
+                                                   QWidget* shown = gui::OpenTakeIn(editor(), steps,
+                                                                                    music, take);
                                                    showEditor();
                                                    return shown;
                                                });

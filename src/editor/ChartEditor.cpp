@@ -866,12 +866,16 @@ void ChartEditor::save(const std::string& fileName, const WriteFunction& write) 
     m_savedTempoName = tempoName;
 }
 
-std::string EditorTitle(const std::string& fileName, bool dirty) {
+std::string EditorTitle(const std::string& fileName, bool dirty, std::string_view takeName) {
     std::string title = "Chart Editor";
     if (!fileName.empty()) {
         const std::size_t slash = fileName.find_last_of('/');
         title += " - ";
         title += slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    } else if (!takeName.empty()) {
+        title += " - ";
+        title += takeName;
+        title += " (take)";
     }
     if (dirty) {
         title += '*';

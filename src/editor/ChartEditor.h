@@ -290,8 +290,9 @@ std::string InsertTimeNeedsGridMessage(std::string_view findGridKey);
 std::string RemoveTimeNeedsGridMessage(std::string_view findGridKey);
 
 // The window title: "Chart Editor", then " - " and the chart's file name (no folder) when it
-// has one, then "*" while there are unsaved changes.
-std::string EditorTitle(const std::string& fileName, bool dirty);
+// has one, or else the name of the take it was opened from and " (take)" when it was, then "*"
+// while there are unsaved changes.
+std::string EditorTitle(const std::string& fileName, bool dirty, std::string_view takeName = {});
 
 // The name Save As writes to: the chosen name with ".zvl" appended, unless it has that ending
 // already (HasStepFileSuffix).

@@ -300,6 +300,9 @@ TEST(Title, NameAndUnsavedMark) {
     EXPECT_EQ(EditorTitle("", true), "Chart Editor*");
     EXPECT_EQ(EditorTitle("/home/a/take.zvl", false), "Chart Editor - take.zvl");
     EXPECT_EQ(EditorTitle("take.zvl", true), "Chart Editor - take.zvl*");
+    EXPECT_EQ(EditorTitle("", true, "20261215-160503-123"),
+              "Chart Editor - 20261215-160503-123 (take)*");
+    EXPECT_EQ(EditorTitle("c.zvl", false, "20261215-160503-123"), "Chart Editor - c.zvl");
 }
 
 TEST(SaveAs, AppendsTheStepFileEnding) {

@@ -97,7 +97,19 @@ private slots:
             QVERIFY2(!command.does.isEmpty(), qPrintable(id));
             QAction* action = commands().action(id);
             QVERIFY2(action != nullptr, qPrintable(id));
-            QVERIFY2(commands().menu(command.menu)->actions().contains(action), qPrintable(id));
+            QMenu* home = commands().menu(command.menu);
+            if (command.submenu != nullptr) {
+                QMenu* submenu = nullptr;
+                for (QAction* entry : home->actions()) {
+                    if (entry->menu() != nullptr &&
+                        entry->text() == QString::fromUtf8(command.submenu)) {
+                        submenu = entry->menu();
+                    }
+                }
+                QVERIFY2(submenu != nullptr, qPrintable(id));
+                home = submenu;
+            }
+            QVERIFY2(home->actions().contains(action), qPrintable(id));
             QCOMPARE(action->isCheckable(), static_cast<bool>(command.checked));
             for (const QKeySequence& key : action->shortcuts()) {
                 QVERIFY2(!keys.contains(key),
@@ -164,12 +176,72 @@ private slots:
         QTest::newRow("Shift+T as T") << int(Qt::Key_T) << shift << "view.ticks";
         QTest::newRow("Left none") << int(Qt::Key_Left) << 0 << "";
         QTest::newRow("Alt+F none (the File menu's)") << int(Qt::Key_F) << alt << "";
+        QTest::newRow("Ctrl+1") << int(Qt::Key_1) << ctrl << "edit.selectLane1";
+        QTest::newRow("Ctrl+Shift+6") << int(Qt::Key_6) << (ctrl | shift) << "edit.addLane6";
+        QTest::newRow("Ctrl+7 none") << int(Qt::Key_7) << ctrl << "";
+        QTest::newRow("Shift+Home") << int(Qt::Key_Home) << shift << "edit.selectToStart";
+        QTest::newRow("Shift+End") << int(Qt::Key_End) << shift << "edit.selectToEnd";
+        QTest::newRow("Ctrl+I") << int(Qt::Key_I) << ctrl << "edit.insertTime";
+        QTest::newRow("Ctrl+Shift+I") << int(Qt::Key_I) << (ctrl | shift) << "edit.removeTime";
+        QTest::newRow("Ctrl+H") << int(Qt::Key_H) << ctrl << "edit.mirror";
+        QTest::newRow("Ctrl+J, not J") << int(Qt::Key_J) << ctrl << "edit.reverse";
+        QTest::newRow("F7") << int(Qt::Key_F7) << 0 << "view.chartCheck";
     }
     void keysFindTheirCommands() {
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, command);
         QCOMPARE(commandFor(key, Qt::KeyboardModifiers(modifiers)), command);
+    }
+
+    // A key of the digit row is its digit whatever the layout and Shift made of it: the
+    // platform's own code for the key tells (X's and Wayland's key codes, the X key symbol or
+    // Windows' virtual key); other keys are no digit.
+    void digitRowKeysAreTheirDigits_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<uint>("scanCode");
+        QTest::addColumn<uint>("virtualKey");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<int>("digit"); // -1: none
+        QTest::newRow("1 as itself") << int(Qt::Key_1) << 0U << 0U << "xcb" << 1;
+        QTest::newRow("X: Shift+1 as !") << int(Qt::Key_Exclam) << 10U << 0x21U << "xcb" << 1;
+        QTest::newRow("X: Shift+6 as ^") << int(Qt::Key_AsciiCircum) << 15U << 0x5eU << "xcb" << 6;
+        QTest::newRow("X: 0 key as =") << int(Qt::Key_Equal) << 19U << 0x3dU << "xcb" << 0;
+        QTest::newRow("Wayland: & on 1")
+            << int(Qt::Key_Ampersand) << 10U << 0x26U << "wayland-egl" << 1;
+        QTest::newRow("Windows: ! from VK 1")
+            << int(Qt::Key_Exclam) << 2U << 0x31U << "windows" << 1;
+        QTest::newRow("Windows: scan code 10 is no digit")
+            << int(Qt::Key_BracketLeft) << 10U << 0xdbU << "windows" << -1;
+        QTest::newRow("Windows: Tab's scan code 15")
+            << int(Qt::Key_Tab) << 15U << 0x09U << "windows" << -1;
+        QTest::newRow("X: Q is no digit") << int(Qt::Key_Q) << 24U << 0x71U << "xcb" << -1;
+        QTest::newRow("Mac: Space's code 0x31")
+            << int(Qt::Key_Space) << 0U << 0x31U << "cocoa" << -1;
+    }
+    void digitRowKeysAreTheirDigits() {
+        QFETCH(int, key);
+        QFETCH(uint, scanCode);
+        QFETCH(uint, virtualKey);
+        QFETCH(QString, platform);
+        QFETCH(int, digit);
+        const QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier | Qt::ShiftModifier,
+                              scanCode, virtualKey, 0);
+        QCOMPARE(DigitRowDigit(press, platform).value_or(-1), digit);
+    }
+    // Ctrl+Shift+1 as a real keyboard sends it ("!") reaches its command and adds the lane.
+    void shiftedDigitsAddALane() {
+        open("L 100\r\nA 200\r\nR 300\r\n");
+        QTest::keyClick(view(), Qt::Key_1, Qt::ControlModifier);
+        QKeyEvent shifted(QEvent::KeyPress, Qt::Key_AsciiCircum,
+                          Qt::ControlModifier | Qt::ShiftModifier, 15, '6', 0, QStringLiteral("^"));
+        QVERIFY(keptFromShortcuts(Qt::Key_1, Qt::ControlModifier));
+        QVERIFY(window().editorKey(shifted));
+        std::vector<bool> selected;
+        for (const editor::Note& note : window().chartEditor().notes()) {
+            selected.push_back(note.selected);
+        }
+        QCOMPARE(selected, (std::vector<bool>{true, false, true}));
     }
 
     // The keys of commands, the lane keys while playing and every key during a punch-in reach

@@ -215,7 +215,8 @@ private slots:
         QCOMPARE(window().chartEditor().notes()[0].timeMs, 100);
     }
 
-    // Ctrl+Shift+O, then Enter, opens the newest take with its music.
+    // Ctrl+Shift+O, then Enter, opens the newest take with its music; the title names the take
+    // until it is saved under a name of its own.
     void openTakeInTwoKeyPresses() {
         const std::string folder = QFile::encodeName(m_dir.filePath("takes")).toStdString();
         const QString music = file(QStringLiteral("song.ogg"), "music");
@@ -238,6 +239,13 @@ private slots:
         QCOMPARE(window().chartEditor().notes().size(), 2U);
         QCOMPARE(window().chartEditor().notes()[0].timeMs, 250);
         QCOMPARE(QString::fromStdString(m_player->fileName()), music);
+        QCOMPARE(window().windowTitle(),
+                 QStringLiteral("Chart Editor - 20261215-170000-000_song (take)"));
+        key(Qt::Key_Delete); // nothing selected: no change
+        window().chartEditor().selectAll();
+        key(Qt::Key_Delete);
+        QCOMPARE(window().windowTitle(),
+                 QStringLiteral("Chart Editor - 20261215-170000-000_song (take)*"));
     }
 
     // Shift+Q: before the onsets are found it says so; then the notes within 30 ms of one move

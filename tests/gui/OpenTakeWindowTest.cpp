@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -40,6 +41,7 @@ class OpenTakeWindowTest : public QObject {
     struct Opened {
         StepList steps;
         QString music;
+        QString takeName;
     };
 
     QTemporaryDir m_root;
@@ -53,13 +55,19 @@ class OpenTakeWindowTest : public QObject {
     std::string root() const { return QFile::encodeName(m_root.path()).toStdString(); }
 
     OpenTakeWindow::Opener opener() {
-        return [this](const StepList& steps, const QString& music) {
-            m_opened.push_back({steps, music});
+        return [this](const StepList& steps, const QString& music, const QString& takeName) {
+            m_opened.push_back({steps, music, takeName});
             return m_openerAgrees ? &m_shownIn : nullptr;
         };
     }
 
 private slots:
+    // The start times show in local time: this machine's zone is two hours east of UTC here.
+    void initTestCase() {
+        qputenv("TZ", "XYZ-2");
+        tzset();
+    }
+
     // Three takes, oldest first: one whose music is there, one whose music is gone and, newest,
     // one whose sidecar names no music.
     void init() {
@@ -99,14 +107,14 @@ private slots:
             }
             return texts;
         };
-        QCOMPARE(row(0), (QStringList{"2026-12-16 08:00:00 UTC", "(unknown)", "3", "not ended",
+        QCOMPARE(row(0), (QStringList{"2026-12-16 10:00:00", "(unknown)", "3", "not ended",
                                       "not saved", "incomplete: damaged sidecar"}));
-        QCOMPARE(row(1), (QStringList{"2026-12-15 17:00:00 UTC",
-                                      QString::fromStdString(root() + "/gone.mp3"), "1", "Escape",
-                                      "not saved", "music file gone"}));
+        QCOMPARE(row(1),
+                 (QStringList{"2026-12-15 19:00:00", QString::fromStdString(root() + "/gone.mp3"),
+                              "1", "Escape", "not saved", "music file gone"}));
         QVERIFY(list.topLevelItem(1)->font(1).strikeOut());
-        QCOMPARE(row(2), (QStringList{"2026-12-15 16:05:03 UTC", QString::fromStdString(m_music),
-                                      "2", "end of song", "/charts/song.zvl", ""}));
+        QCOMPARE(row(2), (QStringList{"2026-12-15 18:05:03", QString::fromStdString(m_music), "2",
+                                      "end of song", "/charts/song.zvl", ""}));
         QVERIFY(!list.topLevelItem(2)->font(1).strikeOut());
         QCOMPARE(window.heading(), QStringLiteral("Takes kept in %1, newest first:")
                                        .arg(QString::fromStdString(m_folder)));
@@ -169,6 +177,7 @@ private slots:
         QCOMPARE(m_opened.size(), std::size_t{1});
         QCOMPARE(m_opened[0].steps, (StepList{"L 100", "A 250"}));
         QCOMPARE(m_opened[0].music, QString::fromStdString(m_music));
+        QCOMPARE(m_opened[0].takeName, QStringLiteral("20261215-160503-123_song"));
         QVERIFY(!window.isVisible());
     }
 

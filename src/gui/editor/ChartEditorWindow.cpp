@@ -11,11 +11,13 @@
 #include "gui/editor/EditorMusic.h"
 #include "gui/editor/EditorPlayback.h"
 #include "gui/editor/EditorSettings.h"
+#include "gui/editor/EditorShape.h"
 #include "gui/editor/EditorStatus.h"
 #include "gui/editor/EditorTempo.h"
 #include "gui/editor/EditorTestPlay.h"
 #include "gui/editor/KeyName.h"
 #include "gui/editor/KeyboardShortcutsWindow.h"
+#include "gui/editor/OverviewStrip.h"
 #include "gui/editor/TimelineView.h"
 #include "gui/editor/UnreadableLinesPanel.h"
 #include "gui/takes/OpenTakeWindow.h"
@@ -60,9 +62,17 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     setCentralWidget(central);
     // It opens as wide as the narrowest timeline; a wider window widens the lanes.
     const QMargins margins = layout->contentsMargins();
-    resize(editor::Timeline::kWidth + margins.left() + margins.right(), 720);
+    resize(editor::Timeline::kWidth + OverviewStrip::kWidth + body->spacing() + margins.left() +
+               margins.right(),
+           720);
 
     m_playback = std::make_unique<EditorPlayback>(std::move(player), m_editor, m_timeline, *m_view);
+    m_overview = new OverviewStrip(m_editor, m_timeline, playback(), central);
+    body->addWidget(m_overview); // the lanes and the strip share the width
+    m_overview->onViewMoved = [this] {
+        m_view->update();
+        refreshStatus();
+    };
     playback().onStateChanged = [this] {
         refreshStatus();
     };
@@ -115,6 +125,7 @@ ChartEditorWindow::ChartEditorWindow(std::unique_ptr<MediaPlayer> player, Dialog
     m_view->onViewChanged = [this] {
         refreshStatus();
     };
+    m_shape = std::make_unique<EditorShape>(*this);
     m_commands = std::make_unique<EditorCommands>(EditorCommandTable(*this), *this, *menuBar(),
                                                   [this] { return punchIn().active(); });
     m_keys = std::make_unique<EditorKeys>(m_editor, playback(), *m_commands, [this] { changed(); });
@@ -210,8 +221,9 @@ bool ChartEditorWindow::loadChart(const QString& fileName, bool withTakeMusic) {
     return true;
 }
 
-bool ChartEditorWindow::openSteps(const StepList& steps, const QString& music) {
-    if (!m_file->load(steps)) {
+bool ChartEditorWindow::openSteps(const StepList& steps, const QString& music,
+                                  const QString& takeName) {
+    if (!m_file->load(steps, takeName)) {
         return false;
     }
     if (!music.isEmpty()) {
@@ -343,8 +355,8 @@ void ChartEditorWindow::showShortcuts() {
 
 void ChartEditorWindow::openTake() {
     ShowOpenTake(*this, m_takesFolder, m_dialogs,
-                 [this](const StepList& steps, const QString& music) {
-                     return OpenTakeIn(*this, steps, music);
+                 [this](const StepList& steps, const QString& music, const QString& take) {
+                     return OpenTakeIn(*this, steps, music, take);
                  });
 }
 
@@ -388,11 +400,13 @@ void ChartEditorWindow::notify(const QString& notice) {
 }
 
 void ChartEditorWindow::changed() {
-    setWindowTitle(QString::fromStdString(editor::EditorTitle(
-        QFile::decodeName(m_file->titleName().c_str()).toStdString(), m_editor.dirty())));
+    setWindowTitle(QString::fromStdString(
+        editor::EditorTitle(QFile::decodeName(m_file->titleName().c_str()).toStdString(),
+                            m_editor.dirty(), m_file->takeName().toStdString())));
     playback().followNotes();
     m_view->update();
     refreshStatus();
+    m_shape->refresh();
 }
 
 QString ChartEditorWindow::statusText() const {
@@ -412,6 +426,7 @@ void ChartEditorWindow::showStatus() {
         m_tempo->refresh();
     }
     m_view->setPunchRange(punchIn().in(), punchIn().out());
+    m_overview->update();
 }
 
 void ChartEditorWindow::refreshStatus() {

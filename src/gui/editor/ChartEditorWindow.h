@@ -38,9 +38,11 @@ class EditorKeys;
 class EditorMusic;
 class EditorPlayback;
 class EditorSettings;
+class EditorShape;
 class EditorTempo;
 class EditorTestPlay;
 class KeyboardShortcutsWindow;
+class OverviewStrip;
 class TimelineView;
 class UnreadableLinesPanel;
 
@@ -49,7 +51,8 @@ class UnreadableLinesPanel;
 // editor::Timeline, editor::PunchIn and editor::RouteKey; its commands, their menus and keys in
 // the command table (EditorCommands); its player, cursor, rate and punch-in in editor::Playback;
 // its keys in EditorKeys, its music in EditorMusic, its status line in EditorStatusText and Ctrl+K
-// and Ctrl+L in EditorCalibration. This is the layout and the wiring. UI thread.
+// and Ctrl+L in EditorCalibration, its shaping commands and chart check in EditorShape, the strip
+// along its right edge in OverviewStrip. This is the layout and the wiring. UI thread.
 class ChartEditorWindow : public QMainWindow, public EditorContext {
     Q_OBJECT
 public:
@@ -102,7 +105,8 @@ public:
     bool openMusic(const QString& fileName);
     // Opens a chart held elsewhere (the recorder's take, the previewer's chart), not saved
     // anywhere yet, after asking about unsaved changes; then `music` when it is not empty.
-    bool openSteps(const StepList& steps, const QString& music) override;
+    bool openSteps(const StepList& steps, const QString& music,
+                   const QString& takeName = QString()) override;
     // Closes the music file and its waveform: the chart is then edited without music.
     void closeMusic() override;
     // The files the editor starts on (empty: none; a music file given wins over a take's). A
@@ -117,6 +121,8 @@ public:
     const editor::Playback& playback() const;
     EditorTempo& tempo() override { return *m_tempo; }
     EditorTestPlay& testPlay() override { return *m_testPlay; }
+    EditorShape& shape() override { return *m_shape; }
+    OverviewStrip& overview() { return *m_overview; }
     // The music file edited against (empty: none), played or not.
     const std::string& musicFile() const override;
     MediaPlayer& player();
@@ -148,7 +154,7 @@ public:
     // Shift+Q: the selection snapped to the music's onsets; the status line says how it went.
     void snapToOnsets() override;
     // A line under the status, until the next one or another chart.
-    void notify(const QString& notice);
+    void notify(const QString& notice) override;
     // Ctrl+K: stops playing and shows the calibration window (made anew once closed); a result
     // kept there shows on the status line at once.
     void showCalibration() override;
@@ -189,6 +195,8 @@ private:
     std::unique_ptr<EditorMusic> m_music;
     std::unique_ptr<EditorCalibration> m_calibration;
     std::unique_ptr<EditorTestPlay> m_testPlay;
+    std::unique_ptr<EditorShape> m_shape;
+    OverviewStrip* m_overview;
 };
 
 } // namespace zuvalo::gui

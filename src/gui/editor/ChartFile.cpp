@@ -73,6 +73,7 @@ bool ChartFile::load(const QString& fileName) {
         StepList lines;
         LoadStepFile(LocalName(fileName), lines);
         m_editor.load(editor::Chart::fromLines(lines), LocalName(fileName));
+        m_takeName.clear();
     } catch (const std::exception& error) {
         ReportError(error);
         return false;
@@ -115,6 +116,7 @@ bool ChartFile::loadOtherGames(const QString& fileName) {
     m_editor.takeTempoMap(read.chart.map);
     const QFileInfo file(fileName);
     m_otherName = LocalName(file.fileName());
+    m_takeName.clear();
     const QString music = read.chart.musicFile.empty()
                               ? QString()
                               : file.dir().filePath(QString::fromStdString(read.chart.musicFile));
@@ -128,13 +130,14 @@ bool ChartFile::loadOtherGames(const QString& fileName) {
     return true;
 }
 
-bool ChartFile::load(const StepList& steps) {
+bool ChartFile::load(const StepList& steps, const QString& takeName) {
     if (!settleUnsaved()) {
         return false;
     }
     m_editor.load(editor::Chart::fromLines(steps), std::string());
     m_otherName.clear();
     m_chartMusic.clear();
+    m_takeName = takeName;
     loaded();
     return true;
 }
@@ -188,6 +191,7 @@ void ChartFile::startNew(const QString& fileName) {
     m_otherName.clear();
     m_chartMusic.clear();
     m_editor.load(editor::Chart{}, LocalName(fileName));
+    m_takeName.clear();
     loadTempo();
     loaded();
 }

@@ -68,8 +68,11 @@ public:
     // file and its map are not touched. `findTempoKeys` names the key that finds a map, for the
     // message when the format needs one. False when cancelled or it failed (the error shown).
     bool exportChart(const std::string& musicFile, const QString& findTempoKeys);
-    // A chart held elsewhere, not saved anywhere yet, after settling the unsaved changes.
-    bool load(const StepList& steps);
+    // A chart held elsewhere, not saved anywhere yet, after settling the unsaved changes;
+    // `takeName`: the take of the take journal it is (empty: none).
+    bool load(const StepList& steps, const QString& takeName = QString());
+    // The take the chart was opened from while it is saved nowhere else (empty: none).
+    const QString& takeName() const { return m_takeName; }
     // An empty chart that Save writes to `fileName` (with the tempo map beside it, if any).
     void startNew(const QString& fileName);
     // Before the chart goes: true when it may (saved, discarded or clean), false to keep it.
@@ -101,6 +104,7 @@ private:
     settings::SettingsStore* m_settings = nullptr;
     std::string m_otherName; // the other game's file the chart came from
     QString m_chartMusic;
+    QString m_takeName;
 };
 
 // A file name as the system's calls take it.

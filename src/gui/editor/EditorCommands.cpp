@@ -1,6 +1,7 @@
 #include "gui/editor/EditorCommands.h"
 
 #include "base/ProgramInfo.h"
+#include "editor/ChartCheck.h"
 #include "editor/ChartEditor.h"
 #include "editor/CommandKeys.h"
 #include "editor/Playback.h"
@@ -10,6 +11,7 @@
 #include "gui/base/ErrorBox.h"
 #include "gui/editor/ChartFile.h"
 #include "gui/editor/EditorContext.h"
+#include "gui/editor/EditorShape.h"
 #include "gui/editor/EditorTempo.h"
 #include "gui/editor/EditorTestPlay.h"
 #include "gui/editor/GridPainter.h"
@@ -19,22 +21,44 @@
 #include "tempo/Grid.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <array>
 
 namespace zuvalo::gui {
 namespace {
 
 using editor::ChartEditor;
+using editor::kLaneCount;
 using editor::PlaybackRate;
 using editor::Timeline;
 
 constexpr std::array<const char*, 5> kMenuTitles{"&File", "&Edit", "&View", "&Play", "&Help"};
+
+// The commands that start a group of their menu, after a separator: undo, selection, edits and
+// the beat grid in Edit; the chart check apart from the view's own settings.
+constexpr std::array<std::string_view, 4> kGroupStarts{"edit.selectAll", "edit.cut",
+                                                       "edit.findTempo", "view.zoomIn"};
+
+// Ctrl+1..6 and Ctrl+Shift+1..6, the lanes left to right.
+constexpr std::array<const char*, kLaneCount> kSelectLaneIds{
+    "edit.selectLane1", "edit.selectLane2", "edit.selectLane3",
+    "edit.selectLane4", "edit.selectLane5", "edit.selectLane6"};
+constexpr std::array<const char*, kLaneCount> kSelectLaneTexts{"Select Lane L", "Select Lane A",
+                                                               "Select Lane X", "Select Lane Y",
+                                                               "Select Lane B", "Select Lane R"};
+constexpr std::array<const char*, kLaneCount> kAddLaneIds{"edit.addLane1", "edit.addLane2",
+                                                          "edit.addLane3", "edit.addLane4",
+                                                          "edit.addLane5", "edit.addLane6"};
+constexpr std::array<const char*, kLaneCount> kAddLaneTexts{
+    "Add Lane L to Selection", "Add Lane A to Selection", "Add Lane X to Selection",
+    "Add Lane Y to Selection", "Add Lane B to Selection", "Add Lane R to Selection"};
 
 constexpr Qt::KeyboardModifiers kCountedModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
@@ -68,6 +92,28 @@ void ShowAbout(QWidget& parent) {
                        "<p>Help &gt; Keyboard Shortcuts (%3) lists every key.</p>")
             .arg(QString::fromLatin1(kApplicationTitle), QString::fromLatin1(kProgramVersion),
                  KeyName(editor::KeyOf("help.shortcuts"))));
+}
+
+// The twelve rows that select a lane's notes or add them to the selection.
+std::vector<EditorCommand> LaneSelectionRows(EditorShape& shape,
+                                             const std::function<bool()>& anyNotes) {
+    std::vector<EditorCommand> rows;
+    for (const bool add : {false, true}) {
+        for (int lane = 0; lane < kLaneCount; ++lane) {
+            const auto at = static_cast<std::size_t>(lane);
+            const QString letter =
+                QString::fromStdString(editor::LaneLetters(1U << static_cast<unsigned>(lane)));
+            rows.push_back(
+                {add ? kAddLaneIds.at(at) : kSelectLaneIds.at(at), EditorMenu::Edit,
+                 add ? kAddLaneTexts.at(at) : kSelectLaneTexts.at(at),
+                 (add ? QStringLiteral("add the notes of lane %1 to the selection")
+                      : QStringLiteral("select the notes of lane %1 (the lanes left to right)"))
+                     .arg(letter),
+                 [&shape, lane, add](const CommandCall&) { shape.selectLane(lane, add); },
+                 anyNotes});
+        }
+    }
+    return rows;
 }
 
 } // namespace
@@ -116,6 +162,18 @@ std::vector<EditorCommand> EditorCommandTable(EditorContext& w) {
     const auto rates = [&p] {
         return p.hasRates();
     };
+    EditorShape& s = w.shape();
+    const auto shape = [&s](void (EditorShape::*command)()) {
+        return [&s, command](const CommandCall&) {
+            (s.*command)();
+        };
+    };
+    const auto transform = [&s](auto command) {
+        return [&s, command](const CommandCall&) {
+            command(s);
+        };
+    };
+    const char* const inTransform = "&Transform";
 
     // clang-format off
     std::vector<EditorCommand> table{
@@ -157,8 +215,64 @@ std::vector<EditorCommand> EditorCommandTable(EditorContext& w) {
         {"edit.selectPrevious", M::Edit, "Select &Previous Note",
          "select the previous note from the cursor and move the cursor to it",
          [&w](const CommandCall&) { w.selectStep(true); }, anyNotes},
+        {"edit.selectToStart", M::Edit, "Select to S&tart",
+         "select the notes from the start to the cursor",
+         [&s](const CommandCall&) { s.selectFromCursor(false); }, anyNotes},
+        {"edit.selectToEnd", M::Edit, "Select to En&d",
+         "select the notes from the cursor to the end",
+         [&s](const CommandCall&) { s.selectFromCursor(true); }, anyNotes},
+
+        {"edit.cut", M::Edit, "Cu&t", "cut the selection to the clipboard",
+         shape(&EditorShape::cut), anySelected},
+        {"edit.copy", M::Edit, "&Copy",
+         "copy the selection to the clipboard as step lines (\"L 1520\"), which paste into a "
+         "text editor too",
+         shape(&EditorShape::copy), anySelected},
+        {"edit.paste", M::Edit, "&Paste",
+         "paste the clipboard's step lines at the cursor (the earliest note on the cursor, on its "
+         "nearest grid line with snap on), the distances kept; the pasted notes become the "
+         "selection",
+         shape(&EditorShape::paste)},
+        {"edit.duplicate", M::Edit, "D&uplicate",
+         QStringLiteral("repeat the selection right after itself, whole bars later; needs a "
+                        "beat grid (%1)").arg(KeyName(editor::KeyOf("edit.findTempo"))),
+         shape(&EditorShape::duplicate), anySelected},
         {"edit.delete", M::Edit, "&Delete", "remove the selection",
          edit([](ChartEditor& e, const CommandCall&) { e.deleteSelected(); }), anySelected},
+        {"edit.mirror", M::Edit, "&Mirror Lanes",
+         "mirror the selection's lanes: L and R, A and B, X and Y change places",
+         shape(&EditorShape::mirror), anySelected, {}, false, inTransform},
+        {"edit.reverse", M::Edit, "&Reverse",
+         "reverse the selection in time within its span",
+         shape(&EditorShape::reverse), anySelected, {}, false, inTransform},
+        {"edit.rotateLeft", M::Edit, "Rotate Lanes &Left",
+         "every selected note one lane left, L going round to R",
+         transform([](EditorShape& on) { on.rotate(-1); }), anySelected, {}, false,
+         inTransform},
+        {"edit.rotateRight", M::Edit, "Rotate Lanes Ri&ght",
+         "every selected note one lane right, R going round to L",
+         transform([](EditorShape& on) { on.rotate(1); }), anySelected, {}, false,
+         inTransform},
+        {"edit.shuffle", M::Edit, "&Shuffle Lanes",
+         "one random swap of the six lanes for the selection, chords kept; the status line "
+         "says the seed and the lanes moved",
+         shape(&EditorShape::shuffle), anySelected, {}, false, inTransform},
+        {"edit.expand", M::Edit, "&Expand 2:1",
+         "twice the distances from the selection's first note (in beats with a map)",
+         transform([](EditorShape& on) { on.scale(2.0); }), anySelected, {}, false,
+         inTransform},
+        {"edit.compress", M::Edit, "&Compress 1:2",
+         "half the distances from the selection's first note (in beats with a map)",
+         transform([](EditorShape& on) { on.scale(0.5); }), anySelected, {}, false,
+         inTransform},
+        {"edit.insertTime", M::Edit, "&Insert Time",
+         "insert one grid line of time at the cursor: every note and tempo segment from the "
+         "cursor on moves later",
+         shape(&EditorShape::insertTime)},
+        {"edit.removeTime", M::Edit, "Remo&ve Time",
+         "remove one grid line of time at the cursor: the notes inside it go, later notes and "
+         "segments move earlier",
+         shape(&EditorShape::removeTime)},
         {"edit.snapOnsets", M::Edit, "Snap to &Onsets",
          QStringLiteral("move each selected note to the music's nearest onset within %1 ms (the "
                         "marks beside the waveform), as one undo step; the status line says how "
@@ -203,6 +317,13 @@ std::vector<EditorCommand> EditorCommandTable(EditorContext& w) {
          "punch-in) and dragged notes land on the nearest grid line",
          tempo(&EditorTempo::toggleSnap), {}, [&w] { return w.chartEditor().snap(); }},
 
+        {"view.chartCheck", M::View, "C&hart Check\u2026",
+         QStringLiteral("the window \"Chart Check\": the chart's statistics and its problems "
+                        "(one lane's notes closer than %1 ms or at one ms, notes before %2 ms or "
+                        "after the music, unreadable lines, notes more than %3 ms off the grid); "
+                        "Enter goes to one").arg(editor::kTooCloseMs).arg(editor::kEarliestRisingMs)
+             .arg(editor::kOffGridLimitMs),
+         shape(&EditorShape::showCheck)},
         {"view.zoomIn", M::View, "Zoom &In",
          QStringLiteral("zoom in, down to %1 ms per pixel").arg(Timeline::kMinMsPerPixel),
          zoom(true)},
@@ -293,6 +414,11 @@ std::vector<EditorCommand> EditorCommandTable(EditorContext& w) {
          [&w](const CommandCall&) { ShowAbout(w.widget()); }, {}, {}, true},
     };
     // clang-format on
+    const auto lanesAt = std::find_if(table.begin(), table.end(), [](const EditorCommand& c) {
+        return std::string_view(c.id) == "edit.selectPrevious";
+    });
+    const std::vector<EditorCommand> laneRows = LaneSelectionRows(s, anyNotes);
+    table.insert(lanesAt + 1, laneRows.begin(), laneRows.end());
     for (EditorCommand& command : table) {
         command.keys = editor::KeysOf(command.id);
     }
@@ -337,6 +463,29 @@ QString PlainText(const char* text) {
     return plain;
 }
 
+std::optional<int> DigitRowDigit(const QKeyEvent& event, const QString& platform) {
+    const int key = event.key();
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        return key - Qt::Key_0;
+    }
+    if (platform == QLatin1String("cocoa")) {
+        return std::nullopt; // its key codes are neither characters nor X's
+    }
+    // The X key symbols and the Windows virtual keys of the digits are their characters' codes.
+    const quint32 virtualKey = event.nativeVirtualKey();
+    if (virtualKey >= '0' && virtualKey <= '9') {
+        return static_cast<int>(virtualKey - '0');
+    }
+    // X and Wayland number the keys of the digit row 10 to 19, from 1 to 0, on every layout.
+    if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))) {
+        const quint32 code = event.nativeScanCode();
+        if (code >= 10 && code <= 19) {
+            return code == 19 ? 0 : static_cast<int>(code - 9);
+        }
+    }
+    return std::nullopt;
+}
+
 EditorCommands::EditorCommands(std::vector<EditorCommand> table, QWidget& window, QMenuBar& menuBar,
                                std::function<bool()> punchingIn)
     : m_table(std::move(table))
@@ -360,11 +509,30 @@ EditorCommands::EditorCommands(std::vector<EditorCommand> table, QWidget& window
         action->setAutoRepeat(false); // a held key repeats through the timeline's keys alone
         QObject::connect(action, &QAction::triggered, &window,
                          GuardedSlot([this, i] { run(i, CommandCall{}); }));
-        menu(command.menu)->addAction(action);
+        QMenu* into = menu(command.menu);
+        if (std::find(kGroupStarts.begin(), kGroupStarts.end(), command.id) != kGroupStarts.end() &&
+            !into->isEmpty()) {
+            into->addSeparator();
+        }
+        if (command.submenu != nullptr) {
+            into = submenu(into, QString::fromUtf8(command.submenu), window);
+        }
+        into->addAction(action);
         m_actions.push_back(action);
     }
     window.addActions(QList<QAction*>(m_actions.begin(), m_actions.end()));
     refresh();
+}
+
+QMenu* EditorCommands::submenu(QMenu* parent, const QString& title, QWidget& window) {
+    for (QMenu* existing : m_submenus) {
+        if (existing->parent() == parent && existing->title() == title) {
+            return existing;
+        }
+    }
+    m_submenus.push_back(parent->addMenu(title));
+    QObject::connect(m_submenus.back(), &QMenu::aboutToShow, &window, [this] { refresh(); });
+    return m_submenus.back();
 }
 
 QAction* EditorCommands::action(const QString& id) const {
@@ -391,6 +559,9 @@ const EditorCommand* EditorCommands::commandFor(const QKeyEvent& event) const {
     if (key == Qt::Key_Backtab) {
         key = Qt::Key_Tab;
         modifiers |= Qt::ShiftModifier;
+    }
+    if (const auto digit = DigitRowDigit(event, QGuiApplication::platformName())) {
+        key = static_cast<Qt::Key>(Qt::Key_0 + *digit);
     }
     std::size_t found = indexOf(QKeyCombination(modifiers, key));
     if (found == m_table.size() && modifiers.testFlag(Qt::ShiftModifier)) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -37,7 +38,8 @@ struct EditorCommand {
     std::function<void(const CommandCall&)> run;
     std::function<bool()> enabled = {}; // empty: always
     std::function<bool()> checked = {}; // empty: not checkable
-    bool duringPunchIn = false; // also while a punch-in runs (when every other command waits)
+    bool duringPunchIn = false;    // also while a punch-in runs (when every other command waits)
+    const char* submenu = nullptr; // a submenu of its menu ("&Transform"), or none
     // Its keys, from the one table of them (editor::kCommandKeys, by id): in QKeySequence's
     // portable text, "; " between keys; the menu shows the first. Empty: none.
     std::string_view keys = {};
@@ -63,6 +65,11 @@ QString MenuName(EditorMenu menu);
 // A menu entry without its mnemonic mark and ellipsis: "Save As".
 QString PlainText(const char* text);
 
+// The digit (0..9) of a key on the keyboard's digit row, read from the key itself or, when the
+// layout or Shift made another character of it, from the platform's own code for the key
+// (`platform`: the toolkit's platform name); nothing for any other key.
+std::optional<int> DigitRowDigit(const QKeyEvent& event, const QString& platform);
+
 // The command table at work in a window: a QAction per command in the menu bar, the keys that
 // reach the timeline dispatched to them, and the enabled and checked states kept up from the
 // table's rules. UI thread.
@@ -78,7 +85,8 @@ public:
 
     // The command whose key this is, or nullptr. Shift, Ctrl and Alt count, other modifiers do
     // not; Shift+Tab arrives as Backtab. A key with Shift that no command has with Shift is the
-    // key without it (as "+" is typed with Shift).
+    // key without it (as "+" is typed with Shift). A key of the digit row counts as its digit
+    // whatever character the layout and Shift make of it (Ctrl+Shift+1 arrives as "!" on many).
     const EditorCommand* commandFor(const QKeyEvent& event) const;
     // Runs the key's command when it is enabled; false when no command has this key.
     bool runKey(const QKeyEvent& event);
@@ -90,12 +98,15 @@ public:
 
 private:
     std::size_t indexOf(QKeyCombination chord) const;
+    // The submenu `title` of `parent`, made at its first command.
+    QMenu* submenu(QMenu* parent, const QString& title, QWidget& window);
     void run(std::size_t index, const CommandCall& call);
 
     std::vector<EditorCommand> m_table;
     std::vector<QList<QKeyCombination>> m_keys; // per command
     std::vector<QAction*> m_actions;            // per command, owned by the window
     std::vector<QMenu*> m_menus;                // per EditorMenu, owned by the menu bar
+    std::vector<QMenu*> m_submenus;             // owned by their menus
     std::function<bool()> m_punchingIn;
 };
 

@@ -17,6 +17,7 @@ class Timeline;
 namespace zuvalo::gui {
 
 class ChartFile;
+class EditorShape;
 class EditorTempo;
 class EditorTestPlay;
 class TimelineView;
@@ -38,13 +39,18 @@ public:
     virtual ChartFile& file() = 0;
     virtual EditorTempo& tempo() = 0;
     virtual EditorTestPlay& testPlay() = 0;
+    virtual EditorShape& shape() = 0;
 
     // After any change of the notes, the selection or the view: title, ticks, view, status.
     virtual void changed() = 0;
+    // A line under the status, until the next one or another chart.
+    virtual void notify(const QString& notice) = 0;
     // Opens a chart after asking about unsaved changes (false: cancelled or failed, said so);
-    // opens a chart held elsewhere, not saved anywhere yet, with its music.
+    // opens a chart held elsewhere, not saved anywhere yet, with its music (`takeName`: the take
+    // of the take journal it is, which the title names; empty: none).
     virtual bool openChart(const QString& fileName) = 0;
-    virtual bool openSteps(const StepList& steps, const QString& music) = 0;
+    virtual bool openSteps(const StepList& steps, const QString& music,
+                           const QString& takeName) = 0;
     // Closes the music: the chart is then edited without it.
     virtual void closeMusic() = 0;
 

@@ -6,8 +6,10 @@
 #include "gui/editor/EditorContext.h"
 #include "stepdata/StepFile.h"
 
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -28,6 +30,14 @@ QString Shown(const std::string& bytes) {
 }
 
 } // namespace
+
+QString LocalStartText(const std::string& started) {
+    const QDateTime utc = QDateTime::fromString(QString::fromStdString(started), Qt::ISODateWithMs);
+    if (!utc.isValid()) {
+        return started.empty() ? QStringLiteral("(unknown)") : Shown(started);
+    }
+    return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
 
 OpenTakeWindow::OpenTakeWindow(Dialogs& dialogs, QWidget* parent)
     : QDialog(parent)
@@ -83,9 +93,10 @@ void OpenTakeWindow::listTakes(const std::string& folder, Opener open) {
     }
     for (const journal::TakeEntry& take : m_takes) {
         const journal::TakeRow row = journal::DescribeTake(take);
-        auto* item = new QTreeWidgetItem(m_list, QStringList{Shown(row.started), Shown(row.music),
-                                                             Shown(row.steps), Shown(row.ended),
-                                                             Shown(row.saved), Shown(row.note)});
+        auto* item = new QTreeWidgetItem(m_list, QStringList{LocalStartText(take.sidecar.started),
+                                                             Shown(row.music), Shown(row.steps),
+                                                             Shown(row.ended), Shown(row.saved),
+                                                             Shown(row.note)});
         item->setTextAlignment(kStepsColumn, Qt::AlignRight | Qt::AlignVCenter);
         item->setToolTip(kMusicColumn, Shown(row.music));
         if (take.musicGone) {
@@ -118,7 +129,8 @@ void OpenTakeWindow::openSelected() {
         return;
     }
     const journal::TakeOpening how = journal::HowTakeOpens(take);
-    QWidget* shown = m_open(steps, Shown(how.music));
+    QWidget* shown =
+        m_open(steps, Shown(how.music), QFileInfo(Shown(take.stepsPath)).completeBaseName());
     if (shown == nullptr) {
         return;
     }
@@ -145,8 +157,9 @@ OpenTakeWindow& ShowOpenTake(QWidget& parent, const std::string& folder, Dialogs
     return *window;
 }
 
-QWidget* OpenTakeIn(EditorContext& editor, const StepList& steps, const QString& music) {
-    if (!editor.openSteps(steps, music)) {
+QWidget* OpenTakeIn(EditorContext& editor, const StepList& steps, const QString& music,
+                    const QString& takeName) {
+    if (!editor.openSteps(steps, music, takeName)) {
         return nullptr;
     }
     if (music.isEmpty()) {

@@ -31,7 +31,9 @@ public:
     // Opens a take's steps (as a chart not saved anywhere yet) with the music file `music`
     // (empty: none) and returns the window that shows it, where a message about the take goes;
     // nullptr when it did not open (the author chose to keep the chart the editor had).
-    using Opener = std::function<QWidget*(const StepList& steps, const QString& music)>;
+    // `takeName`: the take's file name without its folder and suffix, for titles.
+    using Opener = std::function<QWidget*(const StepList& steps, const QString& music,
+                                          const QString& takeName)>;
 
     OpenTakeWindow(Dialogs& dialogs, QWidget* parent = nullptr);
 
@@ -65,7 +67,12 @@ OpenTakeWindow& ShowOpenTake(QWidget& parent, const std::string& folder, Dialogs
 // yet (after the editor asks about its unsaved changes) with `music`, or, when that is empty,
 // with no music at all (closing the one the editor had). Returns `editor`, or nullptr when the
 // editor kept its chart.
-QWidget* OpenTakeIn(EditorContext& editor, const StepList& steps, const QString& music);
+QWidget* OpenTakeIn(EditorContext& editor, const StepList& steps, const QString& music,
+                    const QString& takeName);
+
+// A take's start time (as kept: "2026-12-15T16:05:03.123Z") as the window shows it, in this
+// machine's local time: "2026-12-15 17:05:03". One that cannot be read is shown as it stands.
+QString LocalStartText(const std::string& started);
 
 // The window's title (UTF-8), which is also the text of the commands that show it.
 inline constexpr const char* kOpenTakeTitle = "Open Take\u2026";
