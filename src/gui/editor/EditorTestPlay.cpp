@@ -72,8 +72,7 @@ void EditorTestPlay::ended() {
     run.presses = played.presses();
     run.rate = played.settings().rate;
     run.endedAtMs = played.endedAtMs();
-    const std::optional<double> offset = keptOffset ? keptOffset() : std::nullopt;
-    run.keptOffsetMs = offset ? settings::WholeMs(*offset) : 0;
+    run.keptOffsetMs = played.settings().offsetMs; // the kept offset the play took off
     run.offsetOn = true;
     run.windowSet = std::string(played.settings().windows.name);
     run.keptPath = played.keptPath();

@@ -90,7 +90,7 @@ void TestPlayWindow::start(play::TestPlayRequest request) {
     if (!m_stage->initialized()) {
         m_stage->initialize();
     }
-    m_noteSprites.assign(play::NotesFrom(request.notes, request.cursorMs).size(), nullptr);
+    m_noteSprites.clear();
     m_play->start(std::move(request));
     m_frameTimer.SetEnabled(true);
     frame();
@@ -113,9 +113,8 @@ void TestPlayWindow::releaseNote(std::size_t index) {
         noteWindow(), lane.previewerPicture, lane.previewerX, display::RowBelowSurface);
     sprite.SetSpeedY(0); // placed by song time at every frame, not moved frame by frame
     m_startRow = sprite.Y();
-    if (index < m_noteSprites.size()) {
-        m_noteSprites[index] = &sprite;
-    }
+    m_noteSprites.resize(std::max(m_noteSprites.size(), index + 1), nullptr);
+    m_noteSprites[index] = &sprite;
     m_flying.push_back(Flying{index, &sprite});
 }
 
